@@ -1,0 +1,129 @@
+#include "app/bitmap_writer.h"
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+#include "image/pixel_convert.h"
+#include "platform/platform.h"
+
+namespace dayarc {
+namespace {
+
+constexpr int kHeaderSize = 54;
+constexpr int kPixelsPerMetre = 2835;  // 72 dots per inch
+
+void PutLe16(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+void PutLe32(uint8_t* p, uint32_t v) {
+  PutLe16(p, v);
+  PutLe16(p + 2, v >> 16);
+}
+
+std::array<uint8_t, kHeaderSize> BitmapHeaders(int32_t width, int32_t height) {
+  const auto image_size = static_cast<uint32_t>(BitmapStride(width) * height);
+  std::array<uint8_t, kHeaderSize> h{};
+  h[0] = 'B';
+  h[1] = 'M';
+  PutLe32(&h[2], kHeaderSize + image_size);
+  PutLe32(&h[6], 0);
+  PutLe32(&h[10], kHeaderSize);
+  PutLe32(&h[14], 40);
+  PutLe32(&h[18], static_cast<uint32_t>(width));
+  PutLe32(&h[22], static_cast<uint32_t>(height));
+  PutLe16(&h[26], 1);
+  PutLe16(&h[28], 24);
+  PutLe32(&h[30], 0);
+  PutLe32(&h[34], image_size);
+  PutLe32(&h[38], kPixelsPerMetre);
+  PutLe32(&h[42], kPixelsPerMetre);
+  PutLe32(&h[46], 0);
+  PutLe32(&h[50], 0);
+  return h;
+}
+
+// A name beside path that nobody else is likely to pick; creation is
+// exclusive, so a clash only costs another try.
+std::string TemporaryNameFor(const std::string& path, unsigned attempt) {
+  static std::atomic<unsigned> counter{0};
+  static const uint64_t seed = std::random_device{}() ^
+                               static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  char suffix[40];
+  std::snprintf(suffix, sizeof(suffix), ".%08llx%04x%02x.tmp",
+                static_cast<unsigned long long>(seed & 0xFFFFFFFFull), counter++ & 0xFFFFu, attempt & 0xFFu);
+  return path + suffix;
+}
+
+class TTemporaryFile {
+ public:
+  explicit TTemporaryFile(const std::string& target) {
+    for (unsigned attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
+      name_ = TemporaryNameFor(target, attempt);
+      fd_ = platform::CreateNewFile(name_);
+    }
+  }
+  ~TTemporaryFile() { Discard(); }
+  TTemporaryFile(const TTemporaryFile&) = delete;
+  TTemporaryFile& operator=(const TTemporaryFile&) = delete;
+
+  bool IsOpen() const { return fd_ >= 0; }
+
+  // Stores all of data; a write may store less than asked and the rest is
+  // written again, but one that stores nothing is the end.
+  void WriteAll(const uint8_t* data, std::size_t size) {
+    while (size > 0) {
+      const std::size_t written = platform::WriteToFile(fd_, data, size);
+      if (written == 0) throw TStreamWriteError();
+      data += written;
+      size -= written;
+    }
+  }
+
+  void CommitAs(const std::string& target) {
+    const int fd = fd_;
+    fd_ = -1;
+    // A close that fails may have lost data that write accepted.
+    if (!platform::CloseFile(fd)) {
+      platform::DeleteFile(name_);
+      throw TStreamWriteError();
+    }
+    if (!platform::ReplaceFile(name_, target)) platform::DeleteFile(name_);
+  }
+
+ private:
+  void Discard() {
+    if (fd_ < 0) return;
+    platform::CloseFile(fd_);
+    fd_ = -1;
+    platform::DeleteFile(name_);
+  }
+
+  std::string name_;
+  int fd_ = -1;
+};
+
+}  // namespace
+
+void SaveBitmap(const TPixmap& image, const std::string& path) {
+  TTemporaryFile file(path);
+  if (!file.IsOpen()) return;
+
+  const std::array<uint8_t, kHeaderSize> headers = BitmapHeaders(image.width, image.height);
+  file.WriteAll(headers.data(), headers.size());
+
+  // Zero padding at the end of the row buffer stays zero for every row.
+  std::vector<uint8_t> row(static_cast<std::size_t>(BitmapStride(image.width)), 0);
+  for (int32_t y = image.height - 1; y >= 0; --y) {
+    ConvertPixels(image.PixelPtr(0, y), image.format, row.data(), FORMAT_BGR, image.width);
+    file.WriteAll(row.data(), row.size());
+  }
+  file.CommitAs(path);
+}
+
+}  // namespace dayarc

@@ -1,0 +1,31 @@
+// SaveBitmap: an image as an uncompressed 24-bit BMP file.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include "image/pixmap.h"
+
+namespace dayarc {
+
+// Raised when a write to the bitmap file stores no byte (a full disk).
+class TStreamWriteError : public std::runtime_error {
+ public:
+  TStreamWriteError() : std::runtime_error("Error writing to stream") {}
+};
+
+// Bytes from one pixel row of the file to the next: width * 3 rounded up to a
+// multiple of 4.
+constexpr int64_t BitmapStride(int32_t width) { return (static_cast<int64_t>(width) * 3 + 3) / 4 * 4; }
+
+// Writes image to path: the 54 bytes of the two headers, then the rows from
+// the bottom up in blue, green, red order, each padded with zeros to the
+// stride. The file is written under a new name beside path and put in its
+// place only when complete, so a reader never sees half a frame and a link
+// planted at path is replaced, not followed. When the file cannot be created
+// nothing is written and nothing is reported; a write that stores no byte
+// removes the partial file and throws TStreamWriteError.
+void SaveBitmap(const TPixmap& image, const std::string& path);
+
+}  // namespace dayarc

@@ -1,0 +1,101 @@
+#include "image/resample.h"
+
+#include <cmath>
+#include <stdexcept>
+#include <vector>
+
+#include "image/pixel_convert.h"
+
+namespace dayarc {
+namespace {
+
+struct TSamplePosition {
+  int32_t base;
+  int32_t next;  // base + 1, or base itself at the last column or row
+  float fraction;
+};
+
+// Pixel-centre mapping: u = (j + 0.5) * (source / destination) - 0.5, in
+// single precision, clamped so that no neighbour outside the image is read.
+std::vector<TSamplePosition> SamplePositions(int32_t source_size, int32_t dest_size) {
+  std::vector<TSamplePosition> positions(static_cast<std::size_t>(dest_size));
+  const float ratio = static_cast<float>(source_size) / static_cast<float>(dest_size);
+  for (int32_t j = 0; j < dest_size; ++j) {
+    const float u = (static_cast<float>(j) + 0.5f) * ratio - 0.5f;
+    const float base = std::floor(u);
+    TSamplePosition& pos = positions[static_cast<std::size_t>(j)];
+    if (base < 0.0f) {
+      pos.base = 0;
+      pos.fraction = 0.0f;
+    } else if (base >= static_cast<float>(source_size - 1)) {
+      pos.base = source_size - 1;
+      pos.fraction = 0.0f;
+    } else {
+      pos.base = static_cast<int32_t>(base);
+      pos.fraction = u - base;
+    }
+    pos.next = pos.base + 1 < source_size ? pos.base + 1 : pos.base;
+  }
+  return positions;
+}
+
+inline float Lerp(float a, float b, float f) { return a + (b - a) * f; }
+
+inline uint8_t ToChannel(float v) {
+  const int32_t i = static_cast<int32_t>(v);  // truncation toward zero
+  return static_cast<uint8_t>(i < 0 ? 0 : (i > 255 ? 255 : i));
+}
+
+PPixmap ToRgba(const TPixmap& image) {
+  PPixmap copy = TPixmap::Create(image.width, image.height, FORMAT_RGBA, 4);
+  for (int32_t y = 0; y < image.height; ++y) {
+    ConvertPixels(image.PixelPtr(0, y), image.format, copy->PixelPtr(0, y), FORMAT_RGBA, image.width);
+  }
+  return copy;
+}
+
+}  // namespace
+
+PPixmap ResamplePixmap(const TPixmap& image, int32_t width, int32_t height) {
+  if (width <= 0 || height <= 0 || image.width <= 0 || image.height <= 0) {
+    throw std::invalid_argument("Cannot resample an empty image");
+  }
+  PPixmap rgba_copy;
+  const TPixmap* source = &image;
+  if (image.format != FORMAT_RGBA) {
+    rgba_copy = ToRgba(image);
+    source = rgba_copy.get();
+  }
+
+  const std::vector<TSamplePosition> columns = SamplePositions(source->width, width);
+  const std::vector<TSamplePosition> rows = SamplePositions(source->height, height);
+
+  PPixmap result = TPixmap::Create(width, height, FORMAT_RGBA, 4);
+  for (int32_t y = 0; y < height; ++y) {
+    const TSamplePosition& row = rows[static_cast<std::size_t>(y)];
+    const uint8_t* top = source->PixelPtr(0, row.base);
+    const uint8_t* bottom = source->PixelPtr(0, row.next);
+    uint8_t* out = result->PixelPtr(0, y);
+    for (int32_t x = 0; x < width; ++x, out += 4) {
+      const TSamplePosition& col = columns[static_cast<std::size_t>(x)];
+      const uint8_t* a = top + col.base * 4;
+      const uint8_t* b = top + col.next * 4;
+      const uint8_t* c = bottom + col.base * 4;
+      const uint8_t* d = bottom + col.next * 4;
+      for (int k = 0; k < 4; ++k) {
+        const float upper = Lerp(a[k], b[k], col.fraction);
+        const float lower = Lerp(c[k], d[k], col.fraction);
+        out[k] = ToChannel(Lerp(upper, lower, row.fraction));
+      }
+    }
+  }
+
+  if (image.format == FORMAT_RGBA) return result;
+  PPixmap converted = TPixmap::Create(width, height, image.format, 4);
+  for (int32_t y = 0; y < height; ++y) {
+    ConvertPixels(result->PixelPtr(0, y), FORMAT_RGBA, converted->PixelPtr(0, y), image.format, width);
+  }
+  return converted;
+}
+
+}  // namespace dayarc

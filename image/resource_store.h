@@ -1,0 +1,30 @@
+// The store of built-in resources: byte blocks registered under names at
+// start-up and opened by those names.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dayarc {
+
+using TResourceBytes = std::span<const uint8_t>;
+
+// Registers a block under name. A name already in the store keeps its first
+// registration; returns whether this one was taken.
+bool RegisterResource(std::string_view name, TResourceBytes bytes);
+
+// The block registered under name, if any.
+std::optional<TResourceBytes> OpenResource(std::string_view name);
+
+// Names in the order of registration.
+std::vector<std::string> ResourceNames();
+
+// Empties the store (tests start from a known store).
+void ClearResources();
+
+}  // namespace dayarc

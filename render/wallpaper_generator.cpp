@@ -1,0 +1,64 @@
+#include "render/wallpaper_generator.h"
+
+#include <algorithm>
+
+#include "image/image_decoder.h"
+#include "image/resample.h"
+
+namespace dayarc {
+
+PWallpaperGenerator TWallpaperGenerator::New() { return std::make_shared<TWallpaperGenerator>(); }
+
+TWallpaperGenerator* TWallpaperGenerator::Create(int32_t width, int32_t height) {
+  ResW = width;
+  ResH = height;
+
+  Zadovaza = LoadPixmapScaled("Day/Zadovaza.png", 0);
+  Sun = LoadPixmapScaled("Day/Sun.png", 0);
+  Landscape = LoadPixmapScaled("Day/Landscape.png", 0);
+  Clouds[0] = LoadPixmapScaled("Day/DayCloud1.png", height);
+  Clouds[1] = LoadPixmapScaled("Day/DayCloud2.png", height);
+  Clouds[2] = LoadPixmapScaled("Day/DayCloud3.png", height);
+  Doze = LoadPixmapScaled("Night/Doze.png", 0);
+  Moon = LoadPixmapScaled("Night/Moon.png", 0);
+  LandscapeNight = LoadPixmapScaled("Night/LandscapeNight.png", 0);
+  Stars = LoadPixmapScaled("Night/Stars.png", 0);
+  FallingStar = LoadPixmapScaled("Night/FallingStar.png", 0);
+  NightClouds[0] = LoadPixmapScaled("Night/NightCloud1.png", height);
+  NightClouds[1] = LoadPixmapScaled("Night/NightCloud2.png", height);
+  NightClouds[2] = LoadPixmapScaled("Night/NightCloud3.png", height);
+  Triangle = LoadPixmapScaled("Night/Triangle.png", 0);
+
+  // The canvas covers the whole frame with its aspect kept; the canvas effect
+  // uses its top-left width x height pixels.
+  PPixmap texture = LoadPixmap("CanvasTexture.jpg");
+  const int32_t tw = texture->width;
+  const int32_t th = texture->height;
+  if (static_cast<double>(width) / tw > static_cast<double>(height) / th) {
+    CanvasTexture = ResamplePixmap(*texture, width, static_cast<int32_t>(static_cast<int64_t>(th) * width / tw));
+  } else {
+    CanvasTexture = ResamplePixmap(*texture, static_cast<int32_t>(static_cast<int64_t>(tw) * height / th), height);
+  }
+
+  Wallpaper = TPixmap::Create(width, height, FORMAT_RGBA, 4);
+  return this;
+}
+
+PPixmap TWallpaperGenerator::LoadPixmapScaled(std::string_view name, int32_t targetHeight) const {
+  PPixmap image = LoadPixmap(name);
+  const int64_t w = image->width;
+  const int64_t h = image->height;
+  int64_t w2;
+  int64_t h2;
+  if (targetHeight != 0) {
+    h2 = std::min<int64_t>(targetHeight, h);
+    w2 = w * h2 / h;
+  } else {
+    // size * ResW / 2048 rounded up, in integers.
+    w2 = (w * ResW - 1) / RENDER_WIDTH + 1;
+    h2 = (h * ResW - 1) / RENDER_WIDTH + 1;
+  }
+  return ResamplePixmap(*image, static_cast<int32_t>(w2), static_cast<int32_t>(h2));
+}
+
+}  // namespace dayarc
