@@ -1,0 +1,1 @@
+dayarc_add_benchmark(foundation_bench foundation_bench.cpp)

@@ -1,0 +1,131 @@
+#include "image/resample.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+namespace dayarc {
+namespace {
+
+// A one-row RGBA image whose four channels all hold the given values, except
+// alpha, which holds 255 - value so channels are seen to be independent.
+PPixmap Row(const std::vector<uint8_t>& values) {
+  PPixmap image = TPixmap::Create(static_cast<int32_t>(values.size()), 1, FORMAT_RGBA, 4);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    uint8_t* p = image->PixelPtr(static_cast<int32_t>(i), 0);
+    p[0] = p[1] = p[2] = values[i];
+    p[3] = static_cast<uint8_t>(255 - values[i]);
+  }
+  return image;
+}
+
+std::vector<uint8_t> RedChannel(const TPixmap& image) {
+  std::vector<uint8_t> out;
+  for (int32_t x = 0; x < image.width; ++x) out.push_back(image.PixelPtr(x, 0)[0]);
+  return out;
+}
+
+TEST(ResampleTest, OneRowCases) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> source;
+    int32_t width;
+    std::vector<uint8_t> expected;
+  };
+  const std::vector<Case> cases = {
+      // u = -0.25, 0.25, 0.75, 1.25: clamped left, two blends, clamped right.
+      {"2x enlargement", {0, 100}, 4, {0, 25, 75, 100}},
+      {"2x enlargement falling", {100, 0}, 4, {100, 75, 25, 0}},
+      {"enlargement truncates", {0, 255}, 4, {0, 63, 191, 255}},
+      // u = 0.5 and 2.5: the mean of each pair, truncated.
+      {"2x reduction", {10, 20, 31, 40}, 2, {15, 35}},
+      // u = 1.5 and 5.5: only pixels 1, 2, 5 and 6 are read.
+      {"4x reduction reads four pixels only", {255, 0, 0, 255, 255, 0, 0, 255}, 2, {0, 0}},
+      {"same size", {7, 200, 3, 99, 0}, 5, {7, 200, 3, 99, 0}},
+      {"single source pixel", {42}, 3, {42, 42, 42}},
+  };
+  for (const Case& c : cases) {
+    const PPixmap result = ResamplePixmap(*Row(c.source), c.width, 1);
+    ASSERT_EQ(result->width, c.width) << c.what;
+    ASSERT_EQ(result->height, 1) << c.what;
+    EXPECT_EQ(RedChannel(*result), c.expected) << c.what;
+    for (int32_t x = 0; x < result->width; ++x) {
+      // The three colour channels hold the same values, so they come out alike.
+      const uint8_t* p = result->PixelPtr(x, 0);
+      EXPECT_EQ(p[1], p[0]) << c.what;
+      EXPECT_EQ(p[2], p[0]) << c.what;
+    }
+  }
+}
+
+TEST(ResampleTest, AlphaIsNotPremultiplied) {
+  PPixmap source = TPixmap::Create(2, 1, FORMAT_RGBA, 4);
+  const uint8_t bytes[] = {200, 200, 200, 0, 0, 0, 0, 255};
+  std::memcpy(source->pixels, bytes, sizeof(bytes));
+  const PPixmap result = ResamplePixmap(*source, 4, 1);
+  // Pixel 1 is a quarter of the way: colour 200 - 50, alpha 63.75.
+  EXPECT_EQ(result->ReadPixel(1, 0), 0x3F969696u);
+  EXPECT_EQ(result->ReadPixel(2, 0), 0xBF323232u);
+}
+
+TEST(ResampleTest, EnlargementClampsEdgesInBothDirections) {
+  PPixmap source = TPixmap::Create(2, 2, FORMAT_RGBA, 4);
+  source->WritePixel(0, 0, 0xFF000000);
+  source->WritePixel(1, 0, 0xFF640000);
+  source->WritePixel(0, 1, 0xFF00C800);
+  source->WritePixel(1, 1, 0xFF6400C8);
+  const PPixmap result = ResamplePixmap(*source, 4, 4);
+  EXPECT_EQ(result->ReadPixel(0, 0), 0xFF000000u);
+  EXPECT_EQ(result->ReadPixel(3, 0), 0xFF640000u);
+  EXPECT_EQ(result->ReadPixel(0, 3), 0xFF00C800u);
+  EXPECT_EQ(result->ReadPixel(3, 3), 0xFF6400C8u);
+  // (1, 1): a quarter across and a quarter down.
+  // red 25 on both rows; green 0 and 150, then 37.5; blue 0 and 50, then 12.5.
+  EXPECT_EQ(result->ReadPixel(1, 1), 0xFF19250Cu);
+}
+
+TEST(ResampleTest, SameSizeIsAnExactCopyInEveryFormat) {
+  for (TPixelFormat format : {FORMAT_RGBA, FORMAT_RGB, FORMAT_BGR, FORMAT_GREY}) {
+    PPixmap source = TPixmap::Create(7, 5, format, 4);
+    for (int32_t y = 0; y < 5; ++y) {
+      for (int32_t x = 0; x < 7; ++x) {
+        const uint32_t v = static_cast<uint32_t>(x * 37 + y * 91);
+        // Grey images hold only grey levels.
+        const TColor c = format == FORMAT_GREY ? MakeColor(255, v, v, v) : (v * 2654435761u);
+        source->WritePixel(x, y, c);
+      }
+    }
+    const PPixmap copy = ResamplePixmap(*source, 7, 5);
+    ASSERT_EQ(copy->format, format);
+    for (int32_t y = 0; y < 5; ++y) {
+      EXPECT_EQ(0, std::memcmp(copy->PixelPtr(0, y), source->PixelPtr(0, y),
+                               static_cast<std::size_t>(7 * source->BytesPerPixel())))
+          << PixelFormatName(format) << " row " << y;
+    }
+  }
+}
+
+TEST(ResampleTest, KeepsTheSourceFormatAndLeavesTheSourceAlone) {
+  PPixmap source = TPixmap::Create(4, 2, FORMAT_RGB, 4);
+  source->ClearPixels(0xFF102030);
+  const std::vector<uint8_t> before(source->pixels, source->pixels + source->capacity);
+  const PPixmap result = ResamplePixmap(*source, 3, 5);
+  EXPECT_EQ(result->format, FORMAT_RGB);
+  EXPECT_EQ(result->width, 3);
+  EXPECT_EQ(result->height, 5);
+  for (int32_t y = 0; y < 5; ++y) {
+    for (int32_t x = 0; x < 3; ++x) EXPECT_EQ(result->ReadPixel(x, y), 0xFF102030u);
+  }
+  EXPECT_EQ(std::vector<uint8_t>(source->pixels, source->pixels + source->capacity), before);
+}
+
+TEST(ResampleTest, RefusesEmptySizes) {
+  PPixmap source = TPixmap::Create(2, 2, FORMAT_RGBA, 4);
+  EXPECT_THROW(ResamplePixmap(*source, 0, 2), std::invalid_argument);
+  EXPECT_THROW(ResamplePixmap(*source, 2, 0), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace dayarc

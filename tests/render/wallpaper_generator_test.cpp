@@ -1,0 +1,136 @@
+#include "render/wallpaper_generator.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "assets/builtin_resources.h"
+#include "image/image_decoder.h"
+#include "image/resource_store.h"
+
+namespace dayarc {
+namespace {
+
+struct TSize {
+  int32_t w, h;
+  bool operator==(const TSize&) const = default;
+};
+
+void PrintTo(const TSize& s, std::ostream* os) { *os << s.w << "x" << s.h; }
+
+TSize SizeOf(const PPixmap& image) { return image ? TSize{image->width, image->height} : TSize{-1, -1}; }
+
+class WallpaperGeneratorTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ClearResources();
+    RegisterBuiltinResources();
+  }
+  static void TearDownTestSuite() { ClearResources(); }
+};
+
+TEST_F(WallpaperGeneratorTest, NewHoldsNothing) {
+  const PWallpaperGenerator generator = TWallpaperGenerator::New();
+  EXPECT_EQ(generator->ResW, 0);
+  EXPECT_EQ(generator->ResH, 0);
+  EXPECT_EQ(generator->DayRatio, 0.0);
+  EXPECT_EQ(generator->SunX | generator->SunY | generator->MoonX | generator->MoonY, 0);
+  EXPECT_FALSE(generator->Wallpaper);
+  EXPECT_FALSE(generator->Sun);
+  EXPECT_FALSE(generator->Clouds[0] || generator->Clouds[1] || generator->Clouds[2]);
+  EXPECT_FALSE(generator->NightClouds[0] || generator->NightClouds[1] || generator->NightClouds[2]);
+}
+
+TEST_F(WallpaperGeneratorTest, CreateScalesEveryImageForTheScreen) {
+  const PWallpaperGenerator g = TWallpaperGenerator::New();
+  ASSERT_EQ(g->Create(1920, 1080), g.get());
+  EXPECT_EQ(SizeOf(g->Zadovaza), (TSize{645, 623}));
+  EXPECT_EQ(SizeOf(g->Doze), (TSize{645, 623}));
+  EXPECT_EQ(SizeOf(g->Sun), (TSize{375, 377}));
+  EXPECT_EQ(SizeOf(g->Landscape), (TSize{1920, 725}));
+  EXPECT_EQ(SizeOf(g->LandscapeNight), (TSize{1920, 655}));
+  EXPECT_EQ(SizeOf(g->Moon), (TSize{256, 256}));
+  EXPECT_EQ(SizeOf(g->Stars), (TSize{1230, 926}));
+  EXPECT_EQ(SizeOf(g->FallingStar), (TSize{303, 135}));
+  EXPECT_EQ(SizeOf(g->Triangle), (TSize{190, 183}));
+  EXPECT_EQ(SizeOf(g->Clouds[0]), (TSize{354, 1080}));
+  EXPECT_EQ(SizeOf(g->Clouds[1]), (TSize{344, 1080}));
+  EXPECT_EQ(SizeOf(g->Clouds[2]), (TSize{283, 1080}));
+  EXPECT_EQ(SizeOf(g->NightClouds[0]), (TSize{345, 1080}));
+  EXPECT_EQ(SizeOf(g->NightClouds[1]), (TSize{350, 1080}));
+  EXPECT_EQ(SizeOf(g->NightClouds[2]), (TSize{295, 1080}));
+  EXPECT_EQ(SizeOf(g->CanvasTexture), (TSize{1920, 1279}));
+  EXPECT_EQ(g->CanvasTexture->format, FORMAT_RGB);
+  EXPECT_EQ(SizeOf(g->Wallpaper), (TSize{1920, 1080}));
+  EXPECT_EQ(g->Wallpaper->format, FORMAT_RGBA);
+  EXPECT_EQ(g->Wallpaper->pitch, 4 * 1920);
+  for (const PPixmap& layer : {g->Zadovaza, g->Sun, g->Landscape, g->Clouds[0], g->Doze, g->Moon, g->Stars,
+                               g->FallingStar, g->NightClouds[2], g->Triangle, g->LandscapeNight}) {
+    EXPECT_EQ(layer->format, FORMAT_RGBA);
+  }
+}
+
+// Other screens: the width-scaled landscape, the height-capped clouds and the
+// canvas that covers the frame.
+TEST_F(WallpaperGeneratorTest, ScalingRulesOnOtherScreens) {
+  struct Case {
+    TSize screen;
+    TSize landscape;
+    TSize cloud3;  // the tallest strip, 317x1206 stored
+    TSize canvas;
+  };
+  const Case cases[] = {
+      {{1366, 768}, {1366, 516}, {201, 768}, {1366, 910}},
+      {{1280, 1024}, {1280, 484}, {269, 1024}, {1536, 1024}},
+      {{2048, 1365}, {2048, 773}, {317, 1206}, {2048, 1365}},
+      {{1080, 1920}, {1080, 408}, {317, 1206}, {2880, 1920}},
+      {{2560, 1440}, {2560, 967}, {317, 1206}, {2560, 1706}},
+  };
+  for (const Case& c : cases) {
+    const PWallpaperGenerator g = TWallpaperGenerator::New();
+    g->Create(c.screen.w, c.screen.h);
+    EXPECT_EQ(SizeOf(g->Landscape), c.landscape) << c.screen.w << "x" << c.screen.h;
+    EXPECT_EQ(SizeOf(g->Clouds[2]), c.cloud3) << c.screen.w << "x" << c.screen.h;
+    EXPECT_EQ(SizeOf(g->CanvasTexture), c.canvas) << c.screen.w << "x" << c.screen.h;
+    EXPECT_GE(g->CanvasTexture->width, c.screen.w);
+    EXPECT_GE(g->CanvasTexture->height, c.screen.h);
+  }
+}
+
+TEST_F(WallpaperGeneratorTest, AtTheDrawingWidthImagesKeepTheirExactPixels) {
+  const PWallpaperGenerator g = TWallpaperGenerator::New();
+  g->Create(2048, 1365);
+  const std::pair<const char*, PPixmap> images[] = {
+      {"Day/Sun.png", g->Sun},           {"Day/Landscape.png", g->Landscape}, {"Night/Moon.png", g->Moon},
+      {"Night/Stars.png", g->Stars},     {"Day/DayCloud1.png", g->Clouds[0]}, {"CanvasTexture.jpg", g->CanvasTexture},
+      {"Night/Triangle.png", g->Triangle},
+  };
+  for (const auto& [name, scaled] : images) {
+    const PPixmap original = LoadPixmap(name);
+    ASSERT_EQ(SizeOf(scaled), SizeOf(original)) << name;
+    // A resampled copy, not the decoded image itself.
+    EXPECT_NE(scaled->pixels, original->pixels) << name;
+    bool same = true;
+    for (int32_t y = 0; y < original->height && same; ++y) {
+      same = std::memcmp(scaled->PixelPtr(0, y), original->PixelPtr(0, y),
+                         static_cast<std::size_t>(original->width * original->BytesPerPixel())) == 0;
+    }
+    EXPECT_TRUE(same) << name;
+  }
+}
+
+TEST_F(WallpaperGeneratorTest, LoadPixmapScaledRoundsUpAndNeverEnlargesByHeight) {
+  const PWallpaperGenerator g = TWallpaperGenerator::New();
+  g->ResW = 1000;
+  // 400 x 1000 / 2048 = 195.3 and 402 x 1000 / 2048 = 196.3: both rounded up.
+  EXPECT_EQ(SizeOf(g->LoadPixmapScaled("Day/Sun.png", 0)), (TSize{196, 197}));
+  // A target above the stored height keeps the stored size; below it, the aspect.
+  EXPECT_EQ(SizeOf(g->LoadPixmapScaled("Day/Sun.png", 5000)), (TSize{400, 402}));
+  EXPECT_EQ(SizeOf(g->LoadPixmapScaled("Day/Sun.png", 201)), (TSize{200, 201}));
+  EXPECT_THROW(g->LoadPixmapScaled("Day/NoSuchImage.png", 0), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace dayarc
