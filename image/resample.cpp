@@ -70,24 +70,42 @@ PPixmap ResamplePixmap(const TPixmap& image, int32_t width, int32_t height) {
   const std::vector<TSamplePosition> columns = SamplePositions(source->width, width);
   const std::vector<TSamplePosition> rows = SamplePositions(source->height, height);
 
+  // Each source row is interpolated across once into a row of floats, and
+  // kept while the next destination row still needs it: successive rows of a
+  // mild reduction or of an enlargement share their source rows. The values
+  // are the same as interpolating afresh for every destination pixel.
+  const std::size_t row_floats = static_cast<std::size_t>(width) * 4;
+  std::vector<float> across_a(row_floats);
+  std::vector<float> across_b(row_floats);
+  float* cached[2] = {across_a.data(), across_b.data()};
+  int32_t cached_row[2] = {-1, -1};
+  auto across = [&](int32_t source_row) -> const float* {
+    for (int k = 0; k < 2; ++k) {
+      if (cached_row[k] == source_row) return cached[k];
+    }
+    // Replace the entry the current destination row does not use.
+    const int slot = cached_row[0] == -1 ? 0 : (cached_row[1] == -1 ? 1 : (cached_row[0] < cached_row[1] ? 0 : 1));
+    float* out = cached[slot];
+    const uint8_t* line = source->PixelPtr(0, source_row);
+    for (int32_t x = 0; x < width; ++x, out += 4) {
+      const TSamplePosition& col = columns[static_cast<std::size_t>(x)];
+      const uint8_t* a = line + col.base * 4;
+      const uint8_t* b = line + col.next * 4;
+      for (int k = 0; k < 4; ++k) out[k] = Lerp(a[k], b[k], col.fraction);
+    }
+    cached_row[slot] = source_row;
+    return cached[slot];
+  };
+
   PPixmap result = TPixmap::Create(width, height, FORMAT_RGBA, 4);
   for (int32_t y = 0; y < height; ++y) {
     const TSamplePosition& row = rows[static_cast<std::size_t>(y)];
-    const uint8_t* top = source->PixelPtr(0, row.base);
-    const uint8_t* bottom = source->PixelPtr(0, row.next);
+    const float* upper = across(row.base);
+    // Rows only move down and next is at most base + 1, so fetching next
+    // never evicts base.
+    const float* lower = across(row.next);
     uint8_t* out = result->PixelPtr(0, y);
-    for (int32_t x = 0; x < width; ++x, out += 4) {
-      const TSamplePosition& col = columns[static_cast<std::size_t>(x)];
-      const uint8_t* a = top + col.base * 4;
-      const uint8_t* b = top + col.next * 4;
-      const uint8_t* c = bottom + col.base * 4;
-      const uint8_t* d = bottom + col.next * 4;
-      for (int k = 0; k < 4; ++k) {
-        const float upper = Lerp(a[k], b[k], col.fraction);
-        const float lower = Lerp(c[k], d[k], col.fraction);
-        out[k] = ToChannel(Lerp(upper, lower, row.fraction));
-      }
-    }
+    for (std::size_t i = 0; i < row_floats; ++i) out[i] = ToChannel(Lerp(upper[i], lower[i], row.fraction));
   }
 
   if (image.format == FORMAT_RGBA) return result;

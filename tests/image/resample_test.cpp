@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -125,6 +126,72 @@ TEST(ResampleTest, RefusesEmptySizes) {
   PPixmap source = TPixmap::Create(2, 2, FORMAT_RGBA, 4);
   EXPECT_THROW(ResamplePixmap(*source, 0, 2), std::invalid_argument);
   EXPECT_THROW(ResamplePixmap(*source, 2, 0), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace dayarc
+
+namespace dayarc {
+namespace {
+
+// The filter written out pixel by pixel, as plainly as it reads: the
+// reference that the row-caching implementation must match byte for byte.
+PPixmap ReferenceResample(const TPixmap& source, int32_t width, int32_t height) {
+  auto position = [](int32_t j, int32_t from, int32_t to, int32_t& base, int32_t& next, float& fraction) {
+    const float ratio = static_cast<float>(from) / static_cast<float>(to);
+    const float u = (static_cast<float>(j) + 0.5f) * ratio - 0.5f;
+    const float b = std::floor(u);
+    if (b < 0.0f) {
+      base = 0;
+      fraction = 0.0f;
+    } else if (b >= static_cast<float>(from - 1)) {
+      base = from - 1;
+      fraction = 0.0f;
+    } else {
+      base = static_cast<int32_t>(b);
+      fraction = u - b;
+    }
+    next = base + 1 < from ? base + 1 : base;
+  };
+  PPixmap out = TPixmap::Create(width, height, FORMAT_RGBA, 4);
+  for (int32_t y = 0; y < height; ++y) {
+    int32_t y0, y1;
+    float fy;
+    position(y, source.height, height, y0, y1, fy);
+    for (int32_t x = 0; x < width; ++x) {
+      int32_t x0, x1;
+      float fx;
+      position(x, source.width, width, x0, x1, fx);
+      for (int k = 0; k < 4; ++k) {
+        const float a = source.PixelPtr(x0, y0)[k];
+        const float b = source.PixelPtr(x1, y0)[k];
+        const float c = source.PixelPtr(x0, y1)[k];
+        const float d = source.PixelPtr(x1, y1)[k];
+        const float upper = a + (b - a) * fx;
+        const float lower = c + (d - c) * fx;
+        out->PixelPtr(x, y)[k] = static_cast<uint8_t>(static_cast<int32_t>(upper + (lower - upper) * fy));
+      }
+    }
+  }
+  return out;
+}
+
+TEST(ResampleTest, MatchesThePlainFilterByteForByte) {
+  PPixmap source = TPixmap::Create(37, 29, FORMAT_RGBA, 4);
+  uint32_t seed = 12345;
+  for (std::size_t i = 0; i < source->capacity; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    source->pixels[i] = static_cast<uint8_t>(seed >> 24);
+  }
+  const int32_t sizes[][2] = {{37, 29}, {35, 27}, {18, 14}, {5, 3}, {1, 1}, {74, 58}, {100, 31}, {36, 90}, {2048 / 40, 13}};
+  for (const auto& size : sizes) {
+    const PPixmap fast = ResamplePixmap(*source, size[0], size[1]);
+    const PPixmap plain = ReferenceResample(*source, size[0], size[1]);
+    for (int32_t y = 0; y < size[1]; ++y) {
+      ASSERT_EQ(0, std::memcmp(fast->PixelPtr(0, y), plain->PixelPtr(0, y), static_cast<std::size_t>(size[0]) * 4))
+          << size[0] << "x" << size[1] << " row " << y;
+    }
+  }
 }
 
 }  // namespace
