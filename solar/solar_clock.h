@@ -56,6 +56,16 @@ struct TDayPhase {
   double Now = 0.0;
 };
 
+// The scan behind the day ratio, on events (sunrise and sunset of days N - 1,
+// N and N + 1) and now given in one time frame; earlier_sunset is the sunset
+// of day N - 2, the one before events[0]. An event equal to now counts as
+// passed; StopIndex is the first event not passed (6 when all six are).
+struct TEventScan {
+  double Ratio = 0.0;
+  int StopIndex = 0;
+};
+TEventScan ScanDayEvents(const std::array<double, 6>& events, double earlier_sunset, double now);
+
 TDayPhase ComputeDayPhaseAt(double latitude, double longitude, std::time_t moment);
 TDayPhase ComputeDayPhase(double latitude, double longitude);
 
