@@ -13,6 +13,8 @@
 
 namespace dayarc {
 
+struct TDayPhase;
+
 class TWallpaperGenerator;
 using PWallpaperGenerator = std::shared_ptr<TWallpaperGenerator>;
 
@@ -54,8 +56,12 @@ class TWallpaperGenerator {
   // enlarged.
   PPixmap LoadPixmapScaled(std::string_view name, int32_t targetHeight) const;
 
-  // One complete frame in Wallpaper for the current moment.
+  // One complete frame in Wallpaper for the current moment, at the place
+  // the settings give.
   int Generate();
+  // The same for a moment described by its day phase; reads no clock and no
+  // setting.
+  int GenerateFor(const TDayPhase& phase);
   int GenerateDay();
   int GenerateNight();
 

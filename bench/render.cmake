@@ -1,0 +1,1 @@
+dayarc_add_benchmark(render_bench render_bench.cpp)

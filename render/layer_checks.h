@@ -1,0 +1,26 @@
+// The layers write straight into the rows of the frame and read those of
+// their images: a missing image, or a frame of another size or format, is
+// refused before any pixel is touched.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include "render/wallpaper_generator.h"
+
+namespace dayarc {
+
+inline TPixmap& RequireFrame(const TWallpaperGenerator& generator, const char* layer) {
+  const PPixmap& frame = generator.Wallpaper;
+  if (!frame || frame->format != FORMAT_RGBA || frame->width != generator.ResW || frame->height != generator.ResH) {
+    throw std::logic_error(std::string(layer) + ": the frame is not an RGBA image of ResW x ResH pixels");
+  }
+  return *frame;
+}
+
+inline const TPixmap& RequireImage(const PPixmap& image, const char* layer, const char* name) {
+  if (!image) throw std::logic_error(std::string(layer) + ": the image " + name + " is missing");
+  return *image;
+}
+
+}  // namespace dayarc

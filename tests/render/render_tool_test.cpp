@@ -1,0 +1,258 @@
+// dayarc-render as a user runs it, and the parts of it that read the time
+// zone (set through TZ with POSIX rules, which need no zone database).
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/bitmap_writer.h"
+#include "assets/builtin_resources.h"
+#include "image/image_decoder.h"
+#include "image/resource_store.h"
+#include "render/wallpaper_generator.h"
+#include "solar/solar_clock.h"
+#include "tools/render/info_report.h"
+#include "tools/render/render_options.h"
+
+namespace dayarc::render_tool {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const CENTRAL_EUROPE = "CET-1CEST,M3.5.0,M10.5.0/3";
+
+// Sets TZ for the life of the object and puts the old value back.
+class TScopedZone {
+ public:
+  explicit TScopedZone(const char* zone) {
+    if (const char* old = std::getenv("TZ")) old_ = old;
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~TScopedZone() {
+    if (old_) {
+      setenv("TZ", old_->c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+  TScopedZone(const TScopedZone&) = delete;
+  TScopedZone& operator=(const TScopedZone&) = delete;
+
+ private:
+  std::optional<std::string> old_;
+};
+
+TEST(LocalMomentTest, LocalClockOfTheZoneWithItsDaylightSavingTime) {
+  struct Case {
+    const char* zone;
+    std::string_view at;
+    std::time_t moment;
+  };
+  const Case cases[] = {
+      {"UTC0", "2024-03-21 12:00", 1711022400},
+      {CENTRAL_EUROPE, "2024-01-15 12:00", 1705316400},
+      // Summer time: 12:00 on the clock is 10:00 universal time.
+      {CENTRAL_EUROPE, "2024-07-01 12:00:30", 1719828030},
+  };
+  for (const Case& c : cases) {
+    const TScopedZone zone(c.zone);
+    EXPECT_EQ(LocalMoment(ParseLocalTime(c.at)), c.moment) << c.zone << " " << c.at;
+  }
+}
+
+TEST(InfoReportTest, PlaceEventsRatioAndScene) {
+  struct Case {
+    double latitude, longitude;
+    std::string_view at;
+    std::vector<std::string> lines;
+  };
+  const double zurich_lat = 47 + 22 / 60.0;
+  const double zurich_lon = -(8 + 33 / 60.0);
+  const Case cases[] = {
+      {zurich_lat,
+       zurich_lon,
+       "2024-03-21 12:00",
+       {"place:       47.36667N 8.55000E", "local time:  2024-03-21 12:00:00 CET",
+        "today:       06:26:", "day ratio:   0.2276", "scene:       day"}},
+      {zurich_lat, zurich_lon, "2024-03-21 20:00", {"  18:39:", "day ratio:   0.5572", "scene:       night"}},
+      {zurich_lat, zurich_lon, "2024-03-21 06:00", {"day ratio:   0.9814", "scene:       night"}},
+      {78,
+       -15,
+       "2024-12-21 12:00",
+       {"place:       78.00000N 15.00000E", "today:       none", "scene:       polar night"}},
+      {78, -15, "2024-06-21 12:00", {"scene:       polar day", "the sky follows the solar day"}},
+      {-33.8667, -151.2, "2024-06-21 12:00", {"place:       33.86670S 151.20000E"}},
+  };
+  const TScopedZone zone(CENTRAL_EUROPE);
+  for (const Case& c : cases) {
+    const std::string report = InfoReport(c.latitude, c.longitude, LocalMoment(ParseLocalTime(c.at)));
+    for (const std::string& line : c.lines) EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;
+  }
+}
+
+std::string Quoted(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+struct TRun {
+  int status = -1;
+  std::string out, err;
+};
+
+class RenderToolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::path(::testing::TempDir()) / "dayarc-render-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  TRun Run(const std::vector<std::string>& args) const {
+    std::string command = "TZ=" + Quoted(CENTRAL_EUROPE) + " " + Quoted(DAYARC_RENDER_TOOL);
+    for (const std::string& arg : args) command += " " + Quoted(arg);
+    command += " >" + Quoted((dir_ / "stdout").string()) + " 2>" + Quoted((dir_ / "stderr").string());
+    const int raw = std::system(command.c_str());
+    TRun run;
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.out = ReadFile(dir_ / "stdout");
+    run.err = ReadFile(dir_ / "stderr");
+    return run;
+  }
+
+  std::string Path(const char* name) const { return (dir_ / name).string(); }
+
+  // The frame the program paints for a ratio, from the same built-in images.
+  static PPixmap Frame(int32_t width, int32_t height, double ratio) {
+    ClearResources();
+    RegisterBuiltinResources();
+    const PWallpaperGenerator g = TWallpaperGenerator::New();
+    g->Create(width, height);
+    TDayPhase phase;
+    phase.Ratio = ratio;
+    g->GenerateFor(phase);
+    ClearResources();
+    return g->Wallpaper;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(RenderToolTest, BadArgumentsWriteNothingAndExitWithStatus2) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;  // how stderr begins
+  };
+  const std::string out = Path("out.png");
+  const Case cases[] = {
+      {{"--lat", "47", "-o", out}, "dayarc-render: --lat 47: "},
+      {{"--size", "64x36", "--at", "2024-13-01 00:00", "-o", out}, "dayarc-render: --at 2024-13-01 00:00: "},
+      {{"-o", Path("out.gif")}, "dayarc-render: -o "},
+      {{"--config", Path("missing.ini"), "--ratio", "0.3", "--size", "8x8", "-o", out}, "dayarc-render: --config "},
+      {{"--info", "-o", out}, "dayarc-render: --info: "},
+  };
+  for (const Case& c : cases) {
+    WriteFile(out, "keep");
+    const TRun run = Run(c.args);
+    EXPECT_EQ(run.status, 2) << c.message;
+    EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_EQ(ReadFile(out), "keep") << c.message;
+    EXPECT_FALSE(fs::exists(Path("out.gif")));
+  }
+}
+
+TEST_F(RenderToolTest, BitmapHoldsTheProgramsBytesAndPngTheSamePicture) {
+  const PPixmap frame = Frame(64, 36, 0.3);
+  SaveBitmap(*frame, Path("expected.bmp"));
+
+  ASSERT_EQ(Run({"-o", Path("frame.bmp"), "--ratio", "0.3", "--size", "64x36"}).status, 0);
+  EXPECT_TRUE(ReadFile(Path("frame.bmp")) == ReadFile(Path("expected.bmp")));
+
+  ASSERT_EQ(Run({"--size", "64x36", "--ratio", "0.3", "-o", Path("frame.png")}).status, 0);
+  const std::string png = ReadFile(Path("frame.png"));
+  const PPixmap decoded = DecodePng({reinterpret_cast<const uint8_t*>(png.data()), png.size()});
+  ASSERT_EQ(decoded->width, 64);
+  ASSERT_EQ(decoded->height, 36);
+  int differing = 0;
+  for (int32_t y = 0; y < 36; ++y) {
+    for (int32_t x = 0; x < 64; ++x) differing += decoded->ReadPixel(x, y) != frame->ReadPixel(x, y);
+  }
+  EXPECT_EQ(differing, 0);
+}
+
+TEST_F(RenderToolTest, AFileThatCannotBeWrittenIsReported) {
+  for (const char* name : {"missing/frame.bmp", "missing/frame.png"}) {
+    const TRun run = Run({"-o", Path(name), "--ratio", "0.3", "--size", "8x8"});
+    EXPECT_EQ(run.status, 1) << name;
+    EXPECT_NE(run.err.find("missing/frame"), std::string::npos) << run.err;
+  }
+}
+
+TEST_F(RenderToolTest, ContactSheetOfOneDay) {
+  const TRun run = Run({"--sheet", "--size", "64x36", "--at", "2024-06-21 00:00", "--lat", "47.3667N", "--lon", "8.55E",
+                        "-o", Path("sheet.png")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string png = ReadFile(Path("sheet.png"));
+  const PPixmap sheet = DecodePng({reinterpret_cast<const uint8_t*>(png.data()), png.size()});
+  // Six columns and four rows of 320 x 180 frames with their labels, 12
+  // pixels apart.
+  ASSERT_EQ(sheet->width, 6 * 320 + 7 * 12);
+  ASSERT_EQ(sheet->height, 4 * (180 + 24) + 5 * 12);
+  // Midnight (first row) is darker than noon (third row) in Zurich.
+  const auto brightness = [&](int32_t top) {
+    int64_t sum = 0;
+    for (int32_t y = top; y < top + 180; ++y) {
+      for (int32_t x = 12; x < 12 + 320; ++x) {
+        const TColor c = sheet->ReadPixel(x, y);
+        sum += ColorRed(c) + ColorGreen(c) + ColorBlue(c);
+      }
+    }
+    return sum;
+  };
+  EXPECT_LT(brightness(12), brightness(12 + 2 * (180 + 24 + 12)));
+}
+
+TEST_F(RenderToolTest, InfoReadsTheConfigurationAndCreatesNoFile) {
+  WriteFile(Path("Config.ini"),
+            "Latitude = 78\xB0N\r\nLongitude = 15\xB0"
+            "E\r\n");
+  const TRun run = Run({"--info", "--config", Path("Config.ini"), "--at", "2024-12-21 12:00"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("place:       78.00000N 15.00000E"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("scene:       polar night"), std::string::npos) << run.out;
+
+  // Without --config: the Config.ini beside the program, or the default
+  // file's place without writing one.
+  const fs::path beside = fs::path(DAYARC_RENDER_TOOL).parent_path() / "Config.ini";
+  const bool existed = fs::exists(beside);
+  const TRun plain = Run({"--info"});
+  EXPECT_EQ(plain.status, 0) << plain.err;
+  if (!existed) {
+    EXPECT_FALSE(fs::exists(beside));
+    EXPECT_NE(plain.out.find("place:       47.36667N 8.55000E"), std::string::npos) << plain.out;
+  }
+}
+
+}  // namespace
+}  // namespace dayarc::render_tool

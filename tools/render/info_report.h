@@ -1,0 +1,14 @@
+// What --info prints about a place and a moment.
+#pragma once
+
+#include <ctime>
+#include <string>
+
+namespace dayarc::render_tool {
+
+// The place (degrees, north and west positive), the local time of the
+// moment, yesterday's, today's and tomorrow's sunrise and sunset as local
+// clock times, the day ratio and the scene, one item a line.
+std::string InfoReport(double latitude, double longitude, std::time_t moment);
+
+}  // namespace dayarc::render_tool

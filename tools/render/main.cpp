@@ -1,0 +1,145 @@
+// dayarc-render: paints the frame that dayarc would paint, for a chosen
+// moment, place and size, into a file; or tells what dayarc sees.
+#include <cstdio>
+#include <ctime>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "app/bitmap_writer.h"
+#include "assets/builtin_resources.h"
+#include "config/config.h"
+#include "platform/platform.h"
+#include "render/message_poll.h"
+#include "render/wallpaper_generator.h"
+#include "solar/solar_clock.h"
+#include "tools/render/contact_sheet.h"
+#include "tools/render/info_report.h"
+#include "tools/render/png_file.h"
+#include "tools/render/render_options.h"
+
+namespace dayarc::render_tool {
+namespace {
+
+// The lines of dayarc's default Config.ini: what dayarc paints on its first
+// run, when it writes that file.
+constexpr std::string_view DEFAULT_LATITUDE =
+    "47\xB0"
+    "22'N";
+constexpr std::string_view DEFAULT_LONGITUDE =
+    "8\xB0"
+    "33'E";
+
+std::string DefaultConfigPath() {
+  const std::filesystem::path program(platform::ProgramFilePath());
+  return (program.parent_path() / CONFIG_FILE_NAME).generic_string();
+}
+
+// Sets Latitude and Longitude; never creates a file.
+void LoadPlace(const TRenderOptions& options) {
+  const std::string path = options.ConfigPath.value_or(DefaultConfigPath());
+  std::error_code error;
+  if (std::filesystem::exists(path, error)) {
+    TConfig::Load(path);
+  } else if (options.ConfigPath) {
+    throw TUsageError("--config " + path + ": no such file");
+  } else {
+    Latitude = TConfig::ConvertToDegrees(DEFAULT_LATITUDE);
+    Longitude = TConfig::ConvertToDegrees(DEFAULT_LONGITUDE);
+  }
+  if (options.Latitude) Latitude = *options.Latitude;
+  if (options.Longitude) Longitude = *options.Longitude;
+}
+
+TFrameSize ScreenSize() {
+  const platform::TScreenSize screen = platform::CreateDesktop()->PrimaryScreenSize();
+  return {screen.Width, screen.Height};
+}
+
+// SaveBitmap says nothing when it cannot create the file; the file it puts
+// in place is always a new one, which is how success shows.
+void SaveBitmapChecked(const TPixmap& frame, const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const bool existed = fs::exists(path, error);
+  const fs::file_time_type before = existed ? fs::last_write_time(path, error) : fs::file_time_type{};
+  SaveBitmap(frame, path);
+  const auto expected_size = static_cast<std::uintmax_t>(54 + BitmapStride(frame.width) * frame.height);
+  const bool written = fs::exists(path, error) && fs::file_size(path, error) == expected_size &&
+                       (!existed || fs::last_write_time(path, error) != before);
+  if (!written) throw std::runtime_error("cannot write " + path);
+}
+
+int Run(const TRenderOptions& options) {
+  // No window and no message queue to serve.
+  SetMessagePoll(nullptr);
+  LoadPlace(options);
+  const std::time_t moment = options.At ? LocalMoment(*options.At) : std::time(nullptr);
+
+  if (options.Info) {
+    std::fputs(InfoReport(Latitude, Longitude, moment).c_str(), stdout);
+    return 0;
+  }
+
+  const TFrameSize size = options.Size ? *options.Size : ScreenSize();
+  RegisterBuiltinResources();
+  const PWallpaperGenerator generator = TWallpaperGenerator::New();
+  generator->Create(size.Width, size.Height);
+
+  if (options.Sheet) {
+    TLocalTime day;
+    if (options.At) {
+      day = *options.At;
+    } else {
+      std::tm fields{};
+#ifdef _WIN32
+      localtime_s(&fields, &moment);
+#else
+      localtime_r(&moment, &fields);
+#endif
+      day = {fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday, 0, 0, 0};
+    }
+    const PPixmap sheet = PaintContactSheet(*generator, Latitude, Longitude, day);
+    WriteFileReplacing(*options.Output, EncodePng(*sheet));
+    return 0;
+  }
+
+  TDayPhase phase;
+  if (options.Ratio) {
+    phase.Ratio = *options.Ratio;
+  } else {
+    phase = ComputeDayPhaseAt(Latitude, Longitude, moment);
+  }
+  generator->GenerateFor(phase);
+  if (options.OutputKind == TOutputKind::Bitmap) {
+    SaveBitmapChecked(*generator->Wallpaper, *options.Output);
+  } else {
+    WriteFileReplacing(*options.Output, EncodePng(*generator->Wallpaper));
+  }
+  return 0;
+}
+
+}  // namespace
+}  // namespace dayarc::render_tool
+
+int main(int argc, char** argv) {
+  using namespace dayarc::render_tool;
+  const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  try {
+    const TRenderOptions options = ParseRenderOptions(args);
+    if (options.Help) {
+      std::fputs(USAGE, stdout);
+      return 0;
+    }
+    return Run(options);
+  } catch (const TUsageError& e) {
+    std::fprintf(stderr, "dayarc-render: %s\n", e.what());
+    return 2;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "dayarc-render: %s\n", e.what());
+    return 1;
+  }
+}
