@@ -1,0 +1,220 @@
+// Windows side of the system seam. Every call that takes a path goes through
+// the wide-character API, so that a user folder named in any script works.
+#include "platform/platform.h"
+
+#ifndef _WIN32_WINNT
+#define _WIN32_WINNT 0x0A00
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+#include <share.h>
+#include <stdio.h>
+
+#include <algorithm>
+#include <climits>
+#include <optional>
+#include <string>
+#include <vector>
+
+// windows.h maps these names to its own functions; here they are the seam's.
+#undef CreateDesktop
+#undef DeleteFile
+#undef ReplaceFile
+
+namespace dayarc::platform {
+namespace {
+
+// Strict conversions: a string that is not valid UTF-8 (or UTF-16) names no
+// file, rather than some other file after a replacement character.
+std::optional<std::wstring> ToWide(const std::string& text) {
+  if (text.empty()) return std::wstring();
+  if (text.find('\0') != std::string::npos || text.size() > static_cast<std::size_t>(INT_MAX)) return std::nullopt;
+  const int length = static_cast<int>(text.size());
+  const int wide_length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, nullptr, 0);
+  if (wide_length <= 0) return std::nullopt;
+  std::wstring wide(static_cast<std::size_t>(wide_length), L'\0');
+  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, wide.data(), wide_length) != wide_length) {
+    return std::nullopt;
+  }
+  return wide;
+}
+
+std::optional<std::string> ToUtf8(const wchar_t* text, std::size_t size) {
+  if (size == 0) return std::string();
+  if (size > static_cast<std::size_t>(INT_MAX)) return std::nullopt;
+  const int length = static_cast<int>(size);
+  const int narrow_length =
+      WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, length, nullptr, 0, nullptr, nullptr);
+  if (narrow_length <= 0) return std::nullopt;
+  std::string narrow(static_cast<std::size_t>(narrow_length), '\0');
+  if (WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, length, narrow.data(), narrow_length, nullptr,
+                          nullptr) != narrow_length) {
+    return std::nullopt;
+  }
+  return narrow;
+}
+
+bool IsMissing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
+class TWindowsDesktop final : public TDesktop {
+ public:
+  TScreenSize PrimaryScreenSize() override {
+    return TScreenSize{static_cast<int32_t>(GetSystemMetrics(SM_CXSCREEN)),
+                       static_cast<int32_t>(GetSystemMetrics(SM_CYSCREEN))};
+  }
+
+  void SetDesktopWallpaper(const std::string& path) override {
+    std::optional<std::wstring> wide = ToWide(path);
+    if (!wide) return;
+    std::vector<wchar_t> buffer(wide->begin(), wide->end());
+    buffer.push_back(L'\0');
+    SystemParametersInfoW(SPI_SETDESKWALLPAPER, 0, buffer.data(), SPIF_UPDATEINIFILE | SPIF_SENDCHANGE);
+  }
+
+  std::string GetDesktopWallpaper() override {
+    // 10240 bytes of UTF-16, the size the setting is read with.
+    std::vector<wchar_t> buffer(10240 / sizeof(wchar_t), L'\0');
+    if (!SystemParametersInfoW(SPI_GETDESKWALLPAPER, static_cast<UINT>(buffer.size()), buffer.data(), 0)) {
+      return std::string();
+    }
+    buffer.back() = L'\0';
+    const auto end = std::find(buffer.begin(), buffer.end(), L'\0');
+    return ToUtf8(buffer.data(), static_cast<std::size_t>(end - buffer.begin())).value_or(std::string());
+  }
+
+  // An empty path is Windows' "no picture": the plain desktop colour.
+  std::string NeutralWallpaper() override { return std::string(); }
+
+  void PollMessages() override {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+  }
+
+  void Sleep(int32_t delay_ms) override {
+    if (delay_ms >= 0) ::Sleep(static_cast<DWORD>(delay_ms));
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<TDesktop> CreateDesktop() { return std::make_unique<TWindowsDesktop>(); }
+
+std::string TemporaryDirectoryVariable() {
+  std::vector<wchar_t> buffer(MAX_PATH + 1);
+  for (;;) {
+    SetLastError(ERROR_SUCCESS);
+    const DWORD length = GetEnvironmentVariableW(L"temp", buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0) return std::string();
+    // Too small: length is the size needed, terminating zero included.
+    if (length >= buffer.size()) {
+      buffer.resize(length + 1);
+      continue;
+    }
+    return ToUtf8(buffer.data(), length).value_or(std::string());
+  }
+}
+
+std::string ProgramFilePath() {
+  // Long paths exceed MAX_PATH; the largest a path can be is 32767 units.
+  std::vector<wchar_t> buffer(MAX_PATH);
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0) return std::string();
+    if (length < buffer.size()) {
+      std::string path = ToUtf8(buffer.data(), length).value_or(std::string());
+      std::replace(path.begin(), path.end(), '\\', '/');
+      return path;
+    }
+    if (buffer.size() >= 32768) return std::string();
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+bool SetWorkingDirectory(const std::string& path) {
+  const std::optional<std::wstring> wide = ToWide(path);
+  return wide && !wide->empty() && SetCurrentDirectoryW(wide->c_str()) != 0;
+}
+
+std::FILE* OpenFile(const std::string& path, const char* mode) {
+  const std::optional<std::wstring> wide = ToWide(path);
+  const std::optional<std::wstring> wide_mode = ToWide(mode ? std::string(mode) : std::string());
+  if (!wide || wide->empty() || !wide_mode || wide_mode->empty()) return nullptr;
+  return _wfsopen(wide->c_str(), wide_mode->c_str(), _SH_DENYNO);
+}
+
+int CreateNewFile(const std::string& path) {
+  const std::optional<std::wstring> wide = ToWide(path);
+  if (!wide || wide->empty()) return -1;
+  // CREATE_NEW fails on any name that exists, a link included, so nothing is
+  // ever written through one.
+  HANDLE handle = CreateFileW(wide->c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return -1;
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(handle);
+    DeleteFileW(wide->c_str());
+  }
+  return fd;
+}
+
+std::size_t WriteToFile(int fd, const void* data, std::size_t size) {
+  const unsigned int chunk = static_cast<unsigned int>(std::min<std::size_t>(size, INT_MAX));
+  const int written = _write(fd, data, chunk);
+  return written > 0 ? static_cast<std::size_t>(written) : 0;
+}
+
+bool CloseFile(int fd) { return _close(fd) == 0; }
+
+bool ReplaceFile(const std::string& from, const std::string& to) {
+  const std::optional<std::wstring> wide_from = ToWide(from);
+  const std::optional<std::wstring> wide_to = ToWide(to);
+  if (!wide_from || !wide_to || wide_from->empty() || wide_to->empty()) return false;
+  // A link at to is itself replaced; its target is never touched.
+  return MoveFileExW(wide_from->c_str(), wide_to->c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+bool DeleteFile(const std::string& path) {
+  const std::optional<std::wstring> wide = ToWide(path);
+  if (!wide || wide->empty()) return false;
+  const DWORD attributes = GetFileAttributesW(wide->c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return IsMissing(GetLastError());
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return false;
+  if (attributes & FILE_ATTRIBUTE_READONLY) {
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+      // The read-only mark of a link is cleared on the link itself, so that
+      // the file it points to keeps its own.
+      HANDLE handle = CreateFileW(wide->c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+      if (handle != INVALID_HANDLE_VALUE) {
+        FILE_BASIC_INFO info{};
+        if (GetFileInformationByHandleEx(handle, FileBasicInfo, &info, sizeof(info))) {
+          constexpr DWORD kSettable = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                      FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+          // Zero would mean "leave the attributes as they are".
+          info.FileAttributes &= kSettable;
+          if (info.FileAttributes == 0) info.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+          SetFileInformationByHandle(handle, FileBasicInfo, &info, sizeof(info));
+        }
+        CloseHandle(handle);
+      }
+    } else {
+      SetFileAttributesW(wide->c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+  }
+  return DeleteFileW(wide->c_str()) != 0 || IsMissing(GetLastError());
+}
+
+}  // namespace dayarc::platform

@@ -1,0 +1,72 @@
+"""Running the cross build's programs under Wine from the Linux side."""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+SKIP = 77  # ctest's SKIP_RETURN_CODE for these tests
+
+
+def require(condition, what):
+    """Skips the test when something it needs is missing; on CI that fails it."""
+    if condition:
+        return
+    if os.environ.get("CI"):
+        print(f"FAIL: {what}", file=sys.stderr)
+        sys.exit(1)
+    print(f"SKIP: {what}", file=sys.stderr)
+    sys.exit(SKIP)
+
+
+def windows_path(unix_path):
+    """The path as Windows programs under Wine see it: Wine maps / to Z:."""
+    return "Z:" + os.path.abspath(unix_path).replace("/", "\\")
+
+
+class Wine:
+    def __init__(self, runner):
+        self.runner = runner
+        require(os.environ.get("WINEPREFIX"), "WINEPREFIX is not set")
+        require(os.path.isfile(os.path.join(os.environ["WINEPREFIX"], "system.reg")),
+                "the Wine prefix is not initialised (wineboot -i)")
+        require(os.environ.get("DISPLAY"), "no X display (Xvfb) for Wine")
+        require(shutil.which("wine"), "wine is not installed")
+
+    def run(self, args, **kwargs):
+        return subprocess.run([self.runner] + list(args), **kwargs)
+
+    def start(self, args, **kwargs):
+        return subprocess.Popen([self.runner] + list(args), **kwargs)
+
+    def registry_value(self, key, name):
+        """A REG_SZ value of the registry, or None when it is not set.
+
+        reg export writes UTF-16, so non-ASCII text arrives unchanged, unlike
+        the console output of reg query."""
+        with tempfile.TemporaryDirectory() as folder:
+            exported = os.path.join(folder, "key.reg")
+            result = self.run(["reg", "export", key, windows_path(exported), "/y"],
+                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            if result.returncode != 0 or not os.path.exists(exported):
+                return None
+            with open(exported, "rb") as f:
+                text = f.read().decode("utf-16")
+        wanted = f'"{name}"='.lower()
+        for line in text.splitlines():
+            if line.lower().startswith(wanted):
+                value = line[len(wanted):]
+                if not (value.startswith('"') and value.endswith('"')):
+                    return None
+                return value[1:-1].replace('\\\\', '\x00').replace('\\"', '"').replace('\x00', '\\')
+        return None
+
+    def set_registry_value(self, key, name, value):
+        if value is None:
+            args = ["reg", "delete", key, "/v", name, "/f"]
+        else:
+            args = ["reg", "add", key, "/v", name, "/t", "REG_SZ", "/d", value, "/f"]
+        result = self.run(args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if value is not None and result.returncode != 0:
+            raise RuntimeError(f"reg add {key} /v {name} failed with status {result.returncode}")
