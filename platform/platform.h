@@ -27,8 +27,22 @@ class TDesktop {
   // Makes the file at path the wallpaper. Failures are ignored by callers.
   virtual void SetDesktopWallpaper(const std::string& path) = 0;
   // The wallpaper in force now, as a value SetDesktopWallpaper accepts.
+  // Where it is a picture the program set itself (a run that was killed),
+  // the path of that file.
+  //
+  // On Linux these values are not paths; none of them can be one the program
+  // sets, which ends in "/Wallpaper.bmp" and holds no line break:
+  //   X11: "x11-pixmap:0x<_XROOTPMAP_ID>,0x<ESETROOT_PMAP_ID or 0>", the root
+  //   pixmap there was before the start, shown again as it was; and
+  //   "x11-default-background", the server's own root background with both
+  //   properties removed.
+  //   GNOME: "gnome-background:" followed by the GVariant texts of
+  //   picture-uri, picture-uri-dark and picture-options, one a line, set back
+  //   as they were; and "gnome-default-background", the three keys reset.
+  //   Neither: "".
   virtual std::string GetDesktopWallpaper() = 0;
-  // What to hand back when there is nothing of the user's to restore.
+  // What to hand back when there is nothing of the user's to restore. On
+  // Linux an empty string given to SetDesktopWallpaper does the same.
   virtual std::string NeutralWallpaper() = 0;
   // Serves pending system messages without waiting.
   virtual void PollMessages() = 0;

@@ -1,0 +1,82 @@
+#include "app/program.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+#include "app/bitmap_writer.h"
+#include "app/program_paths.h"
+#include "assets/builtin_resources.h"
+#include "config/config.h"
+#include "render/message_poll.h"
+
+namespace dayarc {
+
+std::string WallpaperFile;
+std::string PreviousWallpaper;
+
+namespace {
+
+// The exit handler and the message poll are plain functions; they reach the
+// desktop through this.
+platform::TDesktop* program_desktop = nullptr;
+
+void ForwardMessagePoll() {
+  if (program_desktop) program_desktop->PollMessages();
+}
+
+void ExitHandler() {
+  if (!program_desktop) return;
+  // An exception escaping an exit handler would end the process in
+  // std::terminate with the file still in place.
+  try {
+    RestoreDesktop(*program_desktop, WallpaperFile, PreviousWallpaper);
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
+std::string ChoosePreviousWallpaper(platform::TDesktop& desktop, const std::string& wallpaper_file) {
+  std::string current = desktop.GetDesktopWallpaper();
+  if (SameWallpaperPath(current, wallpaper_file, kNativePathSyntax)) return desktop.NeutralWallpaper();
+  return current;
+}
+
+void UpdateWallpaper(TWallpaperGenerator& generator, platform::TDesktop& desktop, const std::string& wallpaper_file,
+                     int32_t delay_ms) {
+  generator.Generate();
+  SaveBitmap(*generator.Wallpaper, wallpaper_file);
+  desktop.SetDesktopWallpaper(wallpaper_file);
+  if (delay_ms >= 0) desktop.Sleep(delay_ms);
+}
+
+void RestoreDesktop(platform::TDesktop& desktop, const std::string& wallpaper_file, const std::string& previous) {
+  platform::DeleteFile(wallpaper_file);
+  desktop.SetDesktopWallpaper(previous);
+}
+
+void RunProgram(platform::TDesktop& desktop, const std::string& program_file) {
+  try {
+    platform::SetWorkingDirectory(ProgramDirectory(program_file, kNativePathSyntax));
+    RegisterBuiltinResources();
+    WallpaperFile = BuildWallpaperFile(platform::TemporaryDirectoryVariable(), kNativePathSyntax);
+    TConfig::Load();
+    PreviousWallpaper = ChoosePreviousWallpaper(desktop, WallpaperFile);
+    program_desktop = &desktop;
+    std::atexit(ExitHandler);
+    SetMessagePoll(ForwardMessagePoll);
+
+    const platform::TScreenSize screen = desktop.PrimaryScreenSize();
+    const PWallpaperGenerator owner = TWallpaperGenerator::New();
+    TWallpaperGenerator& generator = *owner->Create(screen.Width, screen.Height);
+    for (;;) UpdateWallpaper(generator, desktop, WallpaperFile, UpdateDelay);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "%s\n", error.what());
+  } catch (...) {
+    std::fputs("Unknown error\n", stderr);
+  }
+  std::exit(-1);
+}
+
+}  // namespace dayarc

@@ -1,0 +1,78 @@
+// The parts of the Linux bindings that can be checked without a desktop:
+// the choice of binding, the texts handed to X11 and GNOME, and starting a
+// helper program. Only platform_linux.cpp and its tests include this.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dayarc::platform::linux_desktop {
+
+enum class TDesktopKind { Gnome, X11, Plain };
+
+// Whether the colon-separated XDG_CURRENT_DESKTOP list names GNOME, in any
+// case.
+bool NamesGnome(std::string_view current_desktop);
+
+// GNOME first: it paints its own background over the X root window, also
+// in an X11 session. Then X11 when DISPLAY is set. Null means unset.
+TDesktopKind ChooseDesktopKind(const char* display, const char* current_desktop);
+
+// "file://" and the absolute path with every byte but A-Z a-z 0-9 - . _ ~ /
+// percent-encoded.
+std::string FileUri(std::string_view absolute_path);
+// The local path a "file:" URI names; nullopt for anything else.
+std::optional<std::string> FilePathFromUri(std::string_view uri);
+
+// A GVariant text of a string, as gsettings prints and parses it.
+std::string QuoteGVariantString(std::string_view value);
+std::optional<std::string> ParseGVariantString(std::string_view text);
+
+// GNOME caches a picture by its name, so each new frame is shown through a
+// fresh hard link of the bitmap file: ".dayarc-1-<name>" or ".dayarc-2-<name>"
+// beside it, used in turn. slot is 0 or 1.
+std::string FrameLinkPath(std::string_view wallpaper_file, int slot);
+// The bitmap file that a frame link was made of; nullopt for other paths.
+std::optional<std::string> WallpaperFileOfFrameLink(std::string_view path);
+
+// Values of GetDesktopWallpaper that are not paths (platform.h tells what
+// each means).
+inline constexpr std::string_view X11_PIXMAP_PREFIX = "x11-pixmap:";
+inline constexpr std::string_view X11_DEFAULT_BACKGROUND = "x11-default-background";
+inline constexpr std::string_view GNOME_SAVED_PREFIX = "gnome-background:";
+inline constexpr std::string_view GNOME_DEFAULT_BACKGROUND = "gnome-default-background";
+
+// The root pixmaps named by _XROOTPMAP_ID and ESETROOT_PMAP_ID; 0 for none.
+struct TX11RootPixmaps {
+  unsigned long RootPixmap = 0;
+  unsigned long EsetrootPixmap = 0;
+};
+// "x11-pixmap:0x<root>,0x<esetroot>".
+std::string FormatX11PixmapToken(const TX11RootPixmaps& pixmaps);
+std::optional<TX11RootPixmaps> ParseX11PixmapToken(std::string_view token);
+
+// The org.gnome.desktop.background keys as gsettings printed them (GVariant
+// texts, one line each); "" for a key that could not be read.
+struct TGnomeBackground {
+  std::string PictureUri;
+  std::string PictureUriDark;
+  std::string PictureOptions;
+};
+std::string FormatGnomeToken(const TGnomeBackground& background);
+std::optional<TGnomeBackground> ParseGnomeToken(std::string_view token);
+
+// Starts argv[0] (looked up on PATH) with argv, never through a shell, and
+// waits for it. Its standard input is /dev/null and its standard error is
+// discarded; its standard output goes into *output, or is discarded when
+// output is null. Returns the exit status, or -1 when the program could not
+// be started or did not exit normally.
+int RunCommand(const std::vector<std::string>& argv, std::string* output);
+
+// Pauses; time spent suspended counts, so a laptop that wakes up after the
+// delay gets a new frame at once.
+void SleepMilliseconds(int32_t delay_ms);
+
+}  // namespace dayarc::platform::linux_desktop

@@ -1,0 +1,90 @@
+# Shared by the end-to-end scripts: a work folder, an Xvfb of our own, and
+# cleanup of everything on every way out. Sourced, never run.
+
+E2E_SKIP=77
+work=$(mktemp -d "${TMPDIR:-/tmp}/dayarc-e2e.XXXXXX")
+pids=()
+mounts=()
+
+cleanup() {
+  local pid mount
+  for pid in "${pids[@]}"; do
+    kill -KILL "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
+  for mount in "${mounts[@]}"; do
+    umount "$mount" 2>/dev/null || umount -l "$mount" 2>/dev/null
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# A missing tool fails the test on CI and skips it elsewhere.
+require() {
+  local tool
+  for tool in "$@"; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+      if [ -n "${CI:-}" ]; then fail "$tool is missing"; fi
+      echo "SKIP: $tool is missing"
+      exit $E2E_SKIP
+    fi
+  done
+}
+
+# Waits for a condition (a command) for at most $1 seconds. The limit only
+# turns a hang into a failure; nothing is measured by it.
+wait_for() {
+  local limit=$1
+  shift
+  local deadline=$((SECONDS + limit))
+  until "$@"; do
+    [ $SECONDS -lt $deadline ] || return 1
+    sleep 0.05
+  done
+}
+
+# Starts Xvfb on a display number it picks itself; sets DISPLAY.
+start_xvfb() {
+  local geometry=$1
+  require Xvfb
+  : >"$work/display"
+  Xvfb -displayfd 9 -screen 0 "$geometry" -br -nolisten tcp -noreset 9>"$work/display" 2>"$work/xvfb.log" &
+  pids+=($!)
+  wait_for 20 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+  DISPLAY=":$(head -n1 "$work/display")"
+  export DISPLAY
+}
+
+# The program copied into a folder of its own, so that its Config.ini is
+# written there and not in the build tree.
+install_program() {
+  mkdir -p "$work/bin"
+  cp "$1" "$work/bin/dayarc"
+  program="$work/bin/dayarc"
+}
+
+# "width height bits-per-pixel" of a BMP file.
+bmp_geometry() {
+  local size depth
+  size=$(od -An -t d4 -j 18 -N 8 "$1")
+  depth=$(od -An -t u2 -j 28 -N 2 "$1")
+  echo $size $depth
+}
+
+file_size() { stat -c %s "$1"; }
+
+# Whether our child process has ended (a zombie until it is waited for).
+has_ended() {
+  local state
+  state=$(ps -o stat= -p "$1")
+  [ -z "$state" ] || [ "${state#Z}" != "$state" ]
+}
+
+# The entries of a folder, one a line, sorted.
+entries() { (cd "$1" && LC_ALL=C ls -A); }

@@ -1,0 +1,300 @@
+// The X11 binding against a real X server; run by under_xvfb.sh, which
+// starts one and sets DISPLAY.
+// Before Xlib, whose None macro would break it.
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <stdlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/bitmap_writer.h"
+#include "platform/platform.h"
+#include "platform/platform_linux.h"
+
+namespace dayarc::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool x_error_seen = false;
+int NoteError(Display*, XErrorEvent*) {
+  x_error_seen = true;
+  return 0;
+}
+
+class X11DesktopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X server (under_xvfb.sh)";
+    unsetenv("XDG_CURRENT_DESKTOP");
+    display_ = XOpenDisplay(nullptr);
+    ASSERT_NE(display_, nullptr);
+    root_ = DefaultRootWindow(display_);
+    std::string pattern = (fs::temp_directory_path() / "dayarc-x11-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    Unpublish();
+    desktop_ = CreateDesktop();
+    // The binding has put its own error handler in place; the test's sees
+    // the errors of the test's own requests.
+    XSetErrorHandler(NoteError);
+  }
+
+  void TearDown() override {
+    desktop_.reset();
+    if (display_) {
+      XSetWindowBackgroundPixmap(display_, root_, None);
+      XClearWindow(display_, root_);
+      Unpublish();
+      XCloseDisplay(display_);
+    }
+    fs::remove_all(dir_);
+  }
+
+  void Unpublish() {
+    for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID", "_DAYARC_PMAP_ID", "_DAYARC_WALLPAPER"}) {
+      XDeleteProperty(display_, root_, XInternAtom(display_, name, False));
+    }
+    XSync(display_, False);
+  }
+
+  // A pixmap of one colour that stays after its connection closes, published
+  // as another wallpaper program does.
+  Pixmap PublishForeignPixmap(uint32_t rgb) {
+    Display* other = XOpenDisplay(nullptr);
+    const Pixmap pixmap =
+        XCreatePixmap(other, root_, 8, 8, static_cast<unsigned>(DefaultDepth(other, DefaultScreen(other))));
+    XGCValues values;
+    values.foreground = rgb;
+    const GC gc = XCreateGC(other, pixmap, GCForeground, &values);
+    XFillRectangle(other, pixmap, gc, 0, 0, 8, 8);
+    XFreeGC(other, gc);
+    XSetCloseDownMode(other, RetainPermanent);
+    XCloseDisplay(other);
+    for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"}) {
+      const unsigned long id = pixmap;
+      XChangeProperty(display_, root_, XInternAtom(display_, name, False), XA_PIXMAP, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(&id), 1);
+    }
+    XSetWindowBackgroundPixmap(display_, root_, pixmap);
+    XClearWindow(display_, root_);
+    XSync(display_, False);
+    return pixmap;
+  }
+
+  std::optional<unsigned long> Property(const char* name) {
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    std::optional<unsigned long> value;
+    if (XGetWindowProperty(display_, root_, XInternAtom(display_, name, False), 0, 1, False, AnyPropertyType, &type,
+                           &format, &count, &after, &data) == Success &&
+        data && format == 32 && count == 1) {
+      value = *reinterpret_cast<unsigned long*>(data);
+    }
+    if (data) XFree(data);
+    return value;
+  }
+
+  bool Exists(unsigned long pixmap) {
+    x_error_seen = false;
+    Window r;
+    int x, y;
+    unsigned w, h, b, d;
+    const Status found = XGetGeometry(display_, pixmap, &r, &x, &y, &w, &h, &b, &d);
+    return found && !x_error_seen;
+  }
+
+  // What the root window shows at (x, y), as 0xRRGGBB.
+  uint32_t RootPixel(int x, int y) {
+    XImage* image = XGetImage(display_, root_, x, y, 1, 1, AllPlanes, ZPixmap);
+    const auto pixel = static_cast<uint32_t>(XGetPixel(image, 0, 0));
+    XDestroyImage(image);
+    return pixel & 0xFFFFFF;
+  }
+
+  static uint32_t PatternColor(int seed, int32_t x, int32_t y) {
+    const auto red = static_cast<uint32_t>(40 * x + seed) & 0xFF;
+    const auto green = static_cast<uint32_t>(60 * y + 3 * seed) & 0xFF;
+    const auto blue = static_cast<uint32_t>(90 + 7 * x * y + seed) & 0xFF;
+    return red << 16 | green << 8 | blue;
+  }
+
+  // A 5 x 3 frame in Wallpaper.bmp, the way the program writes it.
+  std::string WriteFrame(int seed) {
+    const PPixmap image = TPixmap::Create(5, 3, FORMAT_RGBA, 4);
+    for (int32_t y = 0; y < 3; ++y) {
+      for (int32_t x = 0; x < 5; ++x) image->WritePixel(x, y, 0xFF000000u | PatternColor(seed, x, y));
+    }
+    const std::string path = (dir_ / "Wallpaper.bmp").string();
+    SaveBitmap(*image, path);
+    return path;
+  }
+
+  // The root tiles the 5 x 3 frame from its top-left corner.
+  void ExpectRootShows(int seed) {
+    for (int y = 0; y < 7; ++y) {
+      for (int x = 0; x < 12; ++x) {
+        ASSERT_EQ(RootPixel(x, y), PatternColor(seed, x % 5, y % 3)) << "at " << x << "," << y;
+      }
+    }
+  }
+
+  Display* display_ = nullptr;
+  Window root_ = None;
+  fs::path dir_;
+  std::unique_ptr<TDesktop> desktop_;
+};
+
+TEST_F(X11DesktopTest, TheScreenSizeIsTheServers) {
+  const TScreenSize size = desktop_->PrimaryScreenSize();
+  EXPECT_EQ(size.Width, DisplayWidth(display_, DefaultScreen(display_)));
+  EXPECT_EQ(size.Height, DisplayHeight(display_, DefaultScreen(display_)));
+}
+
+TEST_F(X11DesktopTest, EachFrameReplacesTheLastAndTheUsersPictureComesBack) {
+  const Pixmap user = PublishForeignPixmap(0x123456);
+  const std::string previous = desktop_->GetDesktopWallpaper();
+  EXPECT_EQ(previous, linux_desktop::FormatX11PixmapToken({user, user}));
+
+  const std::string file = WriteFrame(1);
+  desktop_->SetDesktopWallpaper(file);
+  const std::optional<unsigned long> first = Property("_XROOTPMAP_ID");
+  ASSERT_TRUE(first.has_value());
+  EXPECT_NE(*first, user);
+  EXPECT_EQ(Property("ESETROOT_PMAP_ID"), first);
+  ExpectRootShows(1);
+  EXPECT_EQ(desktop_->GetDesktopWallpaper(), file);
+
+  WriteFrame(2);
+  desktop_->SetDesktopWallpaper(file);
+  const std::optional<unsigned long> second = Property("_XROOTPMAP_ID");
+  ASSERT_TRUE(second.has_value());
+  EXPECT_NE(second, first);
+  ExpectRootShows(2);
+  EXPECT_FALSE(Exists(*first)) << "the frame before was not freed";
+  EXPECT_TRUE(Exists(user));
+
+  desktop_->SetDesktopWallpaper(previous);
+  EXPECT_EQ(Property("_XROOTPMAP_ID"), std::optional<unsigned long>(user));
+  EXPECT_EQ(Property("ESETROOT_PMAP_ID"), std::optional<unsigned long>(user));
+  EXPECT_FALSE(Property("_DAYARC_PMAP_ID").has_value());
+  EXPECT_EQ(RootPixel(3, 2), 0x123456u);
+  EXPECT_FALSE(Exists(*second)) << "the last frame was not freed";
+  EXPECT_TRUE(Exists(user));
+}
+
+TEST_F(X11DesktopTest, TheNeutralChoiceIsTheServersBackground) {
+  EXPECT_EQ(desktop_->GetDesktopWallpaper(), desktop_->NeutralWallpaper());
+  desktop_->SetDesktopWallpaper(WriteFrame(1));
+  const std::optional<unsigned long> ours = Property("_XROOTPMAP_ID");
+  ASSERT_TRUE(ours.has_value());
+
+  desktop_->SetDesktopWallpaper(desktop_->NeutralWallpaper());
+  EXPECT_FALSE(Property("_XROOTPMAP_ID").has_value());
+  EXPECT_FALSE(Property("ESETROOT_PMAP_ID").has_value());
+  EXPECT_FALSE(Exists(*ours));
+  // Xvfb -br: a black root.
+  EXPECT_EQ(RootPixel(0, 0), 0u);
+}
+
+TEST_F(X11DesktopTest, APictureThatIsGoneOrAFileThatIsNotOursChangesNothingOrGivesTheDefault) {
+  const Pixmap user = PublishForeignPixmap(0x00FF00);
+  const std::string previous = desktop_->GetDesktopWallpaper();
+
+  const std::string text = (dir_ / "note.bmp").string();
+  std::ofstream(text) << "not a bitmap";
+  desktop_->SetDesktopWallpaper(text);
+  desktop_->SetDesktopWallpaper((dir_ / "missing.bmp").string());
+  EXPECT_EQ(Property("_XROOTPMAP_ID"), std::optional<unsigned long>(user));
+  EXPECT_EQ(RootPixel(0, 0), 0x00FF00u);
+
+  // The user's pixmap goes away before it could be given back.
+  XKillClient(display_, user);
+  XSync(display_, False);
+  desktop_->SetDesktopWallpaper(previous);
+  EXPECT_FALSE(Property("_XROOTPMAP_ID").has_value());
+  EXPECT_EQ(RootPixel(0, 0), 0u);
+}
+
+TEST_F(X11DesktopTest, APictureSetByAnotherProgramMeanwhileIsNeverFreedByUs) {
+  desktop_->SetDesktopWallpaper(WriteFrame(1));
+  const std::optional<unsigned long> ours = Property("_XROOTPMAP_ID");
+  ASSERT_TRUE(ours.has_value());
+  const Pixmap foreign = PublishForeignPixmap(0xABCDEF);
+
+  desktop_->SetDesktopWallpaper(WriteFrame(2));
+  ExpectRootShows(2);
+  EXPECT_TRUE(Exists(foreign));
+  desktop_->SetDesktopWallpaper(desktop_->NeutralWallpaper());
+  EXPECT_TRUE(Exists(foreign));
+  XKillClient(display_, foreign);
+  if (Exists(*ours)) XKillClient(display_, *ours);
+}
+
+// Another program frees our frame the Esetroot way; the server gives the
+// freed id to the next client, which shows a picture of the same size under
+// it and stays connected. Our next frame must not end that client.
+TEST_F(X11DesktopTest, AnIdThatAnotherClientTookOverIsNeverFreedByUs) {
+  desktop_->SetDesktopWallpaper(WriteFrame(1));
+  const std::optional<unsigned long> ours = Property("_XROOTPMAP_ID");
+  ASSERT_TRUE(ours.has_value());
+  XKillClient(display_, *ours);
+  XSync(display_, False);
+
+  Display* other = XOpenDisplay(nullptr);
+  ASSERT_NE(other, nullptr);
+  const Pixmap taken =
+      XCreatePixmap(other, root_, 5, 3, static_cast<unsigned>(DefaultDepth(other, DefaultScreen(other))));
+  ASSERT_EQ(taken, *ours) << "the server did not hand the freed id on; the case cannot be set up";
+  XGCValues values;
+  values.foreground = 0x445566;
+  const GC gc = XCreateGC(other, taken, GCForeground, &values);
+  XFillRectangle(other, taken, gc, 0, 0, 5, 3);
+  XFreeGC(other, gc);
+  for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"}) {
+    const unsigned long id = taken;
+    XChangeProperty(other, root_, XInternAtom(other, name, False), XA_PIXMAP, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&id), 1);
+  }
+  XSync(other, False);
+
+  desktop_->SetDesktopWallpaper(WriteFrame(2));
+  ExpectRootShows(2);
+  // The other client is still connected and its pixmap still there.
+  EXPECT_TRUE(Exists(taken));
+  XNoOp(other);
+  EXPECT_NE(XSync(other, False), 0);
+  XCloseDisplay(other);
+}
+
+TEST_F(X11DesktopTest, ARunAfterAKilledOneKnowsThePictureWasItsOwn) {
+  const std::string file = WriteFrame(3);
+  desktop_->SetDesktopWallpaper(file);
+  const std::optional<unsigned long> left = Property("_XROOTPMAP_ID");
+  ASSERT_TRUE(left.has_value());
+  // Gone without a word, like a killed process: the picture stays.
+  desktop_.reset();
+  ASSERT_TRUE(Exists(*left));
+  ExpectRootShows(3);
+
+  desktop_ = CreateDesktop();
+  XSetErrorHandler(NoteError);
+  EXPECT_EQ(desktop_->GetDesktopWallpaper(), file);
+  // Its first frame frees what the killed run left.
+  desktop_->SetDesktopWallpaper(WriteFrame(4));
+  ExpectRootShows(4);
+  EXPECT_FALSE(Exists(*left));
+}
+
+}  // namespace
+}  // namespace dayarc::platform

@@ -1,0 +1,191 @@
+// The GNOME binding against Debian's gsettings on the keyfile backend.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/platform_linux.h"
+
+namespace dayarc::platform::linux_desktop {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kSchema = "org.gnome.desktop.background";
+
+class GnomeDesktopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "dayarc-gnome-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    fs::create_directories(root_ / "config");
+    fs::create_directories(root_ / "temp");
+    Save("DISPLAY");
+    Save("XDG_CURRENT_DESKTOP");
+    Save("GSETTINGS_BACKEND");
+    Save("XDG_CONFIG_HOME");
+    unsetenv("DISPLAY");
+    setenv("XDG_CURRENT_DESKTOP", "ubuntu:GNOME", 1);
+    setenv("GSETTINGS_BACKEND", "keyfile", 1);
+    setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+    if (RunCommand({"gsettings", "list-keys", kSchema}, nullptr) != 0) {
+      if (std::getenv("CI")) FAIL() << "gsettings or gsettings-desktop-schemas is missing";
+      GTEST_SKIP() << "gsettings or gsettings-desktop-schemas is missing";
+    }
+    file_ = (root_ / "temp" / "Wallpaper.bmp").string();
+  }
+
+  void TearDown() override {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        unsetenv(name.c_str());
+      }
+    }
+    fs::remove_all(root_);
+  }
+
+  void Save(const std::string& name) {
+    const char* value = std::getenv(name.c_str());
+    saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+  }
+
+  static std::string Get(const char* key) {
+    std::string output;
+    EXPECT_EQ(RunCommand({"gsettings", "get", kSchema, key}, &output), 0) << key;
+    if (!output.empty() && output.back() == '\n') output.pop_back();
+    return output;
+  }
+
+  static void Set(const char* key, const std::string& value) {
+    ASSERT_EQ(RunCommand({"gsettings", "set", kSchema, key, value}, nullptr), 0) << key;
+  }
+
+  // A new frame replaces the file the way SaveBitmap does: a new file
+  // renamed over the old one.
+  void WriteFrame(const std::string& content) {
+    const std::string next = file_ + ".next";
+    std::ofstream(next, std::ios::binary) << content;
+    fs::rename(next, file_);
+  }
+
+  // The path picture-uri names, after checking that picture-uri-dark names
+  // the same and the picture is zoomed.
+  std::string ShownPath() {
+    const std::string uri_text = Get("picture-uri");
+    EXPECT_EQ(Get("picture-uri-dark"), uri_text);
+    EXPECT_EQ(Get("picture-options"), "'zoom'");
+    const std::optional<std::string> uri = ParseGVariantString(uri_text);
+    if (!uri) return "(not a string: " + uri_text + ")";
+    return FilePathFromUri(*uri).value_or("(not a file URI: " + *uri + ")");
+  }
+
+  static bool SameFile(const std::string& a, const std::string& b) {
+    struct stat sa;
+    struct stat sb;
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_ino == sb.st_ino && sa.st_dev == sb.st_dev;
+  }
+
+  std::set<std::string> TempEntries() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(root_ / "temp")) names.insert(entry.path().filename().string());
+    return names;
+  }
+
+  std::string Keyfile() const {
+    std::ifstream in(root_ / "config" / "glib-2.0" / "settings" / "keyfile");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  fs::path root_;
+  std::string file_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(GnomeDesktopTest, EachFrameIsShownUnderANewNameAndTheUsersPictureComesBack) {
+  Set("picture-uri", "'file:///usr/share/backgrounds/user%20pic.jpg'");
+  Set("picture-uri-dark", "\"file:///usr/share/backgrounds/it's-dark.jpg\"");
+  Set("picture-options", "'centered'");
+  const std::string before_uri = Get("picture-uri");
+  const std::string before_dark = Get("picture-uri-dark");
+
+  const std::unique_ptr<TDesktop> desktop = CreateDesktop();
+  EXPECT_EQ(desktop->PrimaryScreenSize().Width, 1920);
+  EXPECT_EQ(desktop->PrimaryScreenSize().Height, 1080);
+  const std::string previous = desktop->GetDesktopWallpaper();
+  EXPECT_TRUE(previous.starts_with(GNOME_SAVED_PREFIX)) << previous;
+
+  WriteFrame("frame 1");
+  desktop->SetDesktopWallpaper(file_);
+  const std::string first = ShownPath();
+  EXPECT_TRUE(SameFile(first, file_)) << first;
+
+  WriteFrame("frame 2");
+  desktop->SetDesktopWallpaper(file_);
+  const std::string second = ShownPath();
+  EXPECT_NE(second, first);
+  EXPECT_TRUE(SameFile(second, file_)) << second;
+  // The link of the frame before is gone; only the file and the shown link.
+  EXPECT_EQ(TempEntries(), (std::set<std::string>{"Wallpaper.bmp", fs::path(second).filename().string()}));
+
+  WriteFrame("frame 3");
+  desktop->SetDesktopWallpaper(file_);
+  EXPECT_EQ(ShownPath(), first);
+  EXPECT_TRUE(SameFile(first, file_));
+
+  // The wallpaper now is ours: the binding says so by the file's path.
+  EXPECT_EQ(desktop->GetDesktopWallpaper(), file_);
+
+  desktop->SetDesktopWallpaper(previous);
+  EXPECT_EQ(Get("picture-uri"), before_uri);
+  EXPECT_EQ(Get("picture-uri-dark"), before_dark);
+  EXPECT_EQ(Get("picture-options"), "'centered'");
+  EXPECT_EQ(TempEntries(), (std::set<std::string>{"Wallpaper.bmp"}));
+}
+
+TEST_F(GnomeDesktopTest, TheNeutralChoiceResetsTheKeysAndRemovesTheLinks) {
+  const std::unique_ptr<TDesktop> desktop = CreateDesktop();
+  WriteFrame("frame");
+  desktop->SetDesktopWallpaper(file_);
+  ASSERT_NE(Keyfile().find("picture-uri"), std::string::npos);
+
+  desktop->SetDesktopWallpaper(desktop->NeutralWallpaper());
+  const std::string keyfile = Keyfile();
+  EXPECT_EQ(keyfile.find("picture-uri"), std::string::npos) << keyfile;
+  EXPECT_EQ(keyfile.find("picture-options"), std::string::npos) << keyfile;
+  EXPECT_EQ(TempEntries(), (std::set<std::string>{"Wallpaper.bmp"}));
+}
+
+TEST_F(GnomeDesktopTest, ARunAfterAKilledOneRecognisesAndClearsItsLeftovers) {
+  {
+    const std::unique_ptr<TDesktop> killed = CreateDesktop();
+    WriteFrame("frame");
+    killed->SetDesktopWallpaper(file_);
+  }
+  ASSERT_EQ(TempEntries().size(), 2u);
+
+  const std::unique_ptr<TDesktop> desktop = CreateDesktop();
+  EXPECT_EQ(desktop->GetDesktopWallpaper(), file_);
+  desktop->SetDesktopWallpaper(desktop->NeutralWallpaper());
+  EXPECT_EQ(TempEntries(), (std::set<std::string>{"Wallpaper.bmp"}));
+}
+
+TEST_F(GnomeDesktopTest, AFileThatIsNotThereIsSetByItsOwnName) {
+  const std::unique_ptr<TDesktop> desktop = CreateDesktop();
+  desktop->SetDesktopWallpaper(file_);
+  EXPECT_EQ(ShownPath(), file_);
+  EXPECT_TRUE(TempEntries().empty());
+}
+
+}  // namespace
+}  // namespace dayarc::platform::linux_desktop

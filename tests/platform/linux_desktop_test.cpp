@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/platform_linux.h"
+
+namespace dayarc::platform::linux_desktop {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(ChooseDesktopKind, GnomeWinsThenX11ThenNothing) {
+  const struct {
+    const char* display;
+    const char* current_desktop;
+    TDesktopKind expected;
+  } cases[] = {
+      {":0", "GNOME", TDesktopKind::Gnome},
+      {nullptr, "GNOME", TDesktopKind::Gnome},  // Wayland without XWayland
+      {":0", "ubuntu:GNOME", TDesktopKind::Gnome},
+      {":0", "gnome-classic:gnome", TDesktopKind::Gnome},
+      {":0", "GNOME-Flashback:GNOME", TDesktopKind::Gnome},
+      {":0", "GNOME-Flashback", TDesktopKind::X11},
+      {":0", "XFCE", TDesktopKind::X11},
+      {":0", "KDE:", TDesktopKind::X11},
+      {":0", nullptr, TDesktopKind::X11},
+      {"", "XFCE", TDesktopKind::Plain},
+      {nullptr, nullptr, TDesktopKind::Plain},
+      {nullptr, "", TDesktopKind::Plain},
+      {nullptr, "MYGNOME", TDesktopKind::Plain},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ChooseDesktopKind(c.display, c.current_desktop), c.expected)
+        << "DISPLAY=" << (c.display ? c.display : "(unset)")
+        << " XDG_CURRENT_DESKTOP=" << (c.current_desktop ? c.current_desktop : "(unset)");
+  }
+}
+
+TEST(FileUri, PercentEncodesAllButUnreservedBytesAndSlashes) {
+  const struct {
+    const char* path;
+    const char* uri;
+  } cases[] = {
+      {"/tmp/Wallpaper.bmp", "file:///tmp/Wallpaper.bmp"},
+      {"/tmp/a b/Wallpaper.bmp", "file:///tmp/a%20b/Wallpaper.bmp"},
+      {"/tmp/100%/x#y?z", "file:///tmp/100%25/x%23y%3Fz"},
+      {"/home/j\xC3\xBCrg/~x_y-z.bmp", "file:///home/j%C3%BCrg/~x_y-z.bmp"},
+      {"/odd\\dir/'quoted'\"", "file:///odd%5Cdir/%27quoted%27%22"},
+      {"/a\nb", "file:///a%0Ab"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FileUri(c.path), c.uri) << c.path;
+    EXPECT_EQ(FilePathFromUri(c.uri), std::optional<std::string>(c.path)) << c.uri;
+  }
+}
+
+TEST(FilePathFromUri, AcceptsOnlyLocalFileUris) {
+  const struct {
+    const char* uri;
+    std::optional<std::string> path;
+  } cases[] = {
+      {"file:///usr/share/backgrounds/a.jpg", "/usr/share/backgrounds/a.jpg"},
+      {"FILE:///x", "/x"},
+      {"file://localhost/x%2Fy", "/x/y"},
+      {"file://otherhost/x", std::nullopt},
+      {"file:/x", std::nullopt},
+      {"http://example/x.jpg", std::nullopt},
+      {"file:///x#fragment", std::nullopt},
+      {"file:///x?query", std::nullopt},
+      {"file:///bad%2", std::nullopt},
+      {"file:///bad%zz", std::nullopt},
+      {"file:///nul%00byte", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FilePathFromUri(c.uri), c.path) << c.uri;
+}
+
+TEST(GVariantString, ParsesWhatGsettingsPrints) {
+  const struct {
+    const char* text;
+    std::optional<std::string> value;
+  } cases[] = {
+      {"'file:///usr/share/backgrounds/gnome/adwaita-l.webp'", "file:///usr/share/backgrounds/gnome/adwaita-l.webp"},
+      {"''", ""},
+      // A value holding a single quote is printed in double quotes.
+      {"\"it's\"", "it's"},
+      {"\"a\\\\b\\\"c'd\"", "a\\b\"c'd"},
+      {"'a\\'b'", "a'b"},
+      {"'tab\\there\\nnext'", "tab\there\nnext"},
+      {"'\\u00e9t\\u00E9'", "\xC3\xA9t\xC3\xA9"},
+      {"'\\U0001F600'", "\xF0\x9F\x98\x80"},
+      {"'bad\\u12'", std::nullopt},
+      {"'\\ud800'", std::nullopt},
+      {"'unterminated", std::nullopt},
+      {"'a'b'", std::nullopt},
+      {"'trailing\\'", std::nullopt},
+      {"zoom", std::nullopt},
+      {"@ms nothing", std::nullopt},
+      {"'", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseGVariantString(c.text), c.value) << c.text;
+}
+
+TEST(GVariantString, QuotedValuesParseBackUnchanged) {
+  const char* values[] = {"", "plain", "it's", "back\\slash", "\"double\"", "line\nbreak\ttab\rreturn",
+                          "bell\a and \x7F", "file:///tmp/a%20b.bmp", "\xC3\xBC"};
+  for (const char* value : values) {
+    const std::string quoted = QuoteGVariantString(value);
+    EXPECT_EQ(quoted.find('\n'), std::string::npos) << quoted;
+    EXPECT_EQ(ParseGVariantString(quoted), std::optional<std::string>(value)) << quoted;
+  }
+}
+
+TEST(FrameLinks, NameAHiddenLinkBesideTheFileAndLeadBackToIt) {
+  EXPECT_EQ(FrameLinkPath("/tmp/Wallpaper.bmp", 0), "/tmp/.dayarc-1-Wallpaper.bmp");
+  EXPECT_EQ(FrameLinkPath("/tmp/Wallpaper.bmp", 1), "/tmp/.dayarc-2-Wallpaper.bmp");
+  EXPECT_EQ(FrameLinkPath("//Wallpaper.bmp", 1), "//.dayarc-2-Wallpaper.bmp");
+  const struct {
+    const char* path;
+    std::optional<std::string> file;
+  } cases[] = {
+      {"/tmp/.dayarc-1-Wallpaper.bmp", "/tmp/Wallpaper.bmp"},
+      {"/tmp/.dayarc-2-Wallpaper.bmp", "/tmp/Wallpaper.bmp"},
+      {"/a/.dayarc-1-b/.dayarc-2-Wallpaper.bmp", "/a/.dayarc-1-b/Wallpaper.bmp"},
+      {"/tmp/.dayarc-3-Wallpaper.bmp", std::nullopt},
+      {"/tmp/.dayarc-1-", std::nullopt},
+      {"/tmp/Wallpaper.bmp", std::nullopt},
+      {"/home/ann/.dayarc-1-x/photo.jpg", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WallpaperFileOfFrameLink(c.path), c.file) << c.path;
+}
+
+TEST(X11PixmapToken, RoundTripsAndRefusesOtherText) {
+  const TX11RootPixmaps pixmaps[] = {{0x400001, 0x400001}, {0x1e00005, 0}, {0xFFFFFFFFul, 0x1}};
+  for (const TX11RootPixmaps& p : pixmaps) {
+    const std::string token = FormatX11PixmapToken(p);
+    EXPECT_TRUE(token.starts_with(X11_PIXMAP_PREFIX)) << token;
+    EXPECT_EQ(token.find('/'), std::string::npos) << token;
+    const std::optional<TX11RootPixmaps> back = ParseX11PixmapToken(token);
+    ASSERT_TRUE(back.has_value()) << token;
+    EXPECT_EQ(back->RootPixmap, p.RootPixmap);
+    EXPECT_EQ(back->EsetrootPixmap, p.EsetrootPixmap);
+  }
+  EXPECT_EQ(FormatX11PixmapToken({0x400001, 0}), "x11-pixmap:0x400001,0x0");
+  const char* refused[] = {"x11-pixmap:0x0,0x0", "x11-pixmap:0x12",    "x11-pixmap:12,0x1", "x11-pixmap:0x,0x1",
+                           "x11-pixmap:0xg1,0x1", "/tmp/Wallpaper.bmp", "",                   "x11-default-background"};
+  for (const char* text : refused) EXPECT_FALSE(ParseX11PixmapToken(text).has_value()) << text;
+}
+
+TEST(GnomeToken, RoundTripsTheThreeTexts) {
+  const TGnomeBackground backgrounds[] = {
+      {"'file:///usr/share/a.webp'", "'file:///usr/share/a-d.webp'", "'zoom'"},
+      {"\"it's\"", "", "'centered'"},
+      {"", "", ""},
+  };
+  for (const TGnomeBackground& b : backgrounds) {
+    const std::optional<TGnomeBackground> back = ParseGnomeToken(FormatGnomeToken(b));
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->PictureUri, b.PictureUri);
+    EXPECT_EQ(back->PictureUriDark, b.PictureUriDark);
+    EXPECT_EQ(back->PictureOptions, b.PictureOptions);
+  }
+  const char* refused[] = {"gnome-background:one line", "gnome-background:a\nb\nc\nd", "/tmp/Wallpaper.bmp",
+                           "gnome-default-background"};
+  for (const char* text : refused) EXPECT_FALSE(ParseGnomeToken(text).has_value()) << text;
+}
+
+class RunCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "dayarc-run-command-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Runs the command with our standard error sent to a file, and gives back
+  // what arrived there.
+  std::string StderrDuring(const std::vector<std::string>& argv, std::string* output, int* status) {
+    const std::string path = (dir_ / "stderr").string();
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    std::FILE* capture = std::fopen(path.c_str(), "w");
+    dup2(fileno(capture), STDERR_FILENO);
+    *status = RunCommand(argv, output);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    std::fclose(capture);
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(RunCommandTest, PassesArgumentsVerbatimWithoutAShell) {
+  const std::string tricky = "a b; echo $(id) | * > 'x' \"y\" `z` \n end";
+  std::string output;
+  int status = -2;
+  const std::string leaked = StderrDuring({"printf", "%s", tricky}, &output, &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(output, tricky);
+  EXPECT_EQ(leaked, "");
+}
+
+TEST_F(RunCommandTest, ReportsTheExitStatusAndKeepsTheChildsStreamsApart) {
+  const struct {
+    std::vector<std::string> argv;
+    bool capture;
+    int status;
+    const char* output;
+  } cases[] = {
+      {{"sh", "-c", "echo out; echo err >&2; exit 3"}, true, 3, "out\n"},
+      {{"sh", "-c", "echo out; echo err >&2"}, false, 0, ""},
+      // Standard input is empty, not ours.
+      {{"sh", "-c", "cat; echo done"}, true, 0, "done\n"},
+      {{"sh", "-c", "kill -9 $$"}, true, -1, ""},
+      {{"dayarc-no-such-program-anywhere"}, true, -1, ""},
+      {{}, true, -1, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.argv.empty() ? std::string("(no arguments)") : c.argv.back());
+    std::string output = "stale";
+    int status = -2;
+    const std::string leaked = StderrDuring(c.argv, c.capture ? &output : nullptr, &status);
+    EXPECT_EQ(status, c.status);
+    if (c.capture) {
+      EXPECT_EQ(output, c.output);
+    }
+    EXPECT_EQ(leaked, "");
+    // Every child has been waited for: none is left, not even a zombie.
+    errno = 0;
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+  }
+}
+
+TEST_F(RunCommandTest, ReadsLongOutputToTheEndWithoutBlockingTheChild) {
+  std::string output;
+  // Far more than a pipe holds: the child only exits once all was read.
+  EXPECT_EQ(RunCommand({"sh", "-c", "head -c 300000 /dev/zero | tr '\\0' x; echo tail"}, &output), 0);
+  EXPECT_EQ(output.size(), 1u << 16);
+  EXPECT_EQ(output.find_first_not_of('x'), std::string::npos);
+}
+
+}  // namespace
+}  // namespace dayarc::platform::linux_desktop
