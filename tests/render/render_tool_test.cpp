@@ -129,7 +129,12 @@ class RenderToolTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   TRun Run(const std::vector<std::string>& args) const {
-    std::string command = "TZ=" + Quoted(CENTRAL_EUROPE) + " " + Quoted(DAYARC_RENDER_TOOL);
+    // Appended piece by piece: GCC 12 at -O3 reports a false overlap for
+    // "literal" + std::string here.
+    std::string command = "TZ=";
+    command += Quoted(CENTRAL_EUROPE);
+    command += ' ';
+    command += Quoted(DAYARC_RENDER_TOOL);
     for (const std::string& arg : args) command += " " + Quoted(arg);
     command += " >" + Quoted((dir_ / "stdout").string()) + " 2>" + Quoted((dir_ / "stderr").string());
     const int raw = std::system(command.c_str());
