@@ -54,6 +54,24 @@ void ConvertPixels(const uint8_t* src, TPixelFormat src_format, uint8_t* dst, TP
     }
     return;
   }
+  // Resampling the canvas photograph goes through RGBA and back.
+  if (src_format == TPixelFormat::Rgb && dst_format == TPixelFormat::Rgba) {
+    for (int32_t i = 0; i < count; ++i, src += 3, dst += 4) {
+      dst[0] = src[0];
+      dst[1] = src[1];
+      dst[2] = src[2];
+      dst[3] = 255;
+    }
+    return;
+  }
+  if (src_format == TPixelFormat::Rgba && dst_format == TPixelFormat::Rgb) {
+    for (int32_t i = 0; i < count; ++i, src += 4, dst += 3) {
+      dst[0] = src[0];
+      dst[1] = src[1];
+      dst[2] = src[2];
+    }
+    return;
+  }
   for (int32_t i = 0; i < count; ++i, src += src_bpp, dst += dst_bpp) {
     EncodePixel(dst, dst_format, DecodePixel(src, src_format));
   }

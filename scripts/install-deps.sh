@@ -10,6 +10,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev
   xvfb x11-apps x11-utils imagemagick
   libglib2.0-bin gsettings-desktop-schemas
+  python3 procps xauth
 )
 
 missing=()
