@@ -31,18 +31,6 @@ int32_t Trunc(double x) {
   return static_cast<int32_t>(x);
 }
 
-std::tm LocalTime(std::time_t moment) {
-  std::tm fields{};
-#ifdef _WIN32
-  _tzset();
-  localtime_s(&fields, &moment);
-#else
-  tzset();
-  localtime_r(&moment, &fields);
-#endif
-  return fields;
-}
-
 std::tm UniversalTime(std::time_t moment) {
   std::tm fields{};
 #ifdef _WIN32
@@ -91,7 +79,20 @@ TSunCycle PolarCycle(int32_t N, double latitude, double longitude) {
   return TSunCycle::Normal;
 }
 
+
 }  // namespace
+
+std::tm LocalCalendarTime(std::time_t moment) {
+  std::tm fields{};
+#ifdef _WIN32
+  _tzset();
+  localtime_s(&fields, &moment);
+#else
+  tzset();
+  localtime_r(&moment, &fields);
+#endif
+  return fields;
+}
 
 int32_t JulianDayNumber(int year, int month, int day) {
   // Wide enough for any year that std::tm can hold.
@@ -115,14 +116,14 @@ double ComputeSolarTransit(int32_t N, double longitude) { return ComputeSolarDay
 int32_t CurrentJulianDay() { return CurrentJulianDayAt(std::time(nullptr)); }
 
 int32_t CurrentJulianDayAt(std::time_t moment) {
-  const std::tm local = LocalTime(moment);
+  const std::tm local = LocalCalendarTime(moment);
   return JulianDayNumber(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
 }
 
 double CurrentJulianDate() { return CurrentJulianDateAt(std::time(nullptr)); }
 
 double CurrentJulianDateAt(std::time_t moment) {
-  const std::tm local = LocalTime(moment);
+  const std::tm local = LocalCalendarTime(moment);
   const int32_t N = JulianDayNumber(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
   return N + (local.tm_hour - 12) / 24.0 + local.tm_min / 1440.0 + local.tm_sec / 86400.0;
 }
@@ -130,7 +131,7 @@ double CurrentJulianDateAt(std::time_t moment) {
 double ToLocalJulian(double x) { return ToLocalJulianAt(x, std::time(nullptr)); }
 
 double ToLocalJulianAt(double x, std::time_t moment) {
-  std::tm local = LocalTime(moment);
+  std::tm local = LocalCalendarTime(moment);
   const std::time_t L = std::mktime(&local);
   // gmtime's fields carry a clear daylight-saving flag, so mktime reads them
   // as local standard time.

@@ -34,6 +34,8 @@ double ToLocalJulian(double x);
 double ToLocalJulianAt(double x, std::time_t moment);
 // Universal-time Julian date of a moment.
 double UniversalJulianDate(std::time_t moment);
+// The local calendar fields of a moment in the process's time zone.
+std::tm LocalCalendarTime(std::time_t moment);
 
 enum class TSunCycle {
   Normal,      // the sun rises and sets around the moment

@@ -11,15 +11,7 @@ namespace {
 
 constexpr double UNIX_EPOCH_JULIAN_DATE = 2440587.5;
 
-std::tm LocalFields(std::time_t moment) {
-  std::tm fields{};
-#ifdef _WIN32
-  localtime_s(&fields, &moment);
-#else
-  localtime_r(&moment, &fields);
-#endif
-  return fields;
-}
+std::tm LocalFields(std::time_t moment) { return LocalCalendarTime(moment); }
 
 std::string Format(const char* format, const std::tm& fields) {
   char text[64];

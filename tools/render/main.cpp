@@ -94,12 +94,7 @@ int Run(const TRenderOptions& options) {
     if (options.At) {
       day = *options.At;
     } else {
-      std::tm fields{};
-#ifdef _WIN32
-      localtime_s(&fields, &moment);
-#else
-      localtime_r(&moment, &fields);
-#endif
+      const std::tm fields = LocalCalendarTime(moment);
       day = {fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday, 0, 0, 0};
     }
     const PPixmap sheet = PaintContactSheet(*generator, Latitude, Longitude, day);
