@@ -95,8 +95,8 @@ fetch_source() {
     # behind the security suite) falls back to the next one listed.
     fetched=no
     for version in "" $(apt-cache showsrc "$1" | awk '/^Version:/ { print $2 }'); do
-      spec=$1${version:+=$version}
-      if (cd "$build_dir/src" && apt-get source -q "$spec" >&2); then
+      wanted=$1${version:+=$version}
+      if (cd "$build_dir/src" && apt-get source -q "$wanted" >&2); then
         fetched=yes
         break
       fi
