@@ -1,6 +1,7 @@
 #include "image/resample.h"
 
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -60,6 +61,14 @@ PPixmap ResamplePixmap(const TPixmap& image, int32_t width, int32_t height) {
   if (width <= 0 || height <= 0 || image.width <= 0 || image.height <= 0) {
     throw std::invalid_argument("Cannot resample an empty image");
   }
+  // Every position then falls on a pixel with fraction 0: the filter copies.
+  if (width == image.width && height == image.height) {
+    PPixmap copy = TPixmap::Create(width, height, image.format, 4);
+    const auto row_bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(image.BytesPerPixel());
+    for (int32_t y = 0; y < height; ++y) std::memcpy(copy->PixelPtr(0, y), image.PixelPtr(0, y), row_bytes);
+    return copy;
+  }
+
   PPixmap rgba_copy;
   const TPixmap* source = &image;
   if (image.format != FORMAT_RGBA) {
