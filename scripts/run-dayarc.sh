@@ -3,7 +3,7 @@
 # (Config.ini is written beside the program on the first run). Ctrl-C ends it.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="${1:-$root/build}/native"
+build="${1:-$root/build}/run"
 "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDAYARC_BUILD_TESTS=OFF -DDAYARC_BUILD_BENCHMARKS=OFF
 cmake --build "$build" -j"$(nproc)" --target dayarc

@@ -23,10 +23,10 @@ run_suite() {
   fi
 }
 
-run_suite "native" "$build/native" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_suite "native" "$build/native" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDAYARC_BUILD_TESTS=ON -DDAYARC_BUILD_TOOLS=ON -DDAYARC_BUILD_BENCHMARKS=ON
 # Leaks are errors too; the end-to-end tests run the sanitized program.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  run_suite "sanitizers" "$build/asan" -DCMAKE_BUILD_TYPE=Debug -DDAYARC_SANITIZE=ON -DDAYARC_BUILD_BENCHMARKS=OFF
+  run_suite "sanitizers" "$build/asan" -DCMAKE_BUILD_TYPE=Debug -DDAYARC_SANITIZE=ON -DDAYARC_BUILD_TESTS=ON -DDAYARC_BUILD_TOOLS=ON -DDAYARC_BUILD_BENCHMARKS=OFF
 
 if [[ -x "$root/scripts/windows/build.sh" ]]; then
   echo "== windows"
