@@ -52,7 +52,9 @@ PPixmap TWallpaperGenerator::LoadPixmapScaled(std::string_view name, int32_t tar
   int64_t h2;
   if (targetHeight != 0) {
     h2 = std::min<int64_t>(targetHeight, h);
-    w2 = w * h2 / h;
+    // A strip on a frame only a few rows high would round to no columns at
+    // all; one column keeps the image, and the frame, well defined.
+    w2 = std::max<int64_t>(w * h2 / h, 1);
   } else {
     // size * ResW / 2048 rounded up, in integers.
     w2 = (w * ResW - 1) / RENDER_WIDTH + 1;

@@ -132,5 +132,16 @@ TEST_F(WallpaperGeneratorTest, LoadPixmapScaledRoundsUpAndNeverEnlargesByHeight)
   EXPECT_THROW(g->LoadPixmapScaled("Day/NoSuchImage.png", 0), std::runtime_error);
 }
 
+TEST_F(WallpaperGeneratorTest, TinyFramesStillGetEveryImage) {
+  // 390 x 3 / 1189 rounds to no column; the strip keeps one.
+  const PWallpaperGenerator g = TWallpaperGenerator::New();
+  g->Create(5, 3);
+  EXPECT_EQ(SizeOf(g->Clouds[0]), (TSize{1, 3}));
+  EXPECT_EQ(SizeOf(g->Sun), (TSize{1, 1}));
+  EXPECT_EQ(SizeOf(g->Wallpaper), (TSize{5, 3}));
+  EXPECT_GE(g->CanvasTexture->width, 5);
+  EXPECT_GE(g->CanvasTexture->height, 3);
+}
+
 }  // namespace
 }  // namespace dayarc
