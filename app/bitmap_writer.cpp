@@ -110,9 +110,12 @@ class TTemporaryFile {
 
 }  // namespace
 
-void SaveBitmap(const TPixmap& image, const std::string& path) {
+namespace {
+
+// One attempt: false when the temporary file could not be created.
+bool WriteFrame(const TPixmap& image, const std::string& path) {
   TTemporaryFile file(path);
-  if (!file.IsOpen()) return;
+  if (!file.IsOpen()) return false;
 
   const std::array<uint8_t, kHeaderSize> headers = BitmapHeaders(image.width, image.height);
   file.WriteAll(headers.data(), headers.size());
@@ -124,6 +127,22 @@ void SaveBitmap(const TPixmap& image, const std::string& path) {
     file.WriteAll(row.data(), row.size());
   }
   file.CommitAs(path);
+  return true;
+}
+
+}  // namespace
+
+void SaveBitmap(const TPixmap& image, const std::string& path) {
+  try {
+    WriteFrame(image, path);
+  } catch (const TStreamWriteError&) {
+    // The new frame is written beside the old one, so a disk with room for
+    // one frame but not two fills up. Without the old frame there may be
+    // room; and if there is not, the error ends the program, whose exit
+    // path deletes the file anyway.
+    if (!platform::DeleteFile(path)) throw;
+    WriteFrame(image, path);
+  }
 }
 
 }  // namespace dayarc

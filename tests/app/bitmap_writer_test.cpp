@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #if !defined(_WIN32)
 #include <csignal>
 #include <sys/resource.h>
+#include <unistd.h>
 #endif
 
 namespace dayarc {
@@ -182,14 +184,15 @@ TEST_F(BitmapWriterTest, LinkPlantedAtThePathIsReplacedNotFollowed) {
 }
 
 // A file-size limit makes the disk "full" after a few bytes without needing
-// privileges: the write that stores nothing must be reported, the partial
-// file removed, and the previous frame left in place.
-TEST_F(BitmapWriterTest, WriteThatStoresNothingRaisesAndKeepsThePreviousFrame) {
+// privileges: the write that stores nothing must be reported, and nothing of
+// the attempt may be left behind. The frame before goes too: it was removed
+// to make room for a second try, and the program ends on this error anyway.
+TEST_F(BitmapWriterTest, WriteThatStoresNothingRaisesAndLeavesNoPartialFile) {
   const std::string path = PathOf("Wallpaper.bmp");
   PPixmap small = TPixmap::Create(1, 1, FORMAT_RGBA, 4);
   small->ClearPixels(0xFF000000);
   SaveBitmap(*small, path);
-  const std::vector<uint8_t> previous = ReadAll(path);
+  ASSERT_TRUE(fs::exists(path));
 
   PPixmap big = TPixmap::Create(64, 64, FORMAT_RGBA, 4);
   big->ClearPixels(0xFF808080);
@@ -209,8 +212,37 @@ TEST_F(BitmapWriterTest, WriteThatStoresNothingRaisesAndKeepsThePreviousFrame) {
   std::signal(SIGXFSZ, old_handler);
 
   EXPECT_EQ(message, "Error writing to stream");
-  EXPECT_EQ(ReadAll(path), previous);
-  EXPECT_EQ(Entries(), std::vector<std::string>{"Wallpaper.bmp"});
+  EXPECT_TRUE(Entries().empty());
+}
+
+// A disk with room for one frame but not for two: the new frame is written
+// beside the old one, so the writer must make room rather than give up.
+TEST_F(BitmapWriterTest, DiskWithRoomForOneFrameKeepsWorking) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  const fs::path mount_point = dir_ / "small";
+  fs::create_directories(mount_point);
+  // 128 x 128 frames are 49206 bytes; 80 KiB holds one and a half.
+  const std::string mount = "mount -t tmpfs -o size=80k tmpfs '" + mount_point.string() + "' 2>/dev/null";
+  if (std::system(mount.c_str()) != 0) GTEST_SKIP() << "tmpfs cannot be mounted here";
+  const std::string path = (mount_point / "Wallpaper.bmp").generic_string();
+  PPixmap frame = TPixmap::Create(128, 128, FORMAT_RGBA, 4);
+  bool written = true;
+  for (uint32_t pass = 0; pass < 3 && written; ++pass) {
+    frame->ClearPixels(MakeColor(255, pass * 40, 0, 0));
+    try {
+      SaveBitmap(*frame, path);
+    } catch (const TStreamWriteError&) {
+      written = false;
+    }
+    const std::vector<uint8_t> bytes = ReadAll(path);
+    written = written && bytes.size() == 54u + 384 * 128 && bytes[56] == pass * 40;
+  }
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(mount_point)) left.push_back(entry.path().filename().string());
+  const std::string unmount = "umount '" + mount_point.string() + "'";
+  EXPECT_EQ(std::system(unmount.c_str()), 0);
+  EXPECT_TRUE(written);
+  EXPECT_EQ(left, std::vector<std::string>{"Wallpaper.bmp"});
 }
 #endif
 
