@@ -24,8 +24,10 @@ constexpr int64_t BitmapStride(int32_t width) { return (static_cast<int64_t>(wid
 // stride. The file is written under a new name beside path and put in its
 // place only when complete, so a reader never sees half a frame and a link
 // planted at path is replaced, not followed. When the file cannot be created
-// nothing is written and nothing is reported; a write that stores no byte
-// removes the partial file and throws TStreamWriteError.
+// nothing is written and nothing is reported. A write that stores no byte
+// removes the partial file; the frame before is then removed to make room and
+// the frame written once more, and when that fails too TStreamWriteError is
+// thrown.
 void SaveBitmap(const TPixmap& image, const std::string& path);
 
 }  // namespace dayarc
