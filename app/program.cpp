@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
+#include <system_error>
 
 #include "app/bitmap_writer.h"
 #include "app/program_paths.h"
@@ -37,9 +39,25 @@ void ExitHandler() {
 
 }  // namespace
 
+namespace {
+
+// A binding may report the file under its absolute name (GNOME needs a URI)
+// while a relative temporary directory gave a relative one.
+bool IsOwnWallpaper(const std::string& current, const std::string& wallpaper_file) {
+  if (SameWallpaperPath(current, wallpaper_file, kNativePathSyntax)) return true;
+  if (kNativePathSyntax != TPathSyntax::Posix || current.empty() || wallpaper_file.empty()) return false;
+  std::error_code error;
+  const std::filesystem::path a = std::filesystem::absolute(current, error).lexically_normal();
+  if (error) return false;
+  const std::filesystem::path b = std::filesystem::absolute(wallpaper_file, error).lexically_normal();
+  return !error && a == b;
+}
+
+}  // namespace
+
 std::string ChoosePreviousWallpaper(platform::TDesktop& desktop, const std::string& wallpaper_file) {
   std::string current = desktop.GetDesktopWallpaper();
-  if (SameWallpaperPath(current, wallpaper_file, kNativePathSyntax)) return desktop.NeutralWallpaper();
+  if (IsOwnWallpaper(current, wallpaper_file)) return desktop.NeutralWallpaper();
   return current;
 }
 

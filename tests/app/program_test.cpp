@@ -163,6 +163,12 @@ TEST_F(ProgramTest, PreviousWallpaperIsTheUsersUnlessItIsOurOwnFile) {
     EXPECT_EQ(ChoosePreviousWallpaper(desktop, own), c.expected) << c.what;
     EXPECT_EQ(desktop.Calls, (std::vector<TCall>{{"GetDesktopWallpaper", "", false}})) << c.what;
   }
+  // A relative temporary directory: the desktop reports the file by its
+  // absolute name.
+  const std::string relative = BuildWallpaperFile("temp/./", TPathSyntax::Posix);
+  TRecordingDesktop desktop;
+  desktop.Current = (fs::current_path() / "temp" / "Wallpaper.bmp").string();
+  EXPECT_EQ(ChoosePreviousWallpaper(desktop, relative), "neutral-choice");
 }
 
 TEST_F(ProgramTest, APassWritesTheFrameSetsItAndPausesUnlessTheDelayIsNegative) {
