@@ -5,6 +5,8 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <chrono>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -324,7 +327,7 @@ std::optional<TGnomeBackground> ParseGnomeToken(std::string_view token) {
                           std::string(token.substr(second + 1))};
 }
 
-int RunCommand(const std::vector<std::string>& argv, std::string* output) {
+int RunCommand(const std::vector<std::string>& argv, std::string* output, int timeout_ms) {
   if (output) output->clear();
   if (argv.empty()) return -1;
   int pipe_fds[2] = {-1, -1};
@@ -354,12 +357,29 @@ int RunCommand(const std::vector<std::string>& argv, std::string* output) {
     return -1;
   }
 
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  auto remaining_ms = [&]() {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+  };
+  bool timed_out = false;
+
   if (output) {
     // Read to the end, so that the child never blocks on a full pipe; what
     // goes beyond the limit is drained and dropped.
     constexpr std::size_t kOutputLimit = 1 << 16;
     char buffer[4096];
     for (;;) {
+      pollfd ready{pipe_fds[0], POLLIN, 0};
+      const int polled = poll(&ready, 1, remaining_ms());
+      if (polled == 0) {
+        timed_out = true;
+        break;
+      }
+      if (polled < 0) {
+        if (errno == EINTR) continue;
+        break;
+      }
       const ssize_t got = read(pipe_fds[0], buffer, sizeof(buffer));
       if (got == 0) break;
       if (got < 0) {
@@ -373,8 +393,18 @@ int RunCommand(const std::vector<std::string>& argv, std::string* output) {
   }
 
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
+  for (;;) {
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) break;
+    if (done < 0 && errno != EINTR) return -1;
+    if (timed_out || remaining_ms() == 0) {
+      kill(pid, SIGKILL);
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      return -1;
+    }
+    const timespec pause{0, 2 * 1000 * 1000};
+    nanosleep(&pause, nullptr);
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

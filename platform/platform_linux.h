@@ -68,8 +68,9 @@ std::optional<TGnomeBackground> ParseGnomeToken(std::string_view token);
 // waits for it. Its standard input is /dev/null and its standard error is
 // discarded; its standard output goes into *output, or is discarded when
 // output is null. Returns the exit status, or -1 when the program could not
-// be started or did not exit normally.
-int RunCommand(const std::vector<std::string>& argv, std::string* output);
+// be started, did not exit normally, or was still running after timeout_ms
+// (it is then killed), so that a hung helper cannot stall the update loop.
+int RunCommand(const std::vector<std::string>& argv, std::string* output, int timeout_ms = 20000);
 
 // Pauses; time spent suspended counts, so a laptop that wakes up after the
 // delay gets a new frame at once.

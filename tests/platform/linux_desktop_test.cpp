@@ -245,6 +245,17 @@ TEST_F(RunCommandTest, ReportsTheExitStatusAndKeepsTheChildsStreamsApart) {
   }
 }
 
+TEST_F(RunCommandTest, AHungProgramIsKilledAtTheDeadline) {
+  // sleep 30 would exit with status 0 if it were allowed to finish.
+  EXPECT_EQ(RunCommand({"sleep", "30"}, nullptr, 200), -1);
+  std::string output;
+  EXPECT_EQ(RunCommand({"sh", "-c", "echo early; exec sleep 30"}, &output, 200), -1);
+  EXPECT_EQ(output, "early\n");
+  errno = 0;
+  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
+}
+
 TEST_F(RunCommandTest, ReadsLongOutputToTheEndWithoutBlockingTheChild) {
   std::string output;
   // Far more than a pipe holds: the child only exits once all was read.
