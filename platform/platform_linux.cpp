@@ -438,9 +438,13 @@ int RecordXError(Display*, XErrorEvent* event) {
   return 0;
 }
 
+// Xlib ends the process when this returns; ending it here instead says why
+// and takes the program's own error path (status -1, the exit handler runs
+// and, knowing the connection is gone, leaves X alone).
 int NoteXConnectionLost(Display*) {
   x_connection_lost = true;
-  return 0;
+  std::fputs("Lost the connection to the X server\n", stderr);
+  std::exit(-1);
 }
 
 void InstallXErrorHandlers() {
