@@ -13,7 +13,7 @@
 namespace dayarc {
 namespace {
 
-constexpr int kHeaderSize = 54;
+constexpr int kHeaderSize = BITMAP_HEADER_SIZE;
 constexpr int kPixelsPerMetre = 2835;  // 72 dots per inch
 
 void PutLe16(uint8_t* p, uint32_t v) {

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "image/bitmap_layout.h"
 #include "image/pixmap.h"
 
 namespace dayarc {
@@ -14,10 +15,6 @@ class TStreamWriteError : public std::runtime_error {
  public:
   TStreamWriteError() : std::runtime_error("Error writing to stream") {}
 };
-
-// Bytes from one pixel row of the file to the next: width * 3 rounded up to a
-// multiple of 4.
-constexpr int64_t BitmapStride(int32_t width) { return (static_cast<int64_t>(width) * 3 + 3) / 4 * 4; }
 
 // Writes image to path: the 54 bytes of the two headers, then the rows from
 // the bottom up in blue, green, red order, each padded with zeros to the

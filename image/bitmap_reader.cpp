@@ -6,18 +6,13 @@
 #include <optional>
 #include <vector>
 
+#include "image/bitmap_layout.h"
 #include "platform/platform.h"
 
 namespace dayarc {
 namespace {
 
-// Rows of a 24-bit bitmap are padded to a multiple of four bytes.
-constexpr int64_t RowStride(int32_t width) { return (static_cast<int64_t>(width) * 3 + 3) / 4 * 4; }
-
-}  // namespace
-namespace {
-
-constexpr std::size_t kHeaderSize = 54;
+constexpr std::size_t kHeaderSize = BITMAP_HEADER_SIZE;
 
 uint32_t Le16(const uint8_t* p) { return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8; }
 uint32_t Le32(const uint8_t* p) { return Le16(p) | Le16(p + 2) << 16; }
@@ -40,7 +35,7 @@ std::optional<TBitmapLayout> ReadHeaders(const uint8_t* h) {
   if (width < 1 || height < 1 || width > BITMAP_MAX_SIDE || height > BITMAP_MAX_SIDE) return std::nullopt;
   if (Le16(h + 26) != 1 || Le16(h + 28) != 24 || Le32(h + 30) != 0 || Le32(h + 46) != 0) return std::nullopt;
 
-  const auto stride = static_cast<uint64_t>(RowStride(width));
+  const auto stride = static_cast<uint64_t>(BitmapStride(width));
   const uint64_t image_size = stride * static_cast<uint64_t>(height);
   if (Le32(h + 34) != image_size || Le32(h + 2) != kHeaderSize + image_size) return std::nullopt;
   return TBitmapLayout{width, height, static_cast<std::size_t>(stride),

@@ -67,7 +67,7 @@ void SaveBitmapChecked(const TPixmap& frame, const std::string& path) {
   const bool existed = fs::exists(path, error);
   const fs::file_time_type before = existed ? fs::last_write_time(path, error) : fs::file_time_type{};
   SaveBitmap(frame, path);
-  const auto expected_size = static_cast<std::uintmax_t>(54 + BitmapStride(frame.width) * frame.height);
+  const auto expected_size = static_cast<std::uintmax_t>(BITMAP_HEADER_SIZE + BitmapStride(frame.width) * frame.height);
   const bool written = fs::exists(path, error) && fs::file_size(path, error) == expected_size &&
                        (!existed || fs::last_write_time(path, error) != before);
   if (!written) throw std::runtime_error("cannot write " + path);
