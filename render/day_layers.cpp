@@ -85,8 +85,7 @@ int TWallpaperGenerator::DrawDayForeground() {
   TPixmap& frame = RequireFrame(*this, "DrawDayForeground");
   const TPixmap& landscape = RequireImage(Landscape, "DrawDayForeground", "Landscape");
   const TPixmap& emblem = RequireImage(Zadovaza, "DrawDayForeground", "Zadovaza");
-  BlendPixmap(frame, landscape, 0, ResH - landscape.height, 255);
-  BlendPixmap(frame, emblem, 10, ResH - emblem.height - 10, 255);
+  BlendForeground(frame, landscape, emblem);
   return 0;
 }
 

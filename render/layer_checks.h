@@ -1,6 +1,6 @@
-// The layers write straight into the rows of the frame and read those of
-// their images: a missing image, or a frame of another size or format, is
-// refused before any pixel is touched.
+// What the layers share. They write straight into the rows of the frame and
+// read those of their images: a missing image, or a frame of another size or
+// format, is refused before any pixel is touched.
 #pragma once
 
 #include <stdexcept>
@@ -21,6 +21,13 @@ inline TPixmap& RequireFrame(const TWallpaperGenerator& generator, const char* l
 inline const TPixmap& RequireImage(const PPixmap& image, const char* layer, const char* name) {
   if (!image) throw std::logic_error(std::string(layer) + ": the image " + name + " is missing");
   return *image;
+}
+
+// The foreground of both scenes: the landscape band on the frame's bottom
+// edge, the emblem 10 pixels in from the left and bottom edges.
+inline void BlendForeground(TPixmap& frame, const TPixmap& landscape, const TPixmap& emblem) {
+  TWallpaperGenerator::BlendPixmap(frame, landscape, 0, frame.height - landscape.height, 255);
+  TWallpaperGenerator::BlendPixmap(frame, emblem, 10, frame.height - emblem.height - 10, 255);
 }
 
 }  // namespace dayarc

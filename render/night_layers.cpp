@@ -85,8 +85,7 @@ int TWallpaperGenerator::DrawNightForeground() {
   TPixmap& frame = RequireFrame(*this, "DrawNightForeground");
   const TPixmap& landscape = RequireImage(LandscapeNight, "DrawNightForeground", "LandscapeNight");
   const TPixmap& emblem = RequireImage(Doze, "DrawNightForeground", "Doze");
-  BlendPixmap(frame, landscape, 0, ResH - landscape.height, 255);
-  BlendPixmap(frame, emblem, 10, ResH - emblem.height - 10, 255);
+  BlendForeground(frame, landscape, emblem);
   return 0;
 }
 

@@ -4,13 +4,10 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <numbers>
+
+#include "solar/degrees.h"
 
 namespace dayarc {
-
-// Computed once, so that every use rounds alike.
-inline constexpr double DEG_TO_RAD = std::numbers::pi / 180;
-inline constexpr double RAD_TO_DEG = 180 / std::numbers::pi;
 
 // Toward zero. A value beyond int32 is pinned and a not-a-number gives 0, so
 // a position is always an integer that the layers can offset and square.

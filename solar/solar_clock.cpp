@@ -4,14 +4,12 @@
 #include <cstdint>
 #include <ctime>
 #include <limits>
-#include <numbers>
+
+#include "solar/degrees.h"
 
 namespace dayarc {
 namespace {
 
-// Computed once, so that every use rounds alike.
-constexpr double DEG_TO_RAD = std::numbers::pi / 180;
-constexpr double RAD_TO_DEG = 180 / std::numbers::pi;
 
 constexpr double J2000 = 2451545;
 constexpr double UNIX_EPOCH_JULIAN_DATE = 2440587.5;
