@@ -142,6 +142,10 @@ double UniversalJulianDate(std::time_t moment) {
   return static_cast<double>(moment) / SECONDS_PER_DAY + UNIX_EPOCH_JULIAN_DATE;
 }
 
+std::time_t MomentOfUniversalJulianDate(double julian_date) {
+  return static_cast<std::time_t>(std::llround((julian_date - UNIX_EPOCH_JULIAN_DATE) * SECONDS_PER_DAY));
+}
+
 TEventScan ScanDayEvents(const std::array<double, 6>& events, double earlier_sunset, double now) {
   TEventScan scan;
   int i = 0;

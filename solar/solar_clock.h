@@ -32,8 +32,9 @@ double CurrentJulianDateAt(std::time_t moment);
 // A universal-time Julian date shifted by the zone's standard offset.
 double ToLocalJulian(double x);
 double ToLocalJulianAt(double x, std::time_t moment);
-// Universal-time Julian date of a moment.
+// Universal-time Julian date of a moment, and back to the nearest second.
 double UniversalJulianDate(std::time_t moment);
+std::time_t MomentOfUniversalJulianDate(double julian_date);
 // The local calendar fields of a moment in the process's time zone.
 std::tm LocalCalendarTime(std::time_t moment);
 

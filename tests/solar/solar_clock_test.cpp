@@ -34,6 +34,11 @@ TEST(UniversalJulianDateTest, Moments) {
   EXPECT_EQ(UniversalJulianDate(946728000), 2451545.0);
   EXPECT_EQ(UniversalJulianDate(946684800), 2451544.5);
   EXPECT_EQ(UniversalJulianDate(-43200), 2440587.0);
+  // And back, to the nearest second, also for an event between two seconds.
+  for (const std::time_t moment : {std::time_t{0}, std::time_t{946728000}, std::time_t{1711000000}, std::time_t{-43200}}) {
+    EXPECT_EQ(MomentOfUniversalJulianDate(UniversalJulianDate(moment)), moment);
+  }
+  EXPECT_EQ(MomentOfUniversalJulianDate(2451545.0 + 0.6 / 86400), 946728001);
 }
 
 TEST(ComputeSunEventsTest, ZurichEquinox) {

@@ -9,10 +9,6 @@
 namespace dayarc::render_tool {
 namespace {
 
-constexpr double UNIX_EPOCH_JULIAN_DATE = 2440587.5;
-
-std::tm LocalFields(std::time_t moment) { return LocalCalendarTime(moment); }
-
 std::string Format(const char* format, const std::tm& fields) {
   char text[64];
   const std::size_t length = std::strftime(text, sizeof(text), format, &fields);
@@ -21,7 +17,7 @@ std::string Format(const char* format, const std::tm& fields) {
 
 // The local calendar date days after that of moment, as "YYYY-MM-DD".
 std::string DateAfter(std::time_t moment, int days) {
-  std::tm fields = LocalFields(moment);
+  std::tm fields = LocalCalendarTime(moment);
   fields.tm_mday += days;
   fields.tm_hour = 12;
   fields.tm_min = fields.tm_sec = 0;
@@ -34,8 +30,8 @@ std::string DateAfter(std::time_t moment, int days) {
 // falls on another day than the row's.
 std::string LocalClock(double julian_date, const std::string& row_date) {
   if (std::isnan(julian_date)) return "none    ";
-  const auto moment = static_cast<std::time_t>(std::llround((julian_date - UNIX_EPOCH_JULIAN_DATE) * 86400));
-  const std::tm fields = LocalFields(moment);
+  const std::time_t moment = MomentOfUniversalJulianDate(julian_date);
+  const std::tm fields = LocalCalendarTime(moment);
   std::string text = Format("%H:%M:%S", fields);
   const std::string date = Format("%Y-%m-%d", fields);
   if (date != row_date) text += " (" + date + ")";
@@ -55,7 +51,7 @@ std::string InfoReport(double latitude, double longitude, std::time_t moment) {
   const TDayPhase phase = ComputeDayPhaseAt(latitude, longitude, moment);
   std::string report;
   report += "place:       " + Place(latitude, longitude) + "\n";
-  report += "local time:  " + Format("%Y-%m-%d %H:%M:%S %Z", LocalFields(moment)) + "\n";
+  report += "local time:  " + Format("%Y-%m-%d %H:%M:%S %Z", LocalCalendarTime(moment)) + "\n";
   report += "             sunrise   sunset\n";
   const char* days[] = {"yesterday:", "today:    ", "tomorrow: "};
   for (int k = 0; k < 3; ++k) {
