@@ -49,6 +49,19 @@ wait_for() {
   done
 }
 
+# Mounts a tmpfs of size $2 on the new folder $1, unmounted on the way out;
+# where none can be mounted the test fails on CI and is skipped elsewhere.
+mount_tmpfs() {
+  local folder=$1 size=$2
+  mkdir "$folder"
+  if ! mount -t tmpfs -o "size=$size,mode=0700" dayarc-e2e "$folder" 2>"$work/mount.log"; then
+    [ -n "${CI:-}" ] && fail "cannot mount a tmpfs: $(cat "$work/mount.log")"
+    echo "SKIP: cannot mount a tmpfs: $(cat "$work/mount.log")"
+    exit $E2E_SKIP
+  fi
+  mounts+=("$folder")
+}
+
 # Starts Xvfb on a display number it picks itself; sets DISPLAY.
 start_xvfb() {
   local geometry=$1

@@ -16,13 +16,7 @@ install_program "$dayarc"
 unset XDG_CURRENT_DESKTOP
 
 full="$work/full"
-mkdir "$full"
-if ! mount -t tmpfs -o size=64k,mode=0700 dayarc-e2e "$full" 2>"$work/mount.log"; then
-  [ -n "${CI:-}" ] && fail "cannot mount a tmpfs: $(cat "$work/mount.log")"
-  echo "SKIP: cannot mount a tmpfs: $(cat "$work/mount.log")"
-  exit $E2E_SKIP
-fi
-mounts+=("$full")
+mount_tmpfs "$full" 64k
 dd if=/dev/zero of="$full/fill" bs=4k >/dev/null 2>&1
 [ "$(df --output=avail "$full" | tail -n1 | tr -d ' ')" = 0 ] || fail "the tmpfs is not full"
 

@@ -65,13 +65,7 @@ wait "$pid"
 shows_the_file_in "$work/temp" || fail "the kill changed the setting or the files"
 
 full="$work/full"
-mkdir "$full"
-if ! mount -t tmpfs -o size=16m,mode=0700 dayarc-e2e "$full" 2>"$work/mount.log"; then
-  [ -n "${CI:-}" ] && fail "cannot mount a tmpfs: $(cat "$work/mount.log")"
-  echo "SKIP: the full-disk half needs a tmpfs: $(cat "$work/mount.log")"
-  exit $E2E_SKIP
-fi
-mounts+=("$full")
+mount_tmpfs "$full" 16m
 
 gsettings set $schema picture-uri "'file:///usr/share/backgrounds/user%20picture.jpg'"
 start "$full"
