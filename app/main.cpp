@@ -8,6 +8,6 @@
 int main() {
   // Static, so that it outlives the exit handler that RunProgram registers
   // after it is made.
-  static const std::unique_ptr<dayarc::platform::TDesktop> desktop = dayarc::platform::CreateDesktop();
+  static const std::unique_ptr<dayarc::platform::TDesktop> desktop = dayarc::platform::CreateDesktop(dayarc::platform::SilentReporter());
   dayarc::RunProgram(*desktop, dayarc::platform::ProgramFilePath());
 }

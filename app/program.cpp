@@ -1,5 +1,6 @@
 #include "app/program.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -66,7 +67,7 @@ void UpdateWallpaper(TWallpaperGenerator& generator, platform::TDesktop& desktop
   generator.Generate();
   SaveBitmap(*generator.Wallpaper, wallpaper_file);
   desktop.SetDesktopWallpaper(wallpaper_file);
-  if (delay_ms >= 0) desktop.Sleep(delay_ms);
+  if (delay_ms >= 0) desktop.WaitUntil(std::chrono::system_clock::now() + std::chrono::milliseconds(delay_ms));
 }
 
 void RestoreDesktop(platform::TDesktop& desktop, const std::string& wallpaper_file, const std::string& previous) {
@@ -85,7 +86,7 @@ void RunProgram(platform::TDesktop& desktop, const std::string& program_file) {
     std::atexit(ExitHandler);
     SetMessagePoll(ForwardMessagePoll);
 
-    const platform::TScreenSize screen = desktop.PrimaryScreenSize();
+    const platform::TRect screen = desktop.Layout().Monitors.front().Area;
     const PWallpaperGenerator owner = TWallpaperGenerator::New();
     TWallpaperGenerator& generator = *owner->Create(screen.Width, screen.Height);
     for (;;) UpdateWallpaper(generator, desktop, WallpaperFile, UpdateDelay);

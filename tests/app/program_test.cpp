@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -50,9 +51,10 @@ class TRecordingDesktop : public platform::TDesktop {
   int ThrowOnSleep = 0;
   std::vector<TCall> Calls;
 
-  platform::TScreenSize PrimaryScreenSize() override {
+  std::string Name() const override { return "double"; }
+  platform::TDesktopLayout Layout() override {
     Record("PrimaryScreenSize", "");
-    return Screen;
+    return platform::SingleMonitorLayout(Screen);
   }
   void SetDesktopWallpaper(const std::string& path) override { Record("SetDesktopWallpaper", path); }
   std::string GetDesktopWallpaper() override {
@@ -61,10 +63,13 @@ class TRecordingDesktop : public platform::TDesktop {
   }
   std::string NeutralWallpaper() override { return Neutral; }
   void PollMessages() override { ++polls_; }
-  void Sleep(int32_t delay_ms) override {
-    Record("Sleep", std::to_string(delay_ms));
+  platform::TWake WaitUntil(std::chrono::system_clock::time_point deadline) override {
+    const auto delay_ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::system_clock::now()).count();
+    Record("Sleep", std::to_string((delay_ms + 500) / 1000 * 1000));
     if (++sleeps_ == ThrowOnSleep) throw std::runtime_error("stopped by the test double");
+    return platform::TWake::Due;
   }
+  bool StopRequested() override { return false; }
 
  private:
   void Record(const char* name, const std::string& argument) {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform_linux.h"
+#include "platform/linux/linux_desktop.h"
 
 namespace dayarc::platform::linux_desktop {
 namespace {

@@ -1,6 +1,6 @@
 // The parts of the Linux bindings that can be checked without a desktop:
 // the choice of binding, the texts handed to X11 and GNOME, and starting a
-// helper program. Only platform_linux.cpp and its tests include this.
+// helper program. Only platform/linux/ and its tests include this.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,8 @@
 namespace dayarc::platform::linux_desktop {
 
 enum class TDesktopKind { Gnome, X11, Plain };
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 
 // Whether the colon-separated XDG_CURRENT_DESKTOP list names GNOME, in any
 // case.
@@ -71,9 +73,5 @@ std::optional<TGnomeBackground> ParseGnomeToken(std::string_view token);
 // be started, did not exit normally, or was still running after timeout_ms
 // (it is then killed), so that a hung helper cannot stall the update loop.
 int RunCommand(const std::vector<std::string>& argv, std::string* output, int timeout_ms = 20000);
-
-// Pauses; time spent suspended counts, so a laptop that wakes up after the
-// delay gets a new frame at once.
-void SleepMilliseconds(int32_t delay_ms);
 
 }  // namespace dayarc::platform::linux_desktop

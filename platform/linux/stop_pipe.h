@@ -1,0 +1,10 @@
+// The read end of the pipe a stop signal writes to, for the wait.
+#pragma once
+
+namespace dayarc::platform::linux_desktop {
+
+// -1 until InstallStopRequests ran.
+int StopPipeReadEnd();
+void DrainStopPipe();
+
+}  // namespace dayarc::platform::linux_desktop
