@@ -1,0 +1,192 @@
+#!/bin/bash
+# The Debian package as a new user meets it: installed into a fresh Debian 12
+# root made with debootstrap from this machine's own apt sources, run there
+# by a new user under Xvfb, and purged again.
+#   deb_install_test.sh DEB WORK_DIR
+# Shows: apt-get install ./dayarc_*.deb pulls only runtime libraries; the
+# first frame reaches the screen; Config.ini is written in the user's
+# ~/.config/dayarc/ with LF line ends in UTF-8; a polite stop hands the root
+# window back; apt-get purge leaves no file of the package behind. Needs
+# root (debootstrap, chroot, mount) and the network to the Debian archive.
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../e2e/common.sh"
+deb=$(realpath "$1")
+base=$(realpath -m "$2")
+
+require debootstrap chroot xwd python3 systemd-analyze desktop-file-validate
+if [ "$(id -u)" -ne 0 ]; then
+  [ -n "${CI:-}" ] && fail "debootstrap and chroot need root"
+  echo "SKIP: debootstrap and chroot need root"
+  exit $E2E_SKIP
+fi
+suite=bookworm
+root_dir="$base/root"
+mkdir -p "$base"
+
+unmount_root() {
+  local m
+  for m in proc dev/pts; do
+    mountpoint -q "$root_dir/$m" && umount -l "$root_dir/$m"
+  done
+  return 0
+}
+finish() {
+  unmount_root
+  # Never follow a mount that is still there into the machine's own files.
+  if ! findmnt -rno TARGET | grep -q "^$root_dir/"; then rm -rf --one-file-system "$root_dir"; fi
+  cleanup
+}
+trap finish EXIT
+
+# The machine's own Debian archives for this suite, as apt sees them.
+sources=$(apt-get indextargets --format '$(TARGET_OF) $(REPO_URI) $(CODENAME) $(SUITE) $(COMPONENT)' |
+  awk -v s="$suite" '$1 == "deb" && ($3 ~ "^" s || $4 ~ "^" s) { print $2, $3, $5 }' | sort -u)
+[ -n "$sources" ] || fail "no $suite archive in this machine's apt sources"
+mirror=$(awk -v s="$suite" '$2 == s { print $1; exit }' <<<"$sources")
+[ -n "$mirror" ] || fail "no archive of the suite $suite itself among: $sources"
+
+started=$SECONDS
+unmount_root
+rm -rf --one-file-system "$root_dir"
+debootstrap --variant=minbase "$suite" "$root_dir" "$mirror" >"$base/debootstrap.log" 2>&1 ||
+  fail "debootstrap failed: $(tail -n 5 "$base/debootstrap.log")"
+echo "debootstrap $suite from $mirror: $((SECONDS - started)) s"
+
+# Same archives as the machine, one line each.
+rm -f "$root_dir/etc/apt/sources.list"
+awk '{ key = $1 " " $2; comp[key] = comp[key] " " $3 } END { for (k in comp) print "deb " k comp[k] }' <<<"$sources" |
+  sort >"$root_dir/etc/apt/sources.list.d/machine.list"
+mount -t proc proc "$root_dir/proc" || fail "cannot mount /proc in the new root"
+
+in_root() { chroot "$root_dir" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LC_ALL=C.UTF-8 DEBIAN_FRONTEND=noninteractive "$@"; }
+in_root apt-get update -q >"$base/apt-update.log" 2>&1 || fail "apt-get update in the new root: $(tail -n 5 "$base/apt-update.log")"
+in_root useradd --create-home --shell /bin/bash ada || fail "useradd"
+
+# Everything outside the places that change by themselves, to compare after
+# the purge.
+listing() {
+  (cd "$root_dir" && find . -xdev \( -path ./proc -o -path ./tmp -o -path ./home -o -path ./var/cache -o \
+    -path ./var/lib/apt -o -path ./var/lib/dpkg -o -path ./var/log -o -path ./root -o -path ./run \) -prune -o -print |
+    LC_ALL=C sort)
+}
+in_root dpkg-query -W -f='${Package}\n' | sort >"$base/packages-before"
+listing >"$base/files-before"
+
+mkdir -p "$root_dir/tmp/package"
+cp "$deb" "$root_dir/tmp/package/"
+# The README's command, from the folder that holds the package.
+chroot "$root_dir" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LC_ALL=C.UTF-8 DEBIAN_FRONTEND=noninteractive \
+  sh -c 'cd /tmp/package && apt-get install -y ./dayarc_*.deb' >"$base/apt-install.log" 2>&1 ||
+  fail "apt-get install ./dayarc_*.deb: $(tail -n 10 "$base/apt-install.log")"
+in_root dpkg-query -W -f='${Package}\n' | sort >"$base/packages-after"
+added=$(comm -13 "$base/packages-before" "$base/packages-after" | grep -vx dayarc)
+echo "apt-get install pulled:" $added
+not_libraries=""
+for p in $added; do
+  section=$(in_root dpkg-query -W -f='${Section}' "$p")
+  # Runtime libraries and the data files that come with them.
+  case "$p:$section" in
+    lib*:libs | lib*:x11 | lib*:oldlibs) ;;
+    *) not_libraries="$not_libraries $p($section)" ;;
+  esac
+done
+[ -z "$not_libraries" ] || fail "installed besides runtime libraries:$not_libraries"
+footprint=$(in_root dpkg-query -W -f='${Installed-Size}' dayarc)
+echo "installed footprint of dayarc: $footprint KiB"
+in_root dpkg -L dayarc >"$base/package-files"
+
+# The session entries: both valid, neither enabled for every user by the
+# package, so that only the autostart entry starts dayarc at log-in.
+unit="$root_dir/usr/lib/systemd/user/dayarc.service"
+[ -f "$unit" ] || fail "no /usr/lib/systemd/user/dayarc.service"
+grep -qx 'PartOf=graphical-session.target' "$unit" || fail "the unit is not PartOf=graphical-session.target"
+grep -qx 'WantedBy=graphical-session.target' "$unit" || fail "the unit is not WantedBy=graphical-session.target"
+mkdir -m 0700 "$work/runtime"
+# The program itself lies in the new root, not here; everything else must pass.
+XDG_RUNTIME_DIR="$work/runtime" systemd-analyze verify --user --man=no "$unit" >"$work/verify.log" 2>&1
+if grep -v 'Command /usr/bin/dayarc is not executable' "$work/verify.log" | grep -q .; then
+  fail "systemd-analyze verify: $(cat "$work/verify.log")"
+fi
+enabled=$(find "$root_dir/etc/systemd/user" -name 'dayarc.service' 2>/dev/null)
+[ -z "$enabled" ] || fail "the package enabled the user unit: $enabled"
+desktop-file-validate "$root_dir/etc/xdg/autostart/dayarc.desktop" || fail "the autostart entry is not valid"
+grep -qx 'Exec="/usr/bin/dayarc"' "$root_dir/etc/xdg/autostart/dayarc.desktop" || fail "the autostart entry does not start /usr/bin/dayarc"
+
+# A first start by the new user, on an X server of the machine's: the
+# chroot shares the network namespace, so the server's abstract socket is
+# reachable from inside.
+start_xvfb 1024x768x24
+uid=$(in_root id -u ada)
+: >"$base/dayarc.out"
+chroot --userspec=ada:ada "$root_dir" env -i HOME=/home/ada USER=ada LOGNAME=ada PATH=/usr/bin:/bin \
+  LC_ALL=C.UTF-8 DISPLAY="$DISPLAY" /usr/bin/dayarc >"$base/dayarc.out" 2>&1 &
+pid=$!
+pids+=($pid)
+started=$SECONDS
+# Without TMPDIR and XDG_RUNTIME_DIR the file goes to a folder of the
+# user's own under /tmp; older builds wrote /tmp/Wallpaper.bmp.
+bmp=""
+find_the_file() {
+  local candidate
+  for candidate in "$root_dir/tmp/dayarc-$uid/Wallpaper.bmp" "$root_dir/tmp/Wallpaper.bmp"; do
+    [ -s "$candidate" ] && bmp=$candidate && return 0
+  done
+  return 1
+}
+wait_for 60 find_the_file || fail "no Wallpaper.bmp after 60 s; output: $(cat "$base/dayarc.out")"
+echo "the frame: ${bmp#"$root_dir"}"
+shows_the_file() {
+  xwd -root -silent -display "$DISPLAY" >"$work/root.xwd" 2>/dev/null &&
+    python3 "$here/../e2e/compare_root.py" "$work/root.xwd" "$bmp" >/dev/null 2>&1
+}
+wait_for 30 shows_the_file || fail "the root window does not show $bmp"
+echo "first frame on the screen after $((SECONDS - started)) s"
+
+# What waits on other parts of the program is checked to the end, so that
+# the purge is checked too.
+failed=no
+problem() {
+  echo "FAIL: $*" >&2
+  failed=yes
+}
+config="$root_dir/home/ada/.config/dayarc/Config.ini"
+if [ ! -f "$config" ]; then
+  problem "no ~/.config/dayarc/Config.ini for the new user (found: $(cd "$root_dir" && find home/ada usr/bin -name Config.ini))"
+else
+  [ "$(stat -c %U "$config")" = ada ] || problem "Config.ini belongs to $(stat -c %U "$config")"
+  if grep -q $'\r' "$config"; then problem "Config.ini has CR LF line ends"; fi
+  if ! iconv -f UTF-8 -t UTF-8 "$config" >/dev/null 2>&1 || ! grep -q '°' "$config"; then
+    problem "Config.ini is not UTF-8 with a degree sign: $(od -c "$config" | head -n 3)"
+  fi
+fi
+
+kill -TERM $pid
+wait_for 30 has_ended $pid || fail "dayarc did not end within 30 s of SIGTERM"
+wait $pid
+status=$?
+[ $status -eq 0 ] || problem "a polite stop ended with status $status; output: $(cat "$base/dayarc.out")"
+[ ! -e "$bmp" ] || problem "the polite stop left ${bmp#"$root_dir"}"
+xwd -root -silent -display "$DISPLAY" >"$work/root.xwd"
+python3 "$here/../e2e/compare_root.py" "$work/root.xwd" --colour 000000 >/dev/null ||
+  problem "the polite stop did not hand the black root window back"
+
+in_root apt-get purge -y dayarc >"$base/apt-purge.log" 2>&1 || fail "apt-get purge dayarc: $(tail -n 5 "$base/apt-purge.log")"
+left=""
+while IFS= read -r path; do
+  [ -d "$root_dir$path" ] && continue
+  [ -e "$root_dir$path" ] || [ -L "$root_dir$path" ] && left="$left $path"
+done <"$base/package-files"
+[ -z "$left" ] || fail "left after apt-get purge:$left"
+# Nothing new that no package owns (the libraries stay, with their files).
+listing >"$base/files-after"
+stray=""
+for path in $(comm -13 "$base/files-before" "$base/files-after" | sed 's/^\.//'); do
+  [ -d "$root_dir$path" ] && continue
+  in_root dpkg -S "$path" >/dev/null 2>&1 || stray="$stray $path"
+done
+[ -z "$stray" ] || fail "files that no package owns after apt-get purge:$stray"
+gone=$(comm -23 "$base/files-before" "$base/files-after")
+[ -z "$gone" ] || fail "the purge removed files that were there before: $gone"
+[ "$failed" = no ] || exit 1
+echo "PASS"
