@@ -1,17 +1,36 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing dayarc need.
+# Installs the Debian packages that dayarc needs, by need:
+#   scripts/install-deps.sh run    building and running the program (default)
+#   scripts/install-deps.sh test   also the tests, the benchmarks and the
+#                                  Debian package with its checks
 # The Windows cross build installs its own (scripts/windows/build.sh).
+# Nothing is installed when everything is there; otherwise root installs the
+# missing packages and any other user is told which they are.
 set -euo pipefail
 
-packages=(
+need="${1:-run}"
+run_packages=(
   cmake g++ make pkg-config
   libpng-dev libjpeg-dev zlib1g-dev
   libx11-dev libxrandr-dev
-  googletest libgtest-dev libbenchmark-dev
-  xvfb x11-apps x11-utils imagemagick
-  libglib2.0-bin gsettings-desktop-schemas
-  python3 procps xauth
 )
+test_packages=(
+  googletest libgtest-dev libbenchmark-dev
+  xvfb x11-apps x11-utils imagemagick xauth
+  libglib2.0-bin gsettings-desktop-schemas
+  python3 procps
+  # The Debian package: its build, lintian, and the install into a fresh
+  # root (scripts/test-deb.sh); systemd only for systemd-analyze verify.
+  debhelper dpkg-dev lintian debootstrap desktop-file-utils systemd
+)
+case "$need" in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *)
+    echo "Usage: $0 [run|test]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -21,9 +40,11 @@ if ((${#missing[@]} == 0)); then
   exit 0
 fi
 if [[ $(id -u) -ne 0 ]]; then
-  echo "Missing packages: ${missing[*]} (run this script as root to install them)" >&2
+  echo "Missing packages: ${missing[*]}" >&2
+  echo "As root: apt-get install --no-install-recommends ${missing[*]}" >&2
   exit 1
 fi
+echo "Installing ${#missing[@]} Debian packages for '$need': ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -q
-apt-get install -y -q --no-install-recommends "${missing[@]}"
+apt-get -o DPkg::Lock::Timeout=900 install -y -q --no-install-recommends "${missing[@]}"

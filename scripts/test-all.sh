@@ -1,36 +1,74 @@
 #!/usr/bin/env bash
-# Builds dayarc and runs every test: the native build, the same tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and the Windows build
-# under Wine. Installs the Debian packages it needs when run as root.
+# Builds dayarc and runs every test suite: the native build, the same tests
+# under AddressSanitizer and UndefinedBehaviorSanitizer, the Windows build
+# with its installer under Wine, and the Debian package (lintian, and an
+# install into a fresh Debian 12 root). Ends with a one-screen summary.
+# As root it installs the Debian packages it needs (scripts/install-deps.sh
+# test, and the Windows toolchain in scripts/windows/build.sh, which adds a
+# deb-src entry to the apt sources when there is none, and says so first).
 # Usage: scripts/test-all.sh [BUILD_ROOT]   (default: ./build)
-set -euo pipefail
+set -uo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build}"
+mkdir -p "$build"
+build="$(cd "$build" && pwd)"
 jobs="$(nproc)"
+((jobs > 6)) && jobs=6
 
-"$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" test || exit 1
 
-status=0
-run_suite() {
+suites=()
+# A suite's line for the summary: name, status, note, JUnit file of ctest.
+record() { suites+=("$1|$2|$3|${4:-}"); }
+
+run_ctest_suite() {
   local name="$1" dir="$2"
   shift 2
   echo "== $name"
-  cmake -S "$root" -B "$dir" "$@"
-  cmake --build "$dir" -j"$jobs"
-  if ! ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout 600; then
-    status=1
+  rm -f "$dir/ctest-junit.xml"
+  if ! cmake -S "$root" -B "$dir" "$@" || ! cmake --build "$dir" -j"$jobs"; then
+    record "$name" failed "the build failed"
+    return
+  fi
+  if ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout 600 --output-junit "$dir/ctest-junit.xml"; then
+    record "$name" passed "" "$dir/ctest-junit.xml"
+  else
+    record "$name" failed "" "$dir/ctest-junit.xml"
   fi
 }
 
-run_suite "native" "$build/native" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDAYARC_BUILD_TESTS=ON -DDAYARC_BUILD_TOOLS=ON -DDAYARC_BUILD_BENCHMARKS=ON
+# A suite run by a script of its own: its log is kept, and its SKIP: and
+# FAIL: lines become the note.
+run_script_suite() {
+  local name="$1" log="$2"
+  shift 2
+  echo "== $name"
+  mkdir -p "$(dirname "$log")"
+  "$@" 2>&1 | tee "$log"
+  local status=${PIPESTATUS[0]}
+  local note
+  note=$(grep -E '^(FAIL|SKIP):' "$log" | head -n 3 | sed 's/^FAIL: //; s/^SKIP: /skipped: /' | paste -sd ';' -)
+  case $status in
+    0) record "$name" passed "${note:-see $log}" ;;
+    77) record "$name" skipped "${note:-see $log}" ;;
+    *) record "$name" failed "${note:-see $log}" ;;
+  esac
+}
+
+run_ctest_suite "native" "$build/native" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDAYARC_BUILD_TESTS=ON -DDAYARC_BUILD_TOOLS=ON -DDAYARC_BUILD_BENCHMARKS=ON
 # Leaks are errors too; the end-to-end tests run the sanitized program.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  run_suite "sanitizers" "$build/asan" -DCMAKE_BUILD_TYPE=Debug -DDAYARC_SANITIZE=ON -DDAYARC_BUILD_TESTS=ON -DDAYARC_BUILD_TOOLS=ON -DDAYARC_BUILD_BENCHMARKS=OFF
+  run_ctest_suite "sanitizers" "$build/asan" -DCMAKE_BUILD_TYPE=Debug -DDAYARC_SANITIZE=ON -DDAYARC_BUILD_TESTS=ON -DDAYARC_BUILD_TOOLS=ON -DDAYARC_BUILD_BENCHMARKS=OFF
 
-if [[ -x "$root/scripts/windows/build.sh" ]]; then
-  echo "== windows"
-  "$root/scripts/windows/build.sh" "$build/windows" || status=1
+echo "== windows"
+rm -f "$build/windows/ctest-junit.xml"
+if "$root/scripts/windows/build.sh" "$build/windows"; then
+  record "windows" passed "" "$build/windows/ctest-junit.xml"
+else
+  record "windows" failed "see the output above" "$build/windows/ctest-junit.xml"
 fi
 
-exit "$status"
+run_script_suite "debian package" "$build/deb/test.log" "$root/scripts/test-deb.sh" "$build/deb"
+
+python3 "$root/scripts/test_summary.py" "${suites[@]}"

@@ -18,6 +18,7 @@ mkdir -p "$build_dir"
 build_dir=$(cd "$build_dir" && pwd)
 deps_dir=$build_dir/deps
 jobs=$(nproc 2>/dev/null || echo 2)
+[ "$jobs" -le 6 ] || jobs=6
 
 now() { date +%s; }
 step_start=$(now)
@@ -30,7 +31,7 @@ report() {
 # --- Debian packages --------------------------------------------------------
 packages="cmake make g++ g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
   libz-mingw-w64-dev wine wine64 xvfb xauth dpkg-dev nasm googletest python3 \
-  libpng-dev libjpeg-dev libx11-dev libxrandr-dev libgtest-dev pkg-config"
+  libpng-dev libjpeg-dev libx11-dev libxrandr-dev libgtest-dev pkg-config nsis"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$' || missing="$missing $p"
@@ -40,8 +41,9 @@ if [ -n "$missing" ]; then
     echo "dayarc-windows: missing Debian packages:$missing (run as root to install them)" >&2
     exit 1
   fi
+  echo "dayarc-windows: installing Debian packages:$missing"
   apt-get update
-  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing
+  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y --no-install-recommends $missing
 fi
 report "packages"
 
@@ -54,6 +56,8 @@ have_deb_src() {
 }
 add_deb_src() {
   target=/etc/apt/sources.list.d/dayarc-deb-src.sources
+  echo "dayarc-windows: apt-get source needs deb-src entries and this machine has none:" \
+    "adding them for the Debian archives it already uses, in /etc/apt/sources.list.d/dayarc-deb-src.*" >&2
   : >"$target.new"
   for f in /etc/apt/sources.list.d/*.sources; do
     if [ ! -f "$f" ] || [ "$f" = "$target" ]; then continue; fi
@@ -209,5 +213,6 @@ report "Wine start"
 # Now and then Wine fails to start one of many programs launched at once,
 # which shows as a test that failed in a few milliseconds with no output; a
 # test that fails for a reason of its own fails on every try.
-ctest --test-dir "$build_dir/win" --output-on-failure -j "$jobs" --repeat until-pass:3
+ctest --test-dir "$build_dir/win" --output-on-failure -j "$jobs" --repeat until-pass:3 \
+  --output-junit "$build_dir/ctest-junit.xml"
 report "tests under Wine"

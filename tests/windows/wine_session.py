@@ -62,6 +62,43 @@ class Wine:
                 return value[1:-1].replace('\\\\', '\x00').replace('\\"', '"').replace('\x00', '\\')
         return None
 
+    def registry_key(self, key):
+        """The values of a key, REG_SZ as str and REG_DWORD as int, by name
+        in lower case; None when the key does not exist."""
+        with tempfile.TemporaryDirectory() as folder:
+            exported = os.path.join(folder, "key.reg")
+            result = self.run(["reg", "export", key, windows_path(exported), "/y"],
+                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            if result.returncode != 0 or not os.path.exists(exported):
+                return None
+            with open(exported, "rb") as f:
+                text = f.read().decode("utf-16")
+        values = {}
+        in_key = False
+        for line in text.splitlines():
+            if line.startswith("["):
+                # reg export lists the subkeys too; only the key itself counts.
+                in_key = line[1:-1].lower().split("\\", 1)[1:] == key.lower().split("\\", 1)[1:]
+                continue
+            if not in_key or not line.startswith('"') or '"=' not in line:
+                continue
+            name, value = line[1:].split('"=', 1)
+            if value.startswith("dword:"):
+                values[name.lower()] = int(value[6:], 16)
+            elif value.startswith('"') and value.endswith('"'):
+                values[name.lower()] = value[1:-1].replace('\\\\', '\x00').replace('\\"', '"').replace('\x00', '\\')
+        return values
+
+    def environment_value(self, name):
+        """A variable as Windows programs see it (%LOCALAPPDATA% and so on)."""
+        result = self.run(["cmd", "/c", "echo", f"%{name}%"], stdin=subprocess.DEVNULL, capture_output=True)
+        return result.stdout.decode("utf-8", "replace").strip()
+
+    def unix_path(self, path):
+        """The Unix path of a Windows path of the prefix."""
+        result = self.run(["winepath", "-u", path], stdin=subprocess.DEVNULL, capture_output=True)
+        return result.stdout.decode("utf-8", "replace").strip()
+
     def set_registry_value(self, key, name, value):
         if value is None:
             args = ["reg", "delete", key, "/v", name, "/f"]

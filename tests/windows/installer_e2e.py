@@ -1,0 +1,172 @@
+#!/usr/bin/env python3
+"""The Windows installer end to end under Wine on Xvfb.
+
+dayarc-setup.exe /S installs for the user without elevation into
+%LOCALAPPDATA%\\Programs\\dayarc: the program, its text and the uninstaller,
+a Start-menu entry, the Run value that starts it at log-in, an Apps &
+features entry with version and size; and it starts dayarc, whose file
+becomes the wallpaper. The uninstaller /S stops dayarc politely, which hands
+the previous wallpaper back, and leaves no file, no Run value and no Apps &
+features entry. The zip holds the program and its text.
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import zipfile
+
+sys.dont_write_bytecode = True  # nothing written into the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from wine_session import Wine, require, windows_path  # noqa: E402
+
+DESKTOP_KEY = r"HKCU\Control Panel\Desktop"
+ENVIRONMENT_KEY = r"HKCU\Environment"
+RUN_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Run"
+UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\dayarc"
+PREVIOUS_WALLPAPER = r"C:\users\Public\Pictures\before dayarc.bmp"
+TIMEOUT_S = 90
+
+failures = []
+
+
+def check(condition, message):
+    print(("ok   " if condition else "FAIL ") + message)
+    if not condition:
+        failures.append(message)
+    return condition
+
+
+def wait_for(predicate, timeout_s):
+    deadline = time.monotonic() + timeout_s
+    while time.monotonic() < deadline:
+        if predicate():
+            return True
+        time.sleep(0.2)
+    return predicate()
+
+
+def dayarc_running():
+    # Wine names its processes after the Windows program.
+    return subprocess.run(["pgrep", "-u", str(os.getuid()), "-f", r"dayarc\.exe"], stdout=subprocess.DEVNULL).returncode == 0
+
+
+def quiet(**kwargs):
+    return dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **kwargs)
+
+
+def check_zip(path, program):
+    with zipfile.ZipFile(path) as archive:
+        names = sorted(archive.namelist())
+        check(names == ["dayarc/", "dayarc/README.txt", "dayarc/dayarc.exe"] or
+              names == ["dayarc/README.txt", "dayarc/dayarc.exe"], f"the zip holds dayarc.exe and README.txt ({names})")
+        with open(program, "rb") as f:
+            check(archive.read("dayarc/dayarc.exe") == f.read(), "the zip's dayarc.exe is the build's")
+        text = archive.read("dayarc/README.txt").decode("utf-8")
+        check("Config.ini" in text and "taskkill /IM dayarc.exe" in text, "its README.txt tells of Config.ini and how to stop")
+
+
+def run(wine, setup, program, version, base):
+    with open(setup, "rb") as f:
+        data = f.read()
+    check(b'level="asInvoker"' in data and b"requireAdministrator" not in data,
+          "the installer's manifest asks for no elevation (asInvoker)")
+
+    temp = os.path.join(base, "temp")
+    os.makedirs(temp)
+    wine.set_registry_value(ENVIRONMENT_KEY, "TEMP", windows_path(temp))
+    wine.set_registry_value(DESKTOP_KEY, "Wallpaper", PREVIOUS_WALLPAPER)
+
+    local = wine.environment_value("LOCALAPPDATA")
+    require(local and "%" not in local, f"%LOCALAPPDATA% under Wine ({local!r})")
+    install_dir = local + r"\Programs\dayarc"
+    install_unix = wine.unix_path(install_dir)
+    state_unix = wine.unix_path(local + r"\dayarc")
+    start_menu = wine.unix_path(wine.environment_value("APPDATA") + r"\Microsoft\Windows\Start Menu\Programs\dayarc.lnk")
+    for leftover in (install_unix, state_unix):
+        shutil.rmtree(leftover, ignore_errors=True)
+
+    started = time.monotonic()
+    result = wine.run([setup, "/S"], **quiet(timeout=TIMEOUT_S))
+    check(result.returncode == 0, f"dayarc-setup.exe /S succeeds (status {result.returncode})")
+    for name in ("dayarc.exe", "README.txt", "uninstall.exe"):
+        check(os.path.isfile(os.path.join(install_unix, name)), f"{install_dir}\\{name} is installed")
+    with open(program, "rb") as f, open(os.path.join(install_unix, "dayarc.exe"), "rb") as g:
+        check(f.read() == g.read(), "the installed dayarc.exe is the build's")
+    check(os.path.isfile(start_menu), "a Start-menu entry dayarc.lnk")
+
+    run_value = wine.registry_value(RUN_KEY, "dayarc")
+    check(run_value == f'"{install_dir}\\dayarc.exe"', f"the Run value names the installed program ({run_value!r})")
+
+    apps = wine.registry_key(UNINSTALL_KEY) or {}
+    check(apps.get("displayname") == "dayarc", f"Apps & features: DisplayName ({apps.get('displayname')!r})")
+    check(apps.get("displayversion") == version, f"Apps & features: DisplayVersion {version} ({apps.get('displayversion')!r})")
+    check(bool(apps.get("publisher")), f"Apps & features: Publisher ({apps.get('publisher')!r})")
+    uninstaller = f'"{install_dir}\\uninstall.exe"'
+    check(apps.get("uninstallstring") == uninstaller, f"Apps & features: UninstallString ({apps.get('uninstallstring')!r})")
+    check(apps.get("quietuninstallstring") == uninstaller + " /S",
+          f"Apps & features: QuietUninstallString ({apps.get('quietuninstallstring')!r})")
+    installed_kib = sum(os.path.getsize(os.path.join(install_unix, n)) for n in os.listdir(install_unix)) // 1024
+    size = apps.get("estimatedsize")
+    check(isinstance(size, int) and abs(size - installed_kib) <= 64,
+          f"Apps & features: EstimatedSize {size} KiB for {installed_kib} KiB of files")
+
+    bmp = os.path.join(temp, "Wallpaper.bmp")
+    expected = windows_path(temp).replace("\\", "/") + "/Wallpaper.bmp"
+    shown = wait_for(lambda: os.path.exists(bmp) and wine.registry_value(DESKTOP_KEY, "Wallpaper") == expected, TIMEOUT_S)
+    check(shown, f"the installer started dayarc: its file is the wallpaper after {time.monotonic() - started:.1f} s "
+                 f"({wine.registry_value(DESKTOP_KEY, 'Wallpaper')!r})")
+    check(os.path.isfile(os.path.join(install_unix, "Config.ini")), "Config.ini is written beside the installed program")
+
+    started = time.monotonic()
+    wine.run([install_dir + r"\uninstall.exe", "/S"], **quiet(timeout=TIMEOUT_S))
+    # The uninstaller runs on from a copy of itself in %TEMP% and removes the
+    # install folder last.
+    gone = wait_for(lambda: not os.path.exists(install_unix) and not dayarc_running(), TIMEOUT_S)
+    check(gone, f"the uninstaller stopped dayarc and removed {install_dir} "
+                f"({time.monotonic() - started:.1f} s; left: {os.listdir(install_unix) if os.path.exists(install_unix) else []})")
+    wallpaper = wine.registry_value(DESKTOP_KEY, "Wallpaper")
+    check(wallpaper == PREVIOUS_WALLPAPER, f"the previous wallpaper is back ({wallpaper!r})")
+    check(not os.path.exists(start_menu), "the Start-menu entry is gone")
+    check(wine.registry_value(RUN_KEY, "dayarc") is None, "the Run value is gone")
+    check(wine.registry_key(UNINSTALL_KEY) is None, "the Apps & features entry is gone")
+    check(not os.path.exists(state_unix), f"{local}\\dayarc (what dayarc kept) is gone")
+    # Only the uninstaller's own copy may still be there for a moment.
+    wait_for(lambda: not [n for n in os.listdir(temp) if not n.lower().startswith("~nsu")], 10)
+    left = sorted(n for n in os.listdir(temp) if not n.lower().startswith("~nsu"))
+    check(left == [], f"nothing of dayarc is left in %TEMP% ({left})")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--wine", required=True, help="the cross build's Wine runner")
+    parser.add_argument("--setup", required=True, help="dayarc-setup.exe")
+    parser.add_argument("--zip", required=True, help="the portable zip")
+    parser.add_argument("--program", required=True, help="the build's dayarc.exe")
+    parser.add_argument("--version", required=True)
+    args = parser.parse_args()
+
+    check_zip(args.zip, args.program)
+    wine = Wine(args.wine)
+    require(shutil.which("pgrep"), "pgrep (procps) is not installed")
+    saved = {key_name: wine.registry_value(*key_name) for key_name in
+             ((ENVIRONMENT_KEY, "TEMP"), (DESKTOP_KEY, "Wallpaper"), (RUN_KEY, "dayarc"))}
+    base = tempfile.mkdtemp(prefix="dayarc-installer-e2e-")
+    try:
+        run(wine, args.setup, args.program, args.version, base)
+    finally:
+        if dayarc_running():
+            wine.run(["taskkill", "/F", "/IM", "dayarc.exe"], **quiet())
+        for (key, name), value in saved.items():
+            wine.set_registry_value(key, name, value)
+        wine.run(["reg", "delete", UNINSTALL_KEY, "/f"], **quiet())
+        shutil.rmtree(base, ignore_errors=True)
+    print("PASS" if not failures else f"{len(failures)} check(s) failed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
