@@ -20,6 +20,13 @@ if(dayarc_autostart_dir)
 elseif(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
   # Sessions look in $XDG_CONFIG_DIRS, /etc/xdg unless set otherwise.
   set(autostart "/etc/xdg/autostart")
+elseif(DEFINED ENV{HOME} AND CMAKE_INSTALL_PREFIX STREQUAL "$ENV{HOME}/.local")
+  # An install for oneself: the user's own autostart folder.
+  if(DEFINED ENV{XDG_CONFIG_HOME} AND IS_ABSOLUTE "$ENV{XDG_CONFIG_HOME}")
+    set(autostart "$ENV{XDG_CONFIG_HOME}/autostart")
+  else()
+    set(autostart "$ENV{HOME}/.config/autostart")
+  endif()
 else()
   set(autostart "${CMAKE_INSTALL_PREFIX}/etc/xdg/autostart")
 endif()

@@ -6,13 +6,15 @@
 # As root it installs the Debian packages it needs (scripts/install-deps.sh
 # test, and the Windows toolchain in scripts/windows/build.sh, which adds a
 # deb-src entry to the apt sources when there is none, and says so first).
-# Usage: scripts/test-all.sh [BUILD_ROOT]   (default: ./build)
+# Everything is built in ./build; the commands of the READMEs are run as
+# written (tests/docs/).
+# Usage: scripts/test-all.sh
 set -uo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="${1:-$root/build}"
+cd "$root"
+build="$root/build"
 mkdir -p "$build"
-build="$(cd "$build" && pwd)"
 jobs="$(nproc)"
 ((jobs > 6)) && jobs=6
 
@@ -63,12 +65,16 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 
 echo "== windows"
 rm -f "$build/windows/ctest-junit.xml"
-if "$root/scripts/windows/build.sh" "$build/windows"; then
+bash scripts/windows/build.sh build/windows
+if [ $? -eq 0 ]; then
   record "windows" passed "" "$build/windows/ctest-junit.xml"
 else
   record "windows" failed "see the output above" "$build/windows/ctest-junit.xml"
 fi
 
-run_script_suite "debian package" "$build/deb/test.log" "$root/scripts/test-deb.sh" "$build/deb"
+run_script_suite "debian package" "$build/deb-test.log" bash scripts/test-deb.sh
+# The Windows re-test recipe of scripts/windows/README-windows.md, as
+# written, on the Windows build above.
+run_script_suite "windows recipe" "$build/windows-recipe.log" python3 tests/docs/readme_commands_test.py --source . --windows-retest
 
 python3 "$root/scripts/test_summary.py" "${suites[@]}"

@@ -61,6 +61,9 @@ mount -t proc proc "$root_dir/proc" || fail "cannot mount /proc in the new root"
 
 in_root() { chroot "$root_dir" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LC_ALL=C.UTF-8 DEBIAN_FRONTEND=noninteractive "$@"; }
 in_root apt-get update -q >"$base/apt-update.log" 2>&1 || fail "apt-get update in the new root: $(tail -n 5 "$base/apt-update.log")"
+# The README's commands as an administrator types them: apt asks before it
+# installs, and this answers yes.
+echo 'APT::Get::Assume-Yes "true";' >"$root_dir/etc/apt/apt.conf.d/90dayarc-test-yes"
 in_root useradd --create-home --shell /bin/bash ada || fail "useradd"
 
 # Everything outside the places that change by themselves, to compare after
@@ -75,9 +78,14 @@ listing >"$base/files-before"
 
 mkdir -p "$root_dir/tmp/package"
 cp "$deb" "$root_dir/tmp/package/"
-# The README's command, from the folder that holds the package.
-chroot "$root_dir" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LC_ALL=C.UTF-8 DEBIAN_FRONTEND=noninteractive \
-  sh -c 'cd /tmp/package && apt-get install -y ./dayarc_*.deb' >"$base/apt-install.log" 2>&1 ||
+cat >"$root_dir/tmp/package/install.sh" <<'README'
+cd /tmp/package
+apt-get install ./dayarc_*.deb
+README
+cat >"$root_dir/tmp/package/purge.sh" <<'README'
+apt-get purge dayarc
+README
+in_root sh -e /tmp/package/install.sh >"$base/apt-install.log" 2>&1 ||
   fail "apt-get install ./dayarc_*.deb: $(tail -n 10 "$base/apt-install.log")"
 in_root dpkg-query -W -f='${Package}\n' | sort >"$base/packages-after"
 added=$(comm -13 "$base/packages-before" "$base/packages-after" | grep -vx dayarc)
@@ -102,9 +110,9 @@ unit="$root_dir/usr/lib/systemd/user/dayarc.service"
 [ -f "$unit" ] || fail "no /usr/lib/systemd/user/dayarc.service"
 grep -qx 'PartOf=graphical-session.target' "$unit" || fail "the unit is not PartOf=graphical-session.target"
 grep -qx 'WantedBy=graphical-session.target' "$unit" || fail "the unit is not WantedBy=graphical-session.target"
-mkdir -m 0700 "$work/runtime"
+mkdir -m 0700 "$work/verify-runtime"
 # The program itself lies in the new root, not here; everything else must pass.
-XDG_RUNTIME_DIR="$work/runtime" systemd-analyze verify --user --man=no "$unit" >"$work/verify.log" 2>&1
+XDG_RUNTIME_DIR="$work/verify-runtime" systemd-analyze verify --user --man=no "$unit" >"$work/verify.log" 2>&1
 if grep -v 'Command /usr/bin/dayarc is not executable' "$work/verify.log" | grep -q .; then
   fail "systemd-analyze verify: $(cat "$work/verify.log")"
 fi
@@ -171,7 +179,7 @@ xwd -root -silent -display "$DISPLAY" >"$work/root.xwd"
 python3 "$here/../e2e/compare_root.py" "$work/root.xwd" --colour 000000 >/dev/null ||
   problem "the polite stop did not hand the black root window back"
 
-in_root apt-get purge -y dayarc >"$base/apt-purge.log" 2>&1 || fail "apt-get purge dayarc: $(tail -n 5 "$base/apt-purge.log")"
+in_root sh -e /tmp/package/purge.sh >"$base/apt-purge.log" 2>&1 || fail "apt-get purge dayarc: $(tail -n 5 "$base/apt-purge.log")"
 left=""
 while IFS= read -r path; do
   [ -d "$root_dir$path" ] && continue

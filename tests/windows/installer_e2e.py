@@ -28,6 +28,11 @@ ENVIRONMENT_KEY = r"HKCU\Environment"
 RUN_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Run"
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\dayarc"
 PREVIOUS_WALLPAPER = r"C:\users\Public\Pictures\before dayarc.bmp"
+# The README's commands, run as written in a command prompt.
+INSTALL_COMMAND = "dayarc-setup.exe /S"
+STOP_COMMAND = "taskkill /IM dayarc.exe"
+UNINSTALL_COMMAND = r'"%LOCALAPPDATA%\Programs\dayarc\uninstall.exe" /S'
+
 TIMEOUT_S = 90
 
 failures = []
@@ -50,12 +55,30 @@ def wait_for(predicate, timeout_s):
 
 
 def dayarc_running():
-    # Wine names its processes after the Windows program.
-    return subprocess.run(["pgrep", "-u", str(os.getuid()), "-f", r"dayarc\.exe"], stdout=subprocess.DEVNULL).returncode == 0
+    """Whether a dayarc.exe of this Wine prefix runs; Wine names its processes
+    after the Windows program, and other prefixes may run one too."""
+    found = subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "dayarc.exe"], capture_output=True, text=True)
+    prefix = ("WINEPREFIX=" + os.environ["WINEPREFIX"]).encode()
+    for pid in found.stdout.split():
+        try:
+            with open(f"/proc/{pid}/environ", "rb") as f:
+                if prefix in f.read().split(b"\0"):
+                    return True
+        except OSError:
+            pass  # ended meanwhile
+    return False
 
 
 def quiet(**kwargs):
     return dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **kwargs)
+
+
+def command_prompt(wine, base, folder, line):
+    """Runs one line as typed into a command prompt open in folder."""
+    script = os.path.join(base, "command.bat")
+    with open(script, "w", newline="\r\n") as f:
+        f.write(f'@echo off\ncd /d "{windows_path(folder)}"\n{line}\n')
+    return wine.run(["cmd", "/c", windows_path(script)], **quiet(timeout=TIMEOUT_S))
 
 
 def check_zip(path, program):
@@ -90,8 +113,8 @@ def run(wine, setup, program, version, base):
         shutil.rmtree(leftover, ignore_errors=True)
 
     started = time.monotonic()
-    result = wine.run([setup, "/S"], **quiet(timeout=TIMEOUT_S))
-    check(result.returncode == 0, f"dayarc-setup.exe /S succeeds (status {result.returncode})")
+    result = command_prompt(wine, base, os.path.dirname(os.path.abspath(setup)), INSTALL_COMMAND)
+    check(result.returncode == 0, f"{INSTALL_COMMAND} succeeds (status {result.returncode})")
     for name in ("dayarc.exe", "README.txt", "uninstall.exe"):
         check(os.path.isfile(os.path.join(install_unix, name)), f"{install_dir}\\{name} is installed")
     with open(program, "rb") as f, open(os.path.join(install_unix, "dayarc.exe"), "rb") as g:
@@ -121,8 +144,23 @@ def run(wine, setup, program, version, base):
                  f"({wine.registry_value(DESKTOP_KEY, 'Wallpaper')!r})")
     check(os.path.isfile(os.path.join(install_unix, "Config.ini")), "Config.ini is written beside the installed program")
 
+    command_prompt(wine, base, temp, STOP_COMMAND)
+    stopped = wait_for(lambda: not dayarc_running(), 30)
+    check(stopped, f"{STOP_COMMAND} stops it")
+    check(stopped and wine.registry_value(DESKTOP_KEY, "Wallpaper") == PREVIOUS_WALLPAPER,
+          f"and hands the previous wallpaper back ({wine.registry_value(DESKTOP_KEY, 'Wallpaper')!r})")
+    check(stopped and not os.path.exists(bmp), "and deletes its file")
+    if not stopped:
+        wine.run(["taskkill", "/F", "/IM", "dayarc.exe"], **quiet())
+        wait_for(lambda: not dayarc_running(), 30)
+    # Started again as the log-in would, for the uninstaller to stop.
+    wine.set_registry_value(DESKTOP_KEY, "Wallpaper", PREVIOUS_WALLPAPER)
+    wine.start([install_dir + r"\dayarc.exe"], **quiet())
+    check(wait_for(lambda: wine.registry_value(DESKTOP_KEY, "Wallpaper") == expected, TIMEOUT_S),
+          "started again, its file is the wallpaper")
+
     started = time.monotonic()
-    wine.run([install_dir + r"\uninstall.exe", "/S"], **quiet(timeout=TIMEOUT_S))
+    command_prompt(wine, base, temp, UNINSTALL_COMMAND)
     # The uninstaller runs on from a copy of itself in %TEMP% and removes the
     # install folder last.
     gone = wait_for(lambda: not os.path.exists(install_unix) and not dayarc_running(), TIMEOUT_S)
