@@ -46,8 +46,8 @@ PPixmap MirrorTiled(const TPixmap& tile, int32_t width, int32_t height, int32_t 
       if (place.copy % 2 == 0) {
         std::memcpy(out + x * bpp, source + place.within * bpp, run * bpp);
       } else {
-        const uint8_t* from = source + (tile.width - 1 - place.within) * bpp;
-        for (int32_t i = 0; i < run; ++i, from -= bpp) std::memcpy(out + (x + i) * bpp, from, bpp);
+        const int32_t first = tile.width - 1 - place.within;
+        for (int32_t i = 0; i < run; ++i) std::memcpy(out + (x + i) * bpp, source + (first - i) * bpp, bpp);
       }
       x += run;
     }
