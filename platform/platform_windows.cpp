@@ -19,6 +19,8 @@
 #include <stdio.h>
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <climits>
 #include <optional>
 #include <string>
@@ -64,11 +66,20 @@ std::optional<std::string> ToUtf8(const wchar_t* text, std::size_t size) {
 
 bool IsMissing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
+volatile LONG stop_requested = 0;
+
+BOOL WINAPI NoteConsoleControl(DWORD) {
+  InterlockedExchange(&stop_requested, 1);
+  return TRUE;
+}
+
 class TWindowsDesktop final : public TDesktop {
  public:
-  TScreenSize PrimaryScreenSize() override {
-    return TScreenSize{static_cast<int32_t>(GetSystemMetrics(SM_CXSCREEN)),
-                       static_cast<int32_t>(GetSystemMetrics(SM_CYSCREEN))};
+  std::string Name() const override { return "windows"; }
+  std::string Reason() const override { return "SystemParametersInfoW"; }
+  TDesktopLayout Layout() override {
+    return SingleMonitorLayout(TScreenSize{static_cast<int32_t>(GetSystemMetrics(SM_CXSCREEN)),
+                                           static_cast<int32_t>(GetSystemMetrics(SM_CYSCREEN))});
   }
 
   void SetDesktopWallpaper(const std::string& path) override {
@@ -101,14 +112,148 @@ class TWindowsDesktop final : public TDesktop {
     }
   }
 
-  void Sleep(int32_t delay_ms) override {
-    if (delay_ms >= 0) ::Sleep(static_cast<DWORD>(delay_ms));
+  TWake WaitUntil(std::chrono::system_clock::time_point deadline) override {
+    for (;;) {
+      PollMessages();
+      if (StopRequested()) return TWake::Stop;
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::system_clock::now());
+      if (left.count() <= 0) return TWake::Due;
+      const DWORD slice = static_cast<DWORD>(std::min<long long>(left.count(), 1000));
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, slice, QS_ALLINPUT);
+    }
   }
+
+  bool StopRequested() override { return PoliteStopRequested(); }
 };
+
+class TMutexLock final : public TInstanceLock {
+ public:
+  explicit TMutexLock(HANDLE mutex) : mutex_(mutex) {}
+  ~TMutexLock() override { CloseHandle(mutex_); }
+
+ private:
+  HANDLE mutex_;
+};
+
+std::string EnvironmentVariable(const wchar_t* name) {
+  std::vector<wchar_t> buffer(MAX_PATH + 1);
+  for (;;) {
+    const DWORD length = GetEnvironmentVariableW(name, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0) return std::string();
+    if (length >= buffer.size()) {
+      buffer.resize(length + 1);
+      continue;
+    }
+    return ToUtf8(buffer.data(), length).value_or(std::string());
+  }
+}
 
 }  // namespace
 
-std::unique_ptr<TDesktop> CreateDesktop() { return std::make_unique<TWindowsDesktop>(); }
+std::unique_ptr<TDesktop> CreateDesktop(TReporter&) { return std::make_unique<TWindowsDesktop>(); }
+
+void InstallStopRequests() { SetConsoleCtrlHandler(NoteConsoleControl, TRUE); }
+
+bool PoliteStopRequested() { return InterlockedCompareExchange(&stop_requested, 0, 0) != 0; }
+
+void ReloadTimeZone() { _tzset(); }
+
+TLockResult AcquireInstanceLock() {
+  TLockResult result;
+  HANDLE mutex = CreateMutexW(nullptr, TRUE, L"Local\\dayarc");
+  if (!mutex) {
+    result.Problem = "cannot create the mutex Local\\dayarc: " + LastErrorText();
+    return result;
+  }
+  if (GetLastError() == ERROR_ALREADY_EXISTS) {
+    CloseHandle(mutex);
+    result.HeldByOther = true;
+    return result;
+  }
+  result.Lock = std::make_unique<TMutexLock>(mutex);
+  return result;
+}
+
+TFolder WallpaperFolder() { return {TemporaryDirectoryVariable(), std::string()}; }
+
+TFolder StateFolder() {
+  std::string base = EnvironmentVariable(L"LOCALAPPDATA");
+  if (base.empty()) return {std::string(), "LOCALAPPDATA is not set"};
+  std::replace(base.begin(), base.end(), '\\', '/');
+  const std::string path = base + "/dayarc";
+  const std::optional<std::wstring> wide = ToWide(path);
+  if (!wide) return {path, "the folder name is not valid"};
+  if (!CreateDirectoryW(wide->c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+    return {path, "cannot create the folder " + path + ": " + LastErrorText()};
+  }
+  return {path, std::string()};
+}
+
+bool MessagesGoToLogFile() { return true; }
+
+std::string LastErrorText() {
+  const DWORD error = GetLastError();
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                          FORMAT_MESSAGE_IGNORE_INSERTS,
+                                      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string message;
+  if (length > 0 && text) message = ToUtf8(text, length).value_or(std::string());
+  if (text) LocalFree(text);
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ')) {
+    message.pop_back();
+  }
+  if (message.empty()) message = "error " + std::to_string(error);
+  return message;
+}
+
+std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t limit, std::string* problem) {
+  if (problem) problem->clear();
+  const std::optional<std::wstring> wide = ToWide(path);
+  if (!wide || wide->empty()) return std::nullopt;
+  HANDLE handle = CreateFileW(wide->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    if (problem && !IsMissing(GetLastError())) *problem = LastErrorText();
+    return std::nullopt;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  std::optional<std::string> content;
+  if (!GetFileInformationByHandle(handle, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || info.nFileSizeHigh != 0 || info.nFileSizeLow > limit) {
+    if (problem) *problem = "it is not a small regular file";
+  } else {
+    std::string data(info.nFileSizeLow, '\0');
+    DWORD got = 0;
+    if (ReadFile(handle, data.data(), info.nFileSizeLow, &got, nullptr)) {
+      data.resize(got);
+      content = std::move(data);
+    } else if (problem) {
+      *problem = LastErrorText();
+    }
+  }
+  CloseHandle(handle);
+  return content;
+}
+
+std::optional<TFileStamp> StampFile(const std::string& path) {
+  const std::optional<std::wstring> wide = ToWide(path);
+  if (!wide || wide->empty()) return std::nullopt;
+  HANDLE handle = CreateFileW(wide->c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool found = GetFileInformationByHandle(handle, &info) != 0;
+  CloseHandle(handle);
+  if (!found) return std::nullopt;
+  TFileStamp stamp;
+  stamp.Device = info.dwVolumeSerialNumber;
+  stamp.Inode = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  stamp.ModifiedNs = static_cast<int64_t>((static_cast<uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                                          info.ftLastWriteTime.dwLowDateTime) * 100;
+  stamp.Size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  return stamp;
+}
 
 std::string TemporaryDirectoryVariable() {
   std::vector<wchar_t> buffer(MAX_PATH + 1);

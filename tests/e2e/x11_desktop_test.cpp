@@ -17,7 +17,7 @@
 
 #include "app/bitmap_writer.h"
 #include "platform/platform.h"
-#include "platform/platform_linux.h"
+#include "platform/linux/linux_desktop.h"
 
 namespace dayarc::platform {
 namespace {
@@ -42,7 +42,7 @@ class X11DesktopTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
     Unpublish();
-    desktop_ = CreateDesktop();
+    desktop_ = CreateDesktop(SilentReporter());
     // The binding has put its own error handler in place; the test's sees
     // the errors of the test's own requests.
     XSetErrorHandler(NoteError);
@@ -156,7 +156,7 @@ class X11DesktopTest : public ::testing::Test {
 };
 
 TEST_F(X11DesktopTest, TheScreenSizeIsTheServers) {
-  const TScreenSize size = desktop_->PrimaryScreenSize();
+  const TRect size = desktop_->Layout().Monitors.front().Area;
   EXPECT_EQ(size.Width, DisplayWidth(display_, DefaultScreen(display_)));
   EXPECT_EQ(size.Height, DisplayHeight(display_, DefaultScreen(display_)));
 }
@@ -287,7 +287,7 @@ TEST_F(X11DesktopTest, ARunAfterAKilledOneKnowsThePictureWasItsOwn) {
   ASSERT_TRUE(Exists(*left));
   ExpectRootShows(3);
 
-  desktop_ = CreateDesktop();
+  desktop_ = CreateDesktop(SilentReporter());
   XSetErrorHandler(NoteError);
   EXPECT_EQ(desktop_->GetDesktopWallpaper(), file);
   // Its first frame frees what the killed run left.

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/platform_linux.h"
+#include "platform/linux/linux_desktop.h"
 
 namespace dayarc::platform::linux_desktop {
 namespace {
@@ -119,9 +119,9 @@ TEST_F(GnomeDesktopTest, EachFrameIsShownUnderANewNameAndTheUsersPictureComesBac
   const std::string before_uri = Get("picture-uri");
   const std::string before_dark = Get("picture-uri-dark");
 
-  const std::unique_ptr<TDesktop> desktop = CreateDesktop();
-  EXPECT_EQ(desktop->PrimaryScreenSize().Width, 1920);
-  EXPECT_EQ(desktop->PrimaryScreenSize().Height, 1080);
+  const std::unique_ptr<TDesktop> desktop = CreateDesktop(SilentReporter());
+  EXPECT_EQ(desktop->Layout().Monitors.front().Area.Width, 1920);
+  EXPECT_EQ(desktop->Layout().Monitors.front().Area.Height, 1080);
   const std::string previous = desktop->GetDesktopWallpaper();
   EXPECT_TRUE(previous.starts_with(GNOME_SAVED_PREFIX)) << previous;
 
@@ -154,7 +154,7 @@ TEST_F(GnomeDesktopTest, EachFrameIsShownUnderANewNameAndTheUsersPictureComesBac
 }
 
 TEST_F(GnomeDesktopTest, TheNeutralChoiceResetsTheKeysAndRemovesTheLinks) {
-  const std::unique_ptr<TDesktop> desktop = CreateDesktop();
+  const std::unique_ptr<TDesktop> desktop = CreateDesktop(SilentReporter());
   WriteFrame("frame");
   desktop->SetDesktopWallpaper(file_);
   ASSERT_NE(Keyfile().find("picture-uri"), std::string::npos);
@@ -168,20 +168,20 @@ TEST_F(GnomeDesktopTest, TheNeutralChoiceResetsTheKeysAndRemovesTheLinks) {
 
 TEST_F(GnomeDesktopTest, ARunAfterAKilledOneRecognisesAndClearsItsLeftovers) {
   {
-    const std::unique_ptr<TDesktop> killed = CreateDesktop();
+    const std::unique_ptr<TDesktop> killed = CreateDesktop(SilentReporter());
     WriteFrame("frame");
     killed->SetDesktopWallpaper(file_);
   }
   ASSERT_EQ(TempEntries().size(), 2u);
 
-  const std::unique_ptr<TDesktop> desktop = CreateDesktop();
+  const std::unique_ptr<TDesktop> desktop = CreateDesktop(SilentReporter());
   EXPECT_EQ(desktop->GetDesktopWallpaper(), file_);
   desktop->SetDesktopWallpaper(desktop->NeutralWallpaper());
   EXPECT_EQ(TempEntries(), (std::set<std::string>{"Wallpaper.bmp"}));
 }
 
 TEST_F(GnomeDesktopTest, AFileThatIsNotThereIsSetByItsOwnName) {
-  const std::unique_ptr<TDesktop> desktop = CreateDesktop();
+  const std::unique_ptr<TDesktop> desktop = CreateDesktop(SilentReporter());
   desktop->SetDesktopWallpaper(file_);
   EXPECT_EQ(ShownPath(), file_);
   EXPECT_TRUE(TempEntries().empty());

@@ -55,7 +55,7 @@ void LoadPlace(const TRenderOptions& options) {
 }
 
 TFrameSize ScreenSize() {
-  const platform::TScreenSize screen = platform::CreateDesktop()->PrimaryScreenSize();
+  const platform::TRect screen = platform::CreateDesktop(platform::SilentReporter())->Layout().Monitors.front().Area;
   return {screen.Width, screen.Height};
 }
 

@@ -1,6 +1,6 @@
 // The parts of the Linux bindings that can be checked without a desktop:
 // the choice of binding, the texts handed to X11 and GNOME, and starting a
-// helper program. Only platform_linux.cpp and its tests include this.
+// helper program. Only platform/linux/ and its tests include this.
 #pragma once
 
 #include <cstdint>
@@ -11,15 +11,7 @@
 
 namespace dayarc::platform::linux_desktop {
 
-enum class TDesktopKind { Gnome, X11, Plain };
-
-// Whether the colon-separated XDG_CURRENT_DESKTOP list names GNOME, in any
-// case.
-bool NamesGnome(std::string_view current_desktop);
-
-// GNOME first: it paints its own background over the X root window, also
-// in an X11 session. Then X11 when DISPLAY is set. Null means unset.
-TDesktopKind ChooseDesktopKind(const char* display, const char* current_desktop);
+bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 
 // "file://" and the absolute path with every byte but A-Z a-z 0-9 - . _ ~ /
 // percent-encoded.
@@ -71,9 +63,5 @@ std::optional<TGnomeBackground> ParseGnomeToken(std::string_view token);
 // be started, did not exit normally, or was still running after timeout_ms
 // (it is then killed), so that a hung helper cannot stall the update loop.
 int RunCommand(const std::vector<std::string>& argv, std::string* output, int timeout_ms = 20000);
-
-// Pauses; time spent suspended counts, so a laptop that wakes up after the
-// delay gets a new frame at once.
-void SleepMilliseconds(int32_t delay_ms);
 
 }  // namespace dayarc::platform::linux_desktop

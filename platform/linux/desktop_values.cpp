@@ -1,0 +1,223 @@
+// The texts the Linux bindings hand to X11 and GNOME, and read back.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/linux/linux_desktop.h"
+
+namespace dayarc::platform::linux_desktop {
+namespace {
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+void AppendUtf8(std::string& out, uint32_t code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | code >> 6);
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += static_cast<char>(0xE0 | code >> 12);
+    out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | code >> 18);
+    out += static_cast<char>(0x80 | (code >> 12 & 0x3F));
+    out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+std::optional<unsigned long> ParseHexWord(std::string_view text) {
+  if (!text.starts_with("0x") || text.size() < 3 || text.size() > 2 + 2 * sizeof(unsigned long)) return std::nullopt;
+  unsigned long value = 0;
+  for (const char c : text.substr(2)) {
+    const int digit = HexValue(c);
+    if (digit < 0) return std::nullopt;
+    value = value << 4 | static_cast<unsigned long>(digit);
+  }
+  return value;
+}
+
+constexpr std::string_view kFrameLinkPrefixes[2] = {".dayarc-1-", ".dayarc-2-"};
+
+}  // namespace
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  }
+  return true;
+}
+
+std::string FileUri(std::string_view absolute_path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string uri = "file://";
+  for (const char c : absolute_path) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool plain = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
+                       byte == '-' || byte == '.' || byte == '_' || byte == '~' || byte == '/';
+    if (plain) {
+      uri += c;
+    } else {
+      uri += '%';
+      uri += kHex[byte >> 4];
+      uri += kHex[byte & 0xF];
+    }
+  }
+  return uri;
+}
+
+std::optional<std::string> FilePathFromUri(std::string_view uri) {
+  if (uri.size() < 7 || !EqualsIgnoringCase(uri.substr(0, 7), "file://")) return std::nullopt;
+  uri.remove_prefix(7);
+  if (uri.size() >= 9 && EqualsIgnoringCase(uri.substr(0, 9), "localhost")) uri.remove_prefix(9);
+  // Another host, or a query or fragment, names no local file.
+  if (!uri.starts_with('/') || uri.find_first_of("?#") != std::string_view::npos) return std::nullopt;
+  std::string path;
+  for (std::size_t i = 0; i < uri.size(); ++i) {
+    if (uri[i] != '%') {
+      path += uri[i];
+      continue;
+    }
+    if (i + 2 >= uri.size()) return std::nullopt;
+    const int high = HexValue(uri[i + 1]);
+    const int low = HexValue(uri[i + 2]);
+    if (high < 0 || low < 0 || (high == 0 && low == 0)) return std::nullopt;
+    path += static_cast<char>(high << 4 | low);
+    i += 2;
+  }
+  return path;
+}
+
+std::string QuoteGVariantString(std::string_view value) {
+  std::string text = "'";
+  for (const char c : value) {
+    switch (c) {
+      case '\'': text += "\\'"; break;
+      case '\\': text += "\\\\"; break;
+      case '\n': text += "\\n"; break;
+      case '\t': text += "\\t"; break;
+      case '\r': text += "\\r"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+          static constexpr char kHex[] = "0123456789abcdef";
+          text += "\\u00";
+          text += kHex[static_cast<unsigned char>(c) >> 4];
+          text += kHex[c & 0xF];
+        } else {
+          text += c;
+        }
+    }
+  }
+  text += '\'';
+  return text;
+}
+
+std::optional<std::string> ParseGVariantString(std::string_view text) {
+  if (text.size() < 2) return std::nullopt;
+  const char quote = text.front();
+  if ((quote != '\'' && quote != '"') || text.back() != quote) return std::nullopt;
+  text = text.substr(1, text.size() - 2);
+  std::string value;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == quote) return std::nullopt;
+    if (c != '\\') {
+      value += c;
+      continue;
+    }
+    if (++i == text.size()) return std::nullopt;
+    const char e = text[i];
+    if (e == 'u' || e == 'U') {
+      const std::size_t digits = e == 'u' ? 4 : 8;
+      if (i + digits >= text.size()) return std::nullopt;
+      uint32_t code = 0;
+      for (std::size_t k = 1; k <= digits; ++k) {
+        const int digit = HexValue(text[i + k]);
+        if (digit < 0) return std::nullopt;
+        code = code << 4 | static_cast<uint32_t>(digit);
+      }
+      if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return std::nullopt;
+      AppendUtf8(value, code);
+      i += digits;
+      continue;
+    }
+    switch (e) {
+      case 'a': value += '\a'; break;
+      case 'b': value += '\b'; break;
+      case 'f': value += '\f'; break;
+      case 'n': value += '\n'; break;
+      case 'r': value += '\r'; break;
+      case 't': value += '\t'; break;
+      case 'v': value += '\v'; break;
+      default: value += e;
+    }
+  }
+  return value;
+}
+
+std::string FrameLinkPath(std::string_view wallpaper_file, int slot) {
+  const std::size_t slash = wallpaper_file.rfind('/');
+  const std::size_t name_start = slash == std::string_view::npos ? 0 : slash + 1;
+  std::string path(wallpaper_file.substr(0, name_start));
+  path += kFrameLinkPrefixes[slot & 1];
+  path += wallpaper_file.substr(name_start);
+  return path;
+}
+
+std::optional<std::string> WallpaperFileOfFrameLink(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  const std::size_t name_start = slash == std::string_view::npos ? 0 : slash + 1;
+  const std::string_view name = path.substr(name_start);
+  for (const std::string_view prefix : kFrameLinkPrefixes) {
+    if (name.size() > prefix.size() && name.starts_with(prefix)) {
+      return std::string(path.substr(0, name_start)) + std::string(name.substr(prefix.size()));
+    }
+  }
+  return std::nullopt;
+}
+
+std::string FormatX11PixmapToken(const TX11RootPixmaps& pixmaps) {
+  char text[64];
+  std::snprintf(text, sizeof(text), "0x%lx,0x%lx", pixmaps.RootPixmap, pixmaps.EsetrootPixmap);
+  return std::string(X11_PIXMAP_PREFIX) + text;
+}
+
+std::optional<TX11RootPixmaps> ParseX11PixmapToken(std::string_view token) {
+  if (!token.starts_with(X11_PIXMAP_PREFIX)) return std::nullopt;
+  token.remove_prefix(X11_PIXMAP_PREFIX.size());
+  const std::size_t comma = token.find(',');
+  if (comma == std::string_view::npos) return std::nullopt;
+  const std::optional<unsigned long> root = ParseHexWord(token.substr(0, comma));
+  const std::optional<unsigned long> esetroot = ParseHexWord(token.substr(comma + 1));
+  if (!root || !esetroot || *root == 0) return std::nullopt;
+  return TX11RootPixmaps{*root, *esetroot};
+}
+
+std::string FormatGnomeToken(const TGnomeBackground& background) {
+  return std::string(GNOME_SAVED_PREFIX) + background.PictureUri + '\n' + background.PictureUriDark + '\n' +
+         background.PictureOptions;
+}
+
+std::optional<TGnomeBackground> ParseGnomeToken(std::string_view token) {
+  if (!token.starts_with(GNOME_SAVED_PREFIX)) return std::nullopt;
+  token.remove_prefix(GNOME_SAVED_PREFIX.size());
+  const std::size_t first = token.find('\n');
+  if (first == std::string_view::npos) return std::nullopt;
+  const std::size_t second = token.find('\n', first + 1);
+  if (second == std::string_view::npos || token.find('\n', second + 1) != std::string_view::npos) return std::nullopt;
+  return TGnomeBackground{std::string(token.substr(0, first)), std::string(token.substr(first + 1, second - first - 1)),
+                          std::string(token.substr(second + 1))};
+}
+
+}  // namespace dayarc::platform::linux_desktop

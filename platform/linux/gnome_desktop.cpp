@@ -1,0 +1,141 @@
+// The GNOME binding: org.gnome.desktop.background through gsettings.
+#include "platform/linux/gnome_desktop.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <climits>
+#include <optional>
+#include <string>
+
+#include "platform/linux/linux_desktop.h"
+#include "platform/linux/no_desktop.h"
+#include "platform/linux/wait.h"
+#include "platform/linux/x11_desktop.h"
+
+namespace dayarc::platform::linux_desktop {
+namespace {
+
+constexpr const char* kBackgroundSchema = "org.gnome.desktop.background";
+constexpr std::array<const char*, 3> kBackgroundKeys = {"picture-options", "picture-uri", "picture-uri-dark"};
+
+// One line of gsettings output; "" when there is not exactly one.
+std::string ReadGnomeKey(const char* key) {
+  std::string output;
+  if (RunCommand({"gsettings", "get", kBackgroundSchema, key}, &output) != 0) return std::string();
+  while (!output.empty() && (output.back() == '\n' || output.back() == ' ')) output.pop_back();
+  if (output.find('\n') != std::string::npos) return std::string();
+  return output;
+}
+
+void WriteGnomeKey(const char* key, const std::string& gvariant_text) {
+  if (gvariant_text.empty()) return;
+  RunCommand({"gsettings", "set", kBackgroundSchema, key, gvariant_text}, nullptr);
+}
+
+std::string AbsolutePath(const std::string& path) {
+  if (path.starts_with('/')) return path;
+  char buffer[PATH_MAX];
+  if (!getcwd(buffer, sizeof(buffer))) return path;
+  std::string absolute = buffer;
+  if (!absolute.ends_with('/')) absolute += '/';
+  return absolute + path;
+}
+
+// org.gnome.desktop.background through gsettings. Each frame is set as a
+// fresh hard link of the bitmap file (FrameLinkPath), because GNOME keeps a
+// picture it has loaded under its URI; the link of the frame before is
+// removed once the new one is set, and both go when the wallpaper is handed
+// back.
+class TGnomeDesktop final : public TDesktop {
+ public:
+  TGnomeDesktop(TScreenSize screen, std::string reason) : screen_(screen), reason_(std::move(reason)) {}
+
+  std::string Name() const override { return "gnome"; }
+  std::string Reason() const override { return reason_; }
+  TDesktopLayout Layout() override { return SingleMonitorLayout(screen_); }
+
+  void SetDesktopWallpaper(const std::string& value) override {
+    if (value.empty() || value == GNOME_DEFAULT_BACKGROUND) {
+      for (const char* key : kBackgroundKeys) RunCommand({"gsettings", "reset", kBackgroundSchema, key}, nullptr);
+      RemoveFrameLinks(-1);
+      return;
+    }
+    if (const std::optional<TGnomeBackground> saved = ParseGnomeToken(value)) {
+      WriteGnomeKey("picture-options", saved->PictureOptions);
+      WriteGnomeKey("picture-uri", saved->PictureUri);
+      WriteGnomeKey("picture-uri-dark", saved->PictureUriDark);
+      RemoveFrameLinks(-1);
+      return;
+    }
+    ShowFile(AbsolutePath(value));
+  }
+
+  std::string GetDesktopWallpaper() override {
+    const std::string uri_text = ReadGnomeKey("picture-uri");
+    if (uri_text.empty()) return std::string();
+    if (const std::optional<std::string> uri = ParseGVariantString(uri_text)) {
+      if (const std::optional<std::string> path = FilePathFromUri(*uri)) {
+        // A frame link of ours, left by a run that was killed.
+        if (std::optional<std::string> file = WallpaperFileOfFrameLink(*path)) {
+          links_of_ = *file;
+          return *file;
+        }
+      }
+    }
+    return FormatGnomeToken({uri_text, ReadGnomeKey("picture-uri-dark"), ReadGnomeKey("picture-options")});
+  }
+
+  std::string NeutralWallpaper() override { return std::string(GNOME_DEFAULT_BACKGROUND); }
+  void PollMessages() override {}
+  TWake WaitUntil(std::chrono::system_clock::time_point deadline) override { return WaitForWake(deadline, {}); }
+  bool StopRequested() override { return PoliteStopRequested(); }
+
+ private:
+  void ShowFile(const std::string& file) {
+    if (file != links_of_) {
+      RemoveFrameLinks(-1);
+      links_of_ = file;
+    }
+    const std::string link_path = FrameLinkPath(file, next_slot_);
+    unlink(link_path.c_str());
+    std::string shown = file;
+    int used_slot = -1;
+    // Where no link can be made the file is set by its own name: the first
+    // frame shows, later ones may wait for GNOME to notice the change.
+    if (link(file.c_str(), link_path.c_str()) == 0) {
+      shown = link_path;
+      used_slot = next_slot_;
+      next_slot_ ^= 1;
+    }
+    const std::string uri = QuoteGVariantString(FileUri(shown));
+    WriteGnomeKey("picture-options", "'zoom'");
+    WriteGnomeKey("picture-uri", uri);
+    WriteGnomeKey("picture-uri-dark", uri);
+    RemoveFrameLinks(used_slot);
+  }
+
+  void RemoveFrameLinks(int keep_slot) {
+    if (links_of_.empty()) return;
+    for (int slot = 0; slot < 2; ++slot) {
+      if (slot != keep_slot) unlink(FrameLinkPath(links_of_, slot).c_str());
+    }
+  }
+
+  TScreenSize screen_;
+  std::string reason_;
+  // The bitmap file whose frame links may exist.
+  std::string links_of_;
+  int next_slot_ = 0;
+};
+
+// GNOME does not say how big its screen is; the X server does where there
+
+}  // namespace
+
+std::unique_ptr<TDesktop> CreateGnomeDesktop(TReporter& reporter, std::string reason) {
+  (void)reporter;
+  return std::make_unique<TGnomeDesktop>(X11ScreenSizeOrFallback(), std::move(reason));
+}
+
+}  // namespace dayarc::platform::linux_desktop

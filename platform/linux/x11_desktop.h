@@ -1,0 +1,23 @@
+// The X11 root window binding.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace dayarc::platform::linux_desktop {
+
+// Null when the display cannot be opened.
+std::unique_ptr<TDesktop> CreateX11Desktop(TReporter& reporter, std::string reason);
+
+// The primary RandR output's size where there is one, else the default
+// screen's.
+TScreenSize X11PrimaryScreenSize(Display* display);
+
+// The same on the display DISPLAY names; 1920x1080 where there is none.
+TScreenSize X11ScreenSizeOrFallback();
+
+}  // namespace dayarc::platform::linux_desktop
