@@ -19,6 +19,9 @@ test_packages=(
   xvfb x11-apps x11-utils imagemagick xauth
   libglib2.0-bin gsettings-desktop-schemas
   python3 procps
+  # KDE Plasma for its end-to-end test: plasma-desktop brings the desktop
+  # containment that plasma-workspace alone lacks.
+  plasma-desktop plasma-workspace kactivitymanagerd openbox dbus-daemon
   # The Debian package: its build, lintian, and the install into a fresh
   # root (scripts/test-deb.sh); systemd only for systemd-analyze verify.
   debhelper dpkg-dev lintian debootstrap desktop-file-utils systemd
