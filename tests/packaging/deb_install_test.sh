@@ -91,15 +91,27 @@ in_root dpkg-query -W -f='${Package}\n' | sort >"$base/packages-after"
 added=$(comm -13 "$base/packages-before" "$base/packages-after" | grep -vx dayarc)
 echo "apt-get install pulled:" $added
 not_libraries=""
+libraries=""
 for p in $added; do
   section=$(in_root dpkg-query -W -f='${Section}' "$p")
   # Runtime libraries and the data files that come with them.
   case "$p:$section" in
-    lib*:libs | lib*:x11 | lib*:oldlibs) ;;
-    *) not_libraries="$not_libraries $p($section)" ;;
+    lib*:libs | lib*:x11 | lib*:oldlibs | lib*:misc) libraries="$libraries $p" ;;
+    *) not_libraries="$not_libraries $p" ;;
   esac
 done
+# Besides them only what those libraries recommend (GLib: its MIME data and
+# xdg-user-dirs), which apt installs by default.
+recommended=$(for p in $libraries; do in_root dpkg-query -W -f='${Recommends}\n' "$p"; done | tr ',|' '\n\n' |
+  awk '{ print $1 }' | sort -u)
+unasked=""
+for p in $not_libraries; do
+  grep -qx "$p" <<<"$recommended" || unasked="$unasked $p($(in_root dpkg-query -W -f='${Section}' "$p"))"
+done
+[ -z "$not_libraries" ] || echo "recommended by those libraries:$not_libraries"
+not_libraries=$unasked
 [ -z "$not_libraries" ] || fail "installed besides runtime libraries:$not_libraries"
+listing >"$base/files-installed"
 footprint=$(in_root dpkg-query -W -f='${Installed-Size}' dayarc)
 echo "installed footprint of dayarc: $footprint KiB"
 in_root dpkg -L dayarc >"$base/package-files"
@@ -186,15 +198,23 @@ while IFS= read -r path; do
   [ -e "$root_dir$path" ] || [ -L "$root_dir$path" ] && left="$left $path"
 done <"$base/package-files"
 [ -z "$left" ] || fail "left after apt-get purge:$left"
-# Nothing new that no package owns (the libraries stay, with their files).
+# The purge adds nothing, and removes nothing that is not dayarc's.
 listing >"$base/files-after"
+added_by_purge=$(comm -13 "$base/files-installed" "$base/files-after")
+[ -z "$added_by_purge" ] || fail "apt-get purge made new files: $added_by_purge"
+removed_before=$(comm -23 "$base/files-before" "$base/files-after")
+[ -z "$removed_before" ] || fail "the install and purge removed files that were there before: $removed_before"
+# What stays of the install belongs to the libraries, which stay: their
+# files, and the caches their triggers made (GLib's modules, the MIME data);
+# nothing that names dayarc, nothing of its session entries.
 stray=""
 for path in $(comm -13 "$base/files-before" "$base/files-after" | sed 's/^\.//'); do
   [ -d "$root_dir$path" ] && continue
-  in_root dpkg -S "$path" >/dev/null 2>&1 || stray="$stray $path"
+  case "$path" in
+    *dayarc* | /var/lib/systemd/deb-systemd-user-helper* | /etc/systemd/user/* | /etc/xdg/autostart/*) stray="$stray $path" ;;
+    *) in_root dpkg -S "$path" >/dev/null 2>&1 || echo "left by the libraries' triggers: $path" ;;
+  esac
 done
-[ -z "$stray" ] || fail "files that no package owns after apt-get purge:$stray"
-gone=$(comm -23 "$base/files-before" "$base/files-after")
-[ -z "$gone" ] || fail "the purge removed files that were there before: $gone"
+[ -z "$stray" ] || fail "left after apt-get purge:$stray"
 [ "$failed" = no ] || exit 1
 echo "PASS"

@@ -87,7 +87,7 @@ def check_zip(path, program):
         check(names == ["dayarc/", "dayarc/README.txt", "dayarc/dayarc.exe"] or
               names == ["dayarc/README.txt", "dayarc/dayarc.exe"], f"the zip holds dayarc.exe and README.txt ({names})")
         with open(program, "rb") as f:
-            check(archive.read("dayarc/dayarc.exe") == f.read(), "the zip's dayarc.exe is the build's")
+            check(archive.read("dayarc/dayarc.exe") == f.read(), "the zip's dayarc.exe is the one that ships")
         text = archive.read("dayarc/README.txt").decode("utf-8")
         check("Config.ini" in text and "taskkill /IM dayarc.exe" in text, "its README.txt tells of Config.ini and how to stop")
 
@@ -118,7 +118,7 @@ def run(wine, setup, program, version, base):
     for name in ("dayarc.exe", "README.txt", "uninstall.exe"):
         check(os.path.isfile(os.path.join(install_unix, name)), f"{install_dir}\\{name} is installed")
     with open(program, "rb") as f, open(os.path.join(install_unix, "dayarc.exe"), "rb") as g:
-        check(f.read() == g.read(), "the installed dayarc.exe is the build's")
+        check(f.read() == g.read(), "the installed dayarc.exe is the one that ships")
     check(os.path.isfile(start_menu), "a Start-menu entry dayarc.lnk")
 
     run_value = wine.registry_value(RUN_KEY, "dayarc")
@@ -183,7 +183,7 @@ def main():
     parser.add_argument("--wine", required=True, help="the cross build's Wine runner")
     parser.add_argument("--setup", required=True, help="dayarc-setup.exe")
     parser.add_argument("--zip", required=True, help="the portable zip")
-    parser.add_argument("--program", required=True, help="the build's dayarc.exe")
+    parser.add_argument("--program", required=True, help="the dayarc.exe that ships (without debugging information)")
     parser.add_argument("--version", required=True)
     args = parser.parse_args()
 
