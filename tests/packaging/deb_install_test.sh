@@ -208,13 +208,20 @@ removed_before=$(comm -23 "$base/files-before" "$base/files-after")
 # files, and the caches their triggers made (GLib's modules, the MIME data);
 # nothing that names dayarc, nothing of its session entries.
 stray=""
+: >"$base/trigger-caches"
 for path in $(comm -13 "$base/files-before" "$base/files-after" | sed 's/^\.//'); do
   [ -d "$root_dir$path" ] && continue
+  case "$path" in *dayarc*) stray="$stray $path"; continue ;; esac
+  in_root dpkg -S "$path" >/dev/null 2>&1 && continue
   case "$path" in
-    *dayarc* | /var/lib/systemd/deb-systemd-user-helper* | /etc/systemd/user/* | /etc/xdg/autostart/*) stray="$stray $path" ;;
-    *) in_root dpkg -S "$path" >/dev/null 2>&1 || echo "left by the libraries' triggers: $path" ;;
+    /var/lib/systemd/deb-systemd-user-helper* | /etc/systemd/user/* | /etc/xdg/autostart/*) stray="$stray $path" ;;
+    *) echo "$path" >>"$base/trigger-caches" ;;
   esac
 done
+if [ -s "$base/trigger-caches" ]; then
+  echo "left by the libraries' triggers: $(wc -l <"$base/trigger-caches") files in" \
+    $(awk -F/ '{ print "/" $2 "/" $3 "/" $4 }' "$base/trigger-caches" | sort -u)
+fi
 [ -z "$stray" ] || fail "left after apt-get purge:$stray"
 [ "$failed" = no ] || exit 1
 echo "PASS"
