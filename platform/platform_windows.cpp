@@ -317,10 +317,18 @@ int CreateNewFile(const std::string& path) {
 std::size_t WriteToFile(int fd, const void* data, std::size_t size) {
   const unsigned int chunk = static_cast<unsigned int>(std::min<std::size_t>(size, INT_MAX));
   const int written = _write(fd, data, chunk);
-  return written > 0 ? static_cast<std::size_t>(written) : 0;
+  if (written > 0) return static_cast<std::size_t>(written);
+  // The C library keeps the system's own code of the failed WriteFile; it
+  // is what LastErrorText names ("There is not enough space on the disk").
+  SetLastError(written == 0 ? ERROR_DISK_FULL : static_cast<DWORD>(_doserrno));
+  return 0;
 }
 
-bool CloseFile(int fd) { return _close(fd) == 0; }
+bool CloseFile(int fd) {
+  if (_close(fd) == 0) return true;
+  SetLastError(static_cast<DWORD>(_doserrno));
+  return false;
+}
 
 bool ReplaceFile(const std::string& from, const std::string& to) {
   const std::optional<std::wstring> wide_from = ToWide(from);
