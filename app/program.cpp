@@ -11,6 +11,7 @@
 #include "app/program_paths.h"
 #include "assets/builtin_resources.h"
 #include "config/config.h"
+#include "config/config_location.h"
 #include "render/message_poll.h"
 
 namespace dayarc {
@@ -80,7 +81,8 @@ void RunProgram(platform::TDesktop& desktop, const std::string& program_file) {
     platform::SetWorkingDirectory(ProgramDirectory(program_file, kNativePathSyntax));
     RegisterBuiltinResources();
     WallpaperFile = BuildWallpaperFile(platform::TemporaryDirectoryVariable(), kNativePathSyntax);
-    TConfig::Load();
+    const TConfigLocation config_location = FindConfigLocation(program_file);
+    TConfig::Load(config_location.File, config_location.Form, config_location.MakeFolder);
     PreviousWallpaper = ChoosePreviousWallpaper(desktop, WallpaperFile);
     program_desktop = &desktop;
     std::atexit(ExitHandler);

@@ -3,9 +3,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
+#include "config/angle_reader.h"
 #include "platform/platform.h"
 
 namespace dayarc {
@@ -16,6 +20,8 @@ int32_t UpdateDelay = 0;
 
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr double DEFAULT_LATITUDE = 47.0;
 constexpr double DEFAULT_LONGITUDE = -8.5;
 constexpr int32_t DEFAULT_UPDATE_DELAY_MS = 300000;
@@ -24,16 +30,31 @@ constexpr int32_t MS_PER_MINUTE = 60 * 1000;
 // The most minutes whose milliseconds still fit UpdateDelay.
 constexpr int32_t MAX_UPDATE_DELAY_MINUTES = INT32_MAX / MS_PER_MINUTE;
 
+// Config.ini holds three short lines; anything much larger is not one, and a
+// device that never ends must not be read for ever.
+constexpr std::size_t MAX_FILE_SIZE = 64 * 1024;
+
 // ISO 8859-1, so the degree sign is the single byte 0xB0.
-constexpr std::string_view DEFAULT_FILE =
+constexpr std::string_view CLASSIC_DEFAULT_FILE =
     "Latitude = 47\xB0"
     "22'N\r\n"
     "Longitude = 8\xB0"
     "33'E\r\n"
     "UpdateDelay = 10\r\n";
-static_assert(DEFAULT_FILE.size() == 58);
+static_assert(CLASSIC_DEFAULT_FILE.size() == 58);
+
+constexpr std::string_view UNIX_DEFAULT_FILE =
+    "Latitude = 47\xC2\xB0"
+    "22'N\n"
+    "Longitude = 8\xC2\xB0"
+    "33'E\n"
+    "UpdateDelay = 10\n";
 
 constexpr char DEGREE_SIGN = '\xB0';
+
+std::string_view DefaultFile(TDefaultFileForm form) {
+  return form == TDefaultFileForm::Unix ? UNIX_DEFAULT_FILE : CLASSIC_DEFAULT_FILE;
+}
 
 void SetBuiltinDefaults() {
   Latitude = DEFAULT_LATITUDE;
@@ -41,21 +62,84 @@ void SetBuiltinDefaults() {
   UpdateDelay = DEFAULT_UPDATE_DELAY_MS;
 }
 
+// Makes the folders of path that are missing, private to the user.
+std::string MakeFolders(const fs::path& folder) {
+  std::error_code error;
+  fs::path made;
+  for (const fs::path& part : folder) {
+    made /= part;
+    if (fs::is_directory(made, error)) continue;
+    if (!fs::create_directory(made, error) && error) {
+      return "cannot create the folder " + made.generic_string() + ": " + error.message();
+    }
+    fs::permissions(made, fs::perms::owner_all, fs::perm_options::replace, error);
+  }
+  return std::string();
+}
+
 // Only ever creates a file that was not there: an entry that exists but
 // could not be read (a dangling link, a file locked or without read
 // permission) is the user's and must not be replaced by the defaults.
-bool CreateDefaultFile(const std::string& path) {
+std::string CreateDefaultFile(const std::string& path, TDefaultFileForm form) {
+  const std::string_view contents = DefaultFile(form);
   const int fd = platform::CreateNewFile(path);
-  if (fd < 0) return false;
-  const bool complete = platform::WriteToFile(fd, DEFAULT_FILE.data(), DEFAULT_FILE.size()) == DEFAULT_FILE.size();
+  if (fd < 0) return platform::LastErrorText();
+  const bool complete = platform::WriteToFile(fd, contents.data(), contents.size()) == contents.size();
+  const std::string write_error = complete ? std::string() : platform::LastErrorText();
   const bool closed = platform::CloseFile(fd);
   // A cut-off default file would be read as settings nobody chose
   // ("UpdateDelay = 1") on every later start.
   if (!complete || !closed) {
+    const std::string why = !complete ? write_error : platform::LastErrorText();
     platform::DeleteFile(path);
-    return false;
+    return why.empty() ? "the file could not be written whole" : why;
   }
-  return true;
+  return std::string();
+}
+
+enum class TFileState { Read, Missing, Unusable };
+
+// The bytes of the file at path, following a link to its end; why not in
+// *why.
+TFileState ReadConfigBytes(const std::string& path, std::string& bytes, std::string& why) {
+  std::error_code error;
+  const fs::file_status entry = fs::symlink_status(path, error);
+  if (!fs::exists(entry)) {
+    if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory) {
+      why = error.message();
+      return TFileState::Unusable;
+    }
+    return TFileState::Missing;
+  }
+  std::string target = path;
+  if (fs::is_symlink(entry)) {
+    const fs::path end = fs::canonical(path, error);
+    if (error) {
+      std::error_code ignored;
+      why = "it is a link to " + fs::read_symlink(path, ignored).generic_string() + ", which " +
+            (error == std::errc::no_such_file_or_directory ? std::string("does not exist") : error.message());
+      return TFileState::Unusable;
+    }
+    target = end.generic_string();
+  }
+  const fs::file_status status = fs::status(target, error);
+  if (fs::is_directory(status)) {
+    why = "it is a folder";
+    return TFileState::Unusable;
+  }
+  if (fs::exists(status) && !fs::is_regular_file(status)) {
+    why = "it is not a regular file";
+    return TFileState::Unusable;
+  }
+  std::string problem;
+  const std::optional<std::string> contents = platform::ReadSmallFile(target, MAX_FILE_SIZE, &problem);
+  if (!contents) {
+    why = problem.empty() ? "it vanished while being read" : problem;
+    if (why == "it is too large") why = "it is larger than " + std::to_string(MAX_FILE_SIZE / 1024) + " KiB";
+    return TFileState::Unusable;
+  }
+  bytes = *contents;
+  return TFileState::Read;
 }
 
 bool IsWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
@@ -67,7 +151,6 @@ int DigitValue(char c) {
   return 99;
 }
 
-char ToLowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 char ToUpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Characters [begin, end) of text; empty when end does not lie after begin.
@@ -81,67 +164,173 @@ std::ptrdiff_t IndexOf(std::string_view text, char c) {
   return at == std::string_view::npos ? -1 : static_cast<std::ptrdiff_t>(at);
 }
 
-void ApplyLine(const std::string& raw) {
-  std::string line;
-  line.reserve(raw.size());
-  for (const char c : raw) {
-    if (c != ' ' && c != '\t') line.push_back(c);
+// One byte a character for the whole-number reader; what lies beyond ISO
+// 8859-1 is no digit of any base.
+std::string Latin1(std::u32string_view text) {
+  std::string out;
+  for (const char32_t c : text) out.push_back(c < 0x100 ? static_cast<char>(c) : '\x1A');
+  return out;
+}
+
+std::string Trimmed(std::u32string_view line) {
+  std::size_t begin = 0;
+  std::size_t end = line.size();
+  while (begin < end && (line[begin] == ' ' || line[begin] == '\t')) ++begin;
+  while (end > begin && (line[end - 1] == ' ' || line[end - 1] == '\t')) --end;
+  return EncodeUtf8(line.substr(begin, end - begin));
+}
+
+// A whole number the way the file writes one, with nothing after it.
+bool IsPlainWholeNumber(std::string_view text) {
+  std::size_t i = 0;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  int base = 10;
+  if (i < text.size() && (text[i] == '%' || text[i] == '$')) base = text[i++] == '%' ? 2 : 16;
+  if (i == text.size()) return false;
+  for (; i < text.size(); ++i) {
+    if (DigitValue(text[i]) >= base) return false;
   }
-  const std::size_t equals = line.find('=');
-  if (equals == std::string::npos || line.find('=', equals + 1) != std::string::npos) return;
+  return true;
+}
 
-  std::string key = line.substr(0, equals);
-  for (char& c : key) c = ToLowerAscii(c);
-  const std::string_view value = std::string_view(line).substr(equals + 1);
+std::string Minutes(int32_t minutes) { return std::to_string(minutes) + (minutes == 1 ? " minute" : " minutes"); }
 
-  if (key == "latitude") {
-    Latitude = TConfig::ConvertToDegrees(value);
-  } else if (key == "longitude") {
-    Longitude = TConfig::ConvertToDegrees(value);
-  } else if (key == "updatedelay") {
-    int32_t minutes = TConfig::ReadWholeNumber(value);
+class TLineReader {
+ public:
+  TLineReader(const std::string& path, TConfigReport& report) : path_(path), report_(report) {}
+
+  void Apply(std::u32string_view raw, int number) {
+    std::u32string line;
+    for (const char32_t c : raw) {
+      if (c != ' ' && c != '\t') line.push_back(c);
+    }
+    // Blank lines, comments and section heads of the INI habit.
+    if (line.empty() || line[0] == ';' || line[0] == '#' || (line[0] == '[' && line.back() == ']')) return;
+    const std::size_t equals = line.find('=');
+    if (equals == std::u32string::npos || line.find('=', equals + 1) != std::u32string::npos) {
+      Say(number, raw, "not a \"key = value\" line; skipped");
+      return;
+    }
+    std::string key;
+    for (const char32_t c : std::u32string_view(line).substr(0, equals)) {
+      key.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c < 0x80 ? static_cast<char>(c) : '\x1A');
+    }
+    const std::u32string_view value = std::u32string_view(line).substr(equals + 1);
+    if (key == "latitude") {
+      ApplyAngle(number, raw, value, TAngleAxis::Latitude, Latitude);
+    } else if (key == "longitude") {
+      ApplyAngle(number, raw, value, TAngleAxis::Longitude, Longitude);
+    } else if (key == "updatedelay") {
+      ApplyDelay(number, raw, Latin1(value));
+    } else {
+      Say(number, raw, "unknown key; skipped (the keys are Latitude, Longitude and UpdateDelay)");
+    }
+  }
+
+ private:
+  void Say(int number, std::u32string_view raw, const std::string& what) {
+    report_.Messages.push_back(path_ + ":" + std::to_string(number) + ": \"" + Trimmed(raw) + "\": " + what);
+  }
+
+  void ApplyAngle(int number, std::u32string_view raw, std::u32string_view value, TAngleAxis axis, double& setting) {
+    const TAngleReading reading = ReadAngle(value, axis);
+    const std::string problem = DescribeAngleProblem(reading, axis);
+    if (reading.Usable) {
+      setting = reading.Degrees;
+      if (!problem.empty()) Say(number, raw, problem + "; read as " + FormatAngle(setting, axis));
+    } else {
+      Say(number, raw, problem + "; skipped, so the " + (axis == TAngleAxis::Latitude ? "latitude" : "longitude") +
+                           " stays " + FormatAngle(setting, axis));
+    }
+  }
+
+  void ApplyDelay(int number, std::u32string_view raw, const std::string& value) {
+    const int32_t read = TConfig::ReadWholeNumber(value);
+    int32_t minutes = read;
     if (minutes < 1) minutes = 1;
     if (minutes > MAX_UPDATE_DELAY_MINUTES) minutes = MAX_UPDATE_DELAY_MINUTES;
     UpdateDelay = minutes * MS_PER_MINUTE;
+    if (!IsPlainWholeNumber(value)) {
+      Say(number, raw, "not a whole number of minutes; read as " + Minutes(minutes));
+    } else if (read < 1) {
+      Say(number, raw, "less than one minute; read as 1 minute");
+    } else if (read > MAX_UPDATE_DELAY_MINUTES) {
+      Say(number, raw, "more than the longest pause; read as " + Minutes(minutes));
+    }
   }
+
+  const std::string& path_;
+  TConfigReport& report_;
+};
+
+void ApplyText(const std::string& path, std::u32string_view text, TConfigReport& report) {
+  TLineReader reader(path, report);
+  int number = 1;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char32_t c = text[i];
+    if (c != '\n' && c != '\r' && c != 0) continue;
+    reader.Apply(text.substr(start, i - start), number++);
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  if (start < text.size()) reader.Apply(text.substr(start), number);
+}
+
+TConfigReport LoadFrom(const std::string& path, const TDefaultFileForm* create, bool make_folder) {
+  TConfigReport report;
+  // Also without any file: settings of zero would make the update loop
+  // rewrite the wallpaper without a pause.
+  SetBuiltinDefaults();
+  std::string bytes;
+  std::string why;
+  TFileState state = ReadConfigBytes(path, bytes, why);
+  if (state == TFileState::Missing && create) {
+    std::string problem;
+    if (make_folder) problem = MakeFolders(fs::path(path).parent_path());
+    if (problem.empty()) {
+      problem = CreateDefaultFile(path, *create);
+      if (problem.empty()) {
+        report.Created = true;
+        state = ReadConfigBytes(path, bytes, why);
+      } else {
+        problem = "there is no " + path + " and it cannot be created: " + problem;
+      }
+    }
+    if (!problem.empty()) {
+      report.Source = BUILTIN_DEFAULTS;
+      report.Why = problem;
+      return report;
+    }
+  }
+  if (state != TFileState::Read) {
+    report.Source = BUILTIN_DEFAULTS;
+    report.Why = state == TFileState::Missing ? "there is no " + path : path + " cannot be used: " + why;
+    return report;
+  }
+  report.Source = path;
+  const std::u32string text = DecodeText(bytes, &report.Encoding);
+  ApplyText(path, text, report);
+  return report;
 }
 
 }  // namespace
 
-void TConfig::SaveDefault() { SaveDefault(CONFIG_FILE_NAME); }
-
-void TConfig::SaveDefault(const std::string& path) {
+bool TConfig::SaveDefault(const std::string& path, TDefaultFileForm form) {
+  const std::string_view contents = DefaultFile(form);
   std::FILE* file = platform::OpenFile(path, "wb");
-  if (!file) return;
-  const bool complete = std::fwrite(DEFAULT_FILE.data(), 1, DEFAULT_FILE.size(), file) == DEFAULT_FILE.size();
+  if (!file) return false;
+  const bool complete = std::fwrite(contents.data(), 1, contents.size(), file) == contents.size();
   const bool closed = std::fclose(file) == 0;
   if (!complete || !closed) platform::DeleteFile(path);
+  return complete && closed;
 }
 
-void TConfig::Load() { Load(CONFIG_FILE_NAME); }
-
-void TConfig::Load(const std::string& path) {
-  std::FILE* file = platform::OpenFile(path, "rb");
-  if (!file && CreateDefaultFile(path)) file = platform::OpenFile(path, "rb");
-  // Also without any file: settings of zero would make the update loop
-  // rewrite the wallpaper without a pause.
-  SetBuiltinDefaults();
-  if (!file) return;
-
-  std::string line;
-  for (;;) {
-    const int c = std::getc(file);
-    if (c == EOF) break;
-    if (c == '\n' || c == '\0') {
-      ApplyLine(line);
-      line.clear();
-    } else if (c != '\r') {
-      line.push_back(static_cast<char>(c));
-    }
-  }
-  ApplyLine(line);
-  std::fclose(file);
+TConfigReport TConfig::Load(const std::string& path, TDefaultFileForm form, bool make_folder) {
+  return LoadFrom(path, &form, make_folder);
 }
+
+TConfigReport TConfig::Read(const std::string& path) { return LoadFrom(path, nullptr, false); }
 
 double TConfig::ConvertToDegrees(std::string_view value) {
   std::string upper(value);
