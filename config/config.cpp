@@ -279,6 +279,7 @@ void ApplyText(const std::string& path, std::u32string_view text, TConfigReport&
 
 TConfigReport LoadFrom(const std::string& path, const TDefaultFileForm* create, bool make_folder) {
   TConfigReport report;
+  report.File = path;
   // Also without any file: settings of zero would make the update loop
   // rewrite the wallpaper without a pause.
   SetBuiltinDefaults();
@@ -293,19 +294,21 @@ TConfigReport LoadFrom(const std::string& path, const TDefaultFileForm* create, 
       if (problem.empty()) {
         report.Created = true;
         state = ReadConfigBytes(path, bytes, why);
-      } else {
-        problem = "there is no " + path + " and it cannot be created: " + problem;
       }
     }
     if (!problem.empty()) {
       report.Source = BUILTIN_DEFAULTS;
-      report.Why = problem;
+      report.FileMissing = true;
+      report.Reason = problem;
+      report.Why = "there is no " + path + " and it cannot be created: " + problem;
       return report;
     }
   }
   if (state != TFileState::Read) {
     report.Source = BUILTIN_DEFAULTS;
-    report.Why = state == TFileState::Missing ? "there is no " + path : path + " cannot be used: " + why;
+    report.FileMissing = state == TFileState::Missing;
+    report.Reason = report.FileMissing ? "no such file" : why;
+    report.Why = report.FileMissing ? "there is no " + path : path + " cannot be used: " + why;
     return report;
   }
   report.Source = path;

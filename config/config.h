@@ -30,6 +30,12 @@ struct TConfigReport {
   // One line each, naming the file and the line: a line that was skipped,
   // or read otherwise than it may have been meant.
   std::vector<std::string> Messages;
+  // The file that was looked for (a full path), whether it was there at all,
+  // and, when it could not be used, the reason alone ("it is a folder",
+  // the system's text).
+  std::string File;
+  bool FileMissing = false;
+  std::string Reason;
   // The default file was written by this load.
   bool Created = false;
   TTextEncoding Encoding = TTextEncoding::Latin1;
