@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "config/config_lines.h"
+#include "config/utf8_path.h"
 #include "platform/platform.h"
 
 namespace dayarc {
@@ -66,7 +67,7 @@ std::string MakeFolders(const fs::path& folder) {
     made /= part;
     if (fs::is_directory(made, error)) continue;
     if (!fs::create_directory(made, error) && error) {
-      return "cannot create the folder " + made.generic_string() + ": " + error.message();
+      return "cannot create the folder " + Utf8OfPath(made) + ": " + error.message();
     }
     fs::permissions(made, fs::perms::owner_all, fs::perm_options::replace, error);
   }
@@ -99,7 +100,7 @@ enum class TFileState { Read, Missing, Unusable };
 // *why.
 TFileState ReadConfigBytes(const std::string& path, std::string& bytes, std::string& why) {
   std::error_code error;
-  const fs::file_status entry = fs::symlink_status(path, error);
+  const fs::file_status entry = fs::symlink_status(PathOfUtf8(path), error);
   if (!fs::exists(entry)) {
     if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory) {
       why = error.message();
@@ -109,16 +110,16 @@ TFileState ReadConfigBytes(const std::string& path, std::string& bytes, std::str
   }
   std::string target = path;
   if (fs::is_symlink(entry)) {
-    const fs::path end = fs::canonical(path, error);
+    const fs::path end = fs::canonical(PathOfUtf8(path), error);
     if (error) {
       std::error_code ignored;
-      why = "it is a link to " + fs::read_symlink(path, ignored).generic_string() + ", which " +
+      why = "it is a link to " + Utf8OfPath(fs::read_symlink(PathOfUtf8(path), ignored)) + ", which " +
             (error == std::errc::no_such_file_or_directory ? std::string("does not exist") : error.message());
       return TFileState::Unusable;
     }
-    target = end.generic_string();
+    target = Utf8OfPath(end);
   }
-  const fs::file_status status = fs::status(target, error);
+  const fs::file_status status = fs::status(PathOfUtf8(target), error);
   if (fs::is_directory(status)) {
     why = "it is a folder";
     return TFileState::Unusable;
@@ -171,7 +172,7 @@ TConfigReport LoadFrom(const std::string& path, const TDefaultFileForm* create, 
   TFileState state = ReadConfigBytes(path, bytes, why);
   if (state == TFileState::Missing && create) {
     std::string problem;
-    if (make_folder) problem = MakeFolders(fs::path(path).parent_path());
+    if (make_folder) problem = MakeFolders(PathOfUtf8(path).parent_path());
     if (problem.empty()) {
       problem = CreateDefaultFile(path, *create);
       if (problem.empty()) {

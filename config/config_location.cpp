@@ -5,6 +5,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "config/utf8_path.h"
 #include "platform/platform.h"
 
 namespace dayarc {
@@ -15,7 +16,7 @@ namespace fs = std::filesystem;
 // "/usr/bin/" and "/usr/bin" are one folder; "." and "" in $PATH are the
 // working directory, never the program's folder as such.
 std::string FolderKey(std::string_view folder) {
-  std::string key = fs::path(folder).lexically_normal().generic_string();
+  std::string key = Utf8OfPath(PathOfUtf8(std::string(folder)).lexically_normal());
   while (key.size() > 1 && key.back() == '/') key.pop_back();
   return key;
 }
@@ -88,9 +89,9 @@ TConfigLocationFacts GatherConfigLocationFacts(const std::string& program_file) 
 #ifdef _WIN32
   facts.Windows = true;
 #endif
-  facts.ProgramFolder = fs::path(program_file).parent_path().generic_string();
+  facts.ProgramFolder = Utf8OfPath(PathOfUtf8(program_file).parent_path());
   std::error_code error;
-  facts.BesideExists = fs::exists(fs::symlink_status(Join(facts.ProgramFolder, CONFIG_FILE_NAME), error));
+  facts.BesideExists = fs::exists(fs::symlink_status(PathOfUtf8(Join(facts.ProgramFolder, CONFIG_FILE_NAME)), error));
   facts.FolderIsOwnAndWritable = platform::IsOwnWritableFolder(facts.ProgramFolder);
   facts.PathVariable = Variable("PATH");
   facts.XdgConfigHome = Variable("XDG_CONFIG_HOME");
