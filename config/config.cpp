@@ -128,11 +128,16 @@ TFileState ReadConfigBytes(const std::string& path, std::string& bytes, std::str
     why = "it is not a regular file";
     return TFileState::Unusable;
   }
+  const std::string too_large = "it is larger than " + std::to_string(MAX_FILE_SIZE / 1024) + " KiB";
+  const std::uintmax_t size = fs::file_size(PathOfUtf8(target), error);
+  if (!error && size > MAX_FILE_SIZE) {
+    why = too_large;
+    return TFileState::Unusable;
+  }
   std::string problem;
   const std::optional<std::string> contents = platform::ReadSmallFile(target, MAX_FILE_SIZE, &problem);
   if (!contents) {
-    why = problem.empty() ? "it vanished while being read" : problem;
-    if (why == "it is too large") why = "it is larger than " + std::to_string(MAX_FILE_SIZE / 1024) + " KiB";
+    why = problem.empty() ? "it vanished while being read" : problem == "it is too large" ? too_large : problem;
     return TFileState::Unusable;
   }
   bytes = *contents;

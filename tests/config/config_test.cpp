@@ -341,7 +341,9 @@ TEST_F(ConfigFileTest, DefaultFileInAFolderMadeForIt) {
   EXPECT_TRUE(report.Created);
   EXPECT_EQ(report.Source, path.string());
   EXPECT_EQ(Read(path), "Latitude = 47\xC2\xB0" "22'N\nLongitude = 8\xC2\xB0" "33'E\nUpdateDelay = 10\n");
+#ifndef _WIN32
   EXPECT_EQ(fs::status(dir_ / "config" / "dayarc").permissions() & fs::perms::all, fs::perms::owner_all);
+#endif
   EXPECT_DOUBLE_EQ(Latitude, 47 + 22 / 60.0);
   EXPECT_DOUBLE_EQ(Longitude, -8.55);
   EXPECT_EQ(UpdateDelay, 600000);
