@@ -62,8 +62,9 @@ void SetBuiltinDefaults() {
 // Makes the folders of path that are missing, private to the user.
 std::string MakeFolders(const fs::path& folder) {
   std::error_code error;
-  fs::path made;
-  for (const fs::path& part : folder) {
+  // The root ("/", "C:\\") is there, and no folder to make.
+  fs::path made = folder.root_path();
+  for (const fs::path& part : folder.relative_path()) {
     made /= part;
     if (fs::is_directory(made, error)) continue;
     if (!fs::create_directory(made, error) && error) {

@@ -338,7 +338,7 @@ TEST_F(ConfigFileTest, ReadNeverCreates) {
 TEST_F(ConfigFileTest, DefaultFileInAFolderMadeForIt) {
   const fs::path path = dir_ / "config" / "dayarc" / "Config.ini";
   const TConfigReport report = TConfig::Load(path.string(), TDefaultFileForm::Unix, true);
-  EXPECT_TRUE(report.Created);
+  EXPECT_TRUE(report.Created) << report.Why;
   EXPECT_EQ(report.Source, path.string());
   EXPECT_EQ(Read(path), "Latitude = 47\xC2\xB0" "22'N\nLongitude = 8\xC2\xB0" "33'E\nUpdateDelay = 10\n");
 #ifndef _WIN32
