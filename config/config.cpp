@@ -209,6 +209,11 @@ TConfigReport LoadFrom(const std::string& path, const TDefaultFileForm* create, 
 
 }  // namespace
 
+std::string ConfigSourceText(const TConfigReport& report) {
+  if (report.Source == BUILTIN_DEFAULTS) return std::string(BUILTIN_DEFAULTS) + ": " + report.Why;
+  return report.Source + (report.Created ? " (written with the defaults)" : "");
+}
+
 bool TConfig::SaveDefault(const std::string& path, TDefaultFileForm form) {
   const std::string_view contents = DefaultFile(form);
   std::FILE* file = platform::OpenFile(path, "wb");

@@ -41,6 +41,11 @@ struct TConfigReport {
   TTextEncoding Encoding = TTextEncoding::Latin1;
 };
 
+// One line for the start-up report: the file, or the built-in defaults and
+// why: "/home/ann/.config/dayarc/Config.ini (written with the defaults)",
+// "built-in defaults: /opt/dayarc/Config.ini cannot be used: it is a folder".
+std::string ConfigSourceText(const TConfigReport& report);
+
 // How a default file is written.
 enum class TDefaultFileForm {
   Classic,  // CR LF and ISO 8859-1 (° is the byte 0xB0): 58 bytes, what

@@ -73,6 +73,8 @@ TEST_F(ConfigFileTest, MissingFileIsCreatedWithDefaultsAndRead) {
   EXPECT_TRUE(report.Created);
   EXPECT_EQ(report.Source, path.string());
   EXPECT_EQ(Read(path), std::string(DEFAULT_FILE_BYTES, 58));
+  EXPECT_EQ(ConfigSourceText(report), path.string() + " (written with the defaults)");
+  EXPECT_EQ(ConfigSourceText(TConfig::Load(path.string())), path.string());
   EXPECT_DOUBLE_EQ(Latitude, 47 + 22 / 60.0);
   EXPECT_DOUBLE_EQ(Longitude, -8.55);
   EXPECT_EQ(UpdateDelay, 600000);
@@ -307,6 +309,7 @@ TEST_F(ConfigFileTest, UnusableEntriesAreLeftAloneAndNamed) {
     EXPECT_EQ(UpdateDelay, 300000);
     EXPECT_EQ(report.Source, BUILTIN_DEFAULTS);
     EXPECT_EQ(report.Why.rfind(c.path + " cannot be used: ", 0), 0u) << report.Why;
+    EXPECT_EQ(ConfigSourceText(report), "built-in defaults: " + report.Why);
     EXPECT_NE(report.Why.find(c.reason), std::string::npos) << report.Why;
     EXPECT_EQ(fs::symlink_status(c.path).type(), before);
   }
