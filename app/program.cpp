@@ -125,16 +125,24 @@ std::string FilesText(const TFramePlan& plan) {
   return text;
 }
 
-// A testing aid: DAYARC_FRAME_TIME=<seconds since 1970> paints every frame
-// for that moment, so that a test can compare the screen with the preview
-// tool's frame of the same moment.
-std::optional<std::time_t> FixedFrameTime() {
+// A testing aid: DAYARC_FRAME_TIME=<seconds since 1970>[,<step>] paints the
+// first frame for that moment and each later one step seconds after the one
+// before, so that a test can compare the screen with the preview tool's
+// frame of the same moment, and step from day to night at will.
+struct TFrameClock {
+  std::time_t First = 0;
+  std::time_t Step = 0;
+};
+
+std::optional<TFrameClock> FixedFrameClock() {
   const char* text = std::getenv("DAYARC_FRAME_TIME");
   if (!text || !*text) return std::nullopt;
   char* end = nullptr;
-  const long long value = std::strtoll(text, &end, 10);
+  TFrameClock clock;
+  clock.First = static_cast<std::time_t>(std::strtoll(text, &end, 10));
+  if (*end == ',') clock.Step = static_cast<std::time_t>(std::strtoll(end + 1, &end, 10));
   if (*end != '\0') return std::nullopt;
-  return static_cast<std::time_t>(value);
+  return clock;
 }
 
 void SayStartUp(TMessageLog& log, const std::string& config_file, platform::TDesktop& desktop,
@@ -168,10 +176,11 @@ void PaintPass(TFrameSet& frames, platform::TDesktop& desktop, TMessageLog& log,
 
 [[noreturn]] void RunUpdates(platform::TDesktop& desktop, TFrameSet& frames, TMessageLog& log,
                              const std::function<TClockPoint()>& now) {
-  const std::optional<std::time_t> fixed = FixedFrameTime();
+  std::optional<TFrameClock> fixed = FixedFrameClock();
   TClockPoint due = now();
   for (;;) {
-    PaintPass(frames, desktop, log, fixed.value_or(std::chrono::system_clock::to_time_t(now())));
+    PaintPass(frames, desktop, log, fixed ? fixed->First : std::chrono::system_clock::to_time_t(now()));
+    if (fixed) fixed->First += fixed->Step;
     if (desktop.StopRequested() || desktop.Lost()) break;
     const TClockPoint deadline = NextDeadline(due, now(), UpdateDelay);
     const platform::TWake wake = desktop.WaitUntil(deadline);
