@@ -7,7 +7,8 @@
 // also as º (the ordinal sign beside it on many keyboards) or ˚, minutes
 // also as ′ ’ ´, seconds also as ″ ” or two apostrophes. The hemisphere is
 // the letter right after the angle, N S E W in either case, or the word
-// North, South, East, West. Spaces carry no meaning.
+// North, South, East, West; also right before it (S33°52', as satellite
+// receivers write it). Spaces carry no meaning.
 #pragma once
 
 #include <string>
