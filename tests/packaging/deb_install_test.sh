@@ -174,7 +174,8 @@ config="$root_dir/home/ada/.config/dayarc/Config.ini"
 if [ ! -f "$config" ]; then
   problem "no ~/.config/dayarc/Config.ini for the new user (found: $(cd "$root_dir" && find home/ada usr/bin -name Config.ini))"
 else
-  [ "$(stat -c %U "$config")" = ada ] || problem "Config.ini belongs to $(stat -c %U "$config")"
+  # By number: the names of this machine are not those of the new root.
+  [ "$(stat -c %u "$config")" = "$uid" ] || problem "Config.ini belongs to uid $(stat -c %u "$config"), not to ada ($uid)"
   if grep -q $'\r' "$config"; then problem "Config.ini has CR LF line ends"; fi
   if ! iconv -f UTF-8 -t UTF-8 "$config" >/dev/null 2>&1 || ! grep -q '°' "$config"; then
     problem "Config.ini is not UTF-8 with a degree sign: $(od -c "$config" | head -n 3)"
