@@ -177,6 +177,7 @@ else
   # By number: the names of this machine are not those of the new root.
   [ "$(stat -c %u "$config")" = "$uid" ] || problem "Config.ini belongs to uid $(stat -c %u "$config"), not to ada ($uid)"
   if grep -q $'\r' "$config"; then problem "Config.ini has CR LF line ends"; fi
+  echo "the new user's Config.ini: ${config#"$root_dir"}"
   if ! iconv -f UTF-8 -t UTF-8 "$config" >/dev/null 2>&1 || ! grep -q '°' "$config"; then
     problem "Config.ini is not UTF-8 with a degree sign: $(od -c "$config" | head -n 3)"
   fi
