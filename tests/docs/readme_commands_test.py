@@ -94,16 +94,23 @@ class Block:
         return f"{self.path}:{self.line}"
 
 
-def markdown_files(source):
-    listed = subprocess.run(["git", "-C", source, "ls-files", "--cached", "--others", "--exclude-standard", "*.md"],
-                            capture_output=True, text=True)
+def source_files(source):
+    """The files of the sources: git's tracked and new ones, or without git
+    everything outside the build folders."""
+    listed = subprocess.run(["git", "-C", source, "ls-files", "-z", "--cached", "--others", "--exclude-standard"],
+                            capture_output=True)
     if listed.returncode == 0:
-        return sorted(p for p in listed.stdout.splitlines() if os.path.isfile(os.path.join(source, p)))
+        names = [n.decode() for n in listed.stdout.split(b"\0") if n]
+        return sorted(n for n in names if os.path.isfile(os.path.join(source, n)))
     found = []
     for folder, dirs, files in os.walk(source):
-        dirs[:] = [d for d in dirs if not d.startswith("build") and not d.startswith(".")]
-        found += [os.path.relpath(os.path.join(folder, f), source) for f in files if f.endswith(".md")]
+        dirs[:] = [d for d in dirs if not d.startswith("build") and d != ".git"]
+        found += [os.path.relpath(os.path.join(folder, f), source) for f in files]
     return sorted(found)
+
+
+def markdown_files(source):
+    return [name for name in source_files(source) if name.endswith(".md")]
 
 
 def read_blocks(source, path):
@@ -176,13 +183,9 @@ class Sandbox:
             os.makedirs(folder)
         # A scratch copy of the sources, as a fresh clone with the changes at
         # hand: the commands build and write there, never in the repository.
-        files = subprocess.run(["git", "-C", source, "ls-files", "-z", "--cached", "--others", "--exclude-standard"],
-                               capture_output=True, check=True).stdout.split(b"\0")
-        for name in files:
-            name = name.decode()
-            if name and os.path.isfile(os.path.join(source, name)):
-                os.makedirs(os.path.dirname(os.path.join(self.src, name)), exist_ok=True)
-                shutil.copy2(os.path.join(source, name), os.path.join(self.src, name))
+        for name in source_files(source):
+            os.makedirs(os.path.dirname(os.path.join(self.src, name)), exist_ok=True)
+            shutil.copy2(os.path.join(source, name), os.path.join(self.src, name))
         for name, text in (("systemctl", SYSTEMCTL), ("journalctl", JOURNALCTL)):
             with open(os.path.join(self.stand_ins, name), "w") as f:
                 f.write(text)
