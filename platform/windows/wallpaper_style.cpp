@@ -1,0 +1,66 @@
+#include "platform/windows/wallpaper_style.h"
+
+#include <cstring>
+#include <vector>
+
+#include "platform/windows/win32.h"
+#include "platform/windows/windows_text.h"
+
+namespace dayarc::platform::windows_desktop {
+namespace {
+
+constexpr wchar_t kDesktopKey[] = L"Control Panel\\Desktop";
+
+TRegistryText ReadValue(const wchar_t* name) {
+  DWORD type = 0;
+  DWORD size = 0;
+  if (RegGetValueW(HKEY_CURRENT_USER, kDesktopKey, name, RRF_RT_REG_SZ | RRF_RT_REG_DWORD, &type, nullptr, &size) !=
+      ERROR_SUCCESS) {
+    return TRegistryText{};
+  }
+  std::vector<unsigned char> data(size + sizeof(wchar_t), 0);
+  size = static_cast<DWORD>(data.size());
+  if (RegGetValueW(HKEY_CURRENT_USER, kDesktopKey, name, RRF_RT_REG_SZ | RRF_RT_REG_DWORD, &type, data.data(),
+                   &size) != ERROR_SUCCESS) {
+    return TRegistryText{};
+  }
+  if (type == REG_DWORD) {
+    DWORD value = 0;
+    std::memcpy(&value, data.data(), sizeof(value));
+    return TRegistryText{true, std::to_string(value)};
+  }
+  std::string text = Utf8Of(reinterpret_cast<const wchar_t*>(data.data()));
+  // Kept only as the token can carry it back.
+  if (text.find_first_of("\r\n") != std::string::npos) return TRegistryText{};
+  return TRegistryText{true, std::move(text)};
+}
+
+bool WriteValue(const wchar_t* name, const TRegistryText& value, std::string* problem) {
+  LSTATUS status;
+  if (!value.Present) {
+    status = RegDeleteKeyValueW(HKEY_CURRENT_USER, kDesktopKey, name);
+    if (status == ERROR_FILE_NOT_FOUND) status = ERROR_SUCCESS;
+  } else {
+    const std::wstring wide = ToWide(value.Value).value_or(std::wstring());
+    status = RegSetKeyValueW(HKEY_CURRENT_USER, kDesktopKey, name, REG_SZ, wide.c_str(),
+                             static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t)));
+  }
+  if (status == ERROR_SUCCESS) return true;
+  if (problem) {
+    *problem = "Cannot set HKCU\\Control Panel\\Desktop " + Utf8Of(name) + ": " + ErrorText(static_cast<DWORD>(status));
+  }
+  return false;
+}
+
+}  // namespace
+
+TWallpaperStyle ReadWallpaperStyle() {
+  return TWallpaperStyle{ReadValue(L"WallpaperStyle"), ReadValue(L"TileWallpaper")};
+}
+
+bool WriteWallpaperStyle(const TWallpaperStyle& style, std::string* problem) {
+  const bool style_written = WriteValue(L"WallpaperStyle", style.WallpaperStyle, problem);
+  return WriteValue(L"TileWallpaper", style.TileWallpaper, style_written ? problem : nullptr) && style_written;
+}
+
+}  // namespace dayarc::platform::windows_desktop
