@@ -125,9 +125,20 @@ int CreateNewFile(const std::string& path) {
 }
 
 std::size_t WriteToFile(int fd, const void* data, std::size_t size) {
-  const unsigned int chunk = static_cast<unsigned int>(std::min<std::size_t>(size, INT_MAX));
-  const int written = _write(fd, data, chunk);
-  return written > 0 ? static_cast<std::size_t>(written) : 0;
+  // WriteFile itself, so that a failure leaves its reason for LastErrorText
+  // (the run-time library's _write keeps only errno); the descriptor is in
+  // binary mode, so nothing is translated on the way either.
+  const intptr_t os_handle = _get_osfhandle(fd);
+  if (os_handle == -1) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, DWORD{1} << 30));
+  DWORD written = 0;
+  if (!WriteFile(reinterpret_cast<HANDLE>(os_handle), data, chunk, &written, nullptr)) return 0;
+  // Nothing stored of a request that was not empty: the disk is full.
+  if (written == 0 && chunk > 0) SetLastError(ERROR_DISK_FULL);
+  return written;
 }
 
 bool CloseFile(int fd) { return _close(fd) == 0; }

@@ -65,6 +65,7 @@ def check_program_file(exe):
         data = f.read()
     check(b"<dpiAwareness" in data and b"PerMonitorV2" in data and b"true/pm" in data,
           "the manifest declares per-monitor DPI awareness")
+    check(b"<longPathAware" in data, "the manifest declares long paths")
     check("VS_VERSION_INFO".encode("utf-16-le") in data and "dayarc.exe".encode("utf-16-le") in data,
           "a version resource names dayarc.exe")
 
@@ -162,10 +163,14 @@ def run_disk_full(wine, exe, base):
             return
         with open(stderr_file, "rb") as err:
             stderr = err.read().decode("utf-8", "replace")
-        check(stderr.strip() == "Error writing to stream", f"standard error is the error's text ({stderr!r})")
+        lines = stderr.strip().splitlines()
+        check(lines[:1] == ["Error writing to stream"], f"standard error begins with the error's text ({stderr!r})")
+        check(len(lines) == 2 and "Wallpaper.bmp" in lines[1] and "Success" not in lines[1]
+              and "completed successfully" not in lines[1],
+              f"and names the file and the system's reason on the next line ({lines[1:]!r})")
         check(process.returncode == 255, f"exit status -1, 255 under Wine (is {process.returncode})")
-        left = os.listdir(folder)
-        check(left == [], f"no file left behind ({left})")
+        left = sorted(os.listdir(folder))
+        check(left in ([], ["dayarc.log"]), f"no frame file left behind, at most the log ({left})")
         check(wine.registry_value(DESKTOP_KEY, "Wallpaper") == previous,
               f"the wallpaper of before is back ({wine.registry_value(DESKTOP_KEY, 'Wallpaper')!r})")
     finally:
