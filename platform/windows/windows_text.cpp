@@ -66,6 +66,9 @@ std::string ErrorText(DWORD error) {
 
 std::string HresultText(HRESULT result) {
   std::string message = MessageText(static_cast<DWORD>(result));
+  // COM's own codes, which not every system's message table holds (Wine's
+  // does not).
+  if (message.empty() && result == REGDB_E_CLASSNOTREG) message = "Class not registered";
   char code[16];
   std::snprintf(code, sizeof(code), "0x%08lX", static_cast<unsigned long>(result));
   return message.empty() ? std::string("error ") + code : message + " (" + code + ")";
