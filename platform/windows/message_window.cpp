@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <limits>
 
@@ -27,6 +28,19 @@ ATOM RegisterWindowClass(HINSTANCE instance, WNDPROC procedure) {
   const ATOM atom = RegisterClassExW(&window_class);
   if (atom == 0 && GetLastError() == ERROR_CLASS_ALREADY_EXISTS) return 1;
   return atom;
+}
+
+// Set once the process has begun to exit, by an exit hook registered after
+// the program's own (so it runs first): a WM_ENDSESSION sent while the
+// program's exit path runs (its wallpaper change broadcasts, and serves
+// sent messages meanwhile) must not start the exit path again.
+std::atomic<bool> exiting{false};
+
+void NoteExiting() { exiting.store(true); }
+
+void WatchForExit() {
+  static const bool registered = std::atexit(NoteExiting) == 0;
+  (void)registered;
 }
 
 }  // namespace
@@ -68,6 +82,9 @@ TMessageWindow::~TMessageWindow() {
 }
 
 void TMessageWindow::Poll() {
+  // The program has registered its exit path by the time it serves
+  // messages.
+  WatchForExit();
   MSG message;
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
     TranslateMessage(&message);
@@ -148,7 +165,7 @@ LRESULT TMessageWindow::OnMessage(HWND window, UINT message, WPARAM wparam, LPAR
         // The system may end the process as soon as this returns, so the
         // exit path runs here.
         NoteStop();
-        std::exit(0);
+        if (!exiting.exchange(true)) std::exit(0);
       }
       return 0;
     default:

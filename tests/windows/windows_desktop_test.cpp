@@ -336,6 +336,29 @@ TEST(MessageWindowDeathTest, TheEndedSessionRunsTheExitPathBeforeTheSystemEndsTh
       ::testing::ExitedWithCode(0), "still running\\s+the exit path ran");
 }
 
+HWND exit_path_window = nullptr;
+
+// An exit path whose wallpaper change lets the session's end come in.
+void ExitPathThatServesMessages() {
+  std::fputs("exit path started\n", stderr);
+  SendMessageW(exit_path_window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+  std::fputs("exit path finished\n", stderr);
+}
+
+TEST(MessageWindowDeathTest, TheSessionsEndDuringTheExitPathDoesNotStartItAgain) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::atexit(ExitPathThatServesMessages);
+        // Outlives the exit path, as the program's desktop does.
+        auto* window = new TMessageWindow;
+        exit_path_window = window->Handle();
+        window->Poll();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "exit path started\\s+exit path finished");
+}
+
 // --- IDesktopWallpaper, against a stand-in --------------------------------
 
 class TFakeDesktopWallpaper final : public IDesktopWallpaper {
