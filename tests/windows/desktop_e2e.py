@@ -10,6 +10,9 @@ polite-stop     In a Wine virtual desktop (which paints the wallpaper, so the
                 again, the frame file and the saved value are gone.
 killed-restart  taskkill /F, a new start, then a polite stop: still the
                 original picture, on the screen too, not the plain colour.
+long-path       TEMP deeper than MAX_PATH: the frame is written, the setting
+                (which takes at most 259 characters) is left alone, and
+                dayarc.log says so once.
 display-change  In the virtual desktop, a display mode change is followed
                 within seconds by a frame of the new size, on the screen.
 two-monitors    Xephyr with two Xinerama heads, 1920x1080 at 0,0 and
@@ -229,6 +232,12 @@ def run_polite_stop(wine, args, base):
         if not check(run.wait_for_frame(SCREEN), "the frame is painted"):
             return
         check(wait_for(lambda: screen_shows(base, display, run.bmp), 10), "and shown on the screen")
+        with open(os.path.join(run.folder, "dayarc.log"), "rb") as f:
+            log = f.read().decode("utf-8", "replace")
+        check("Desktop: windows (SystemParametersInfoW" in log and "IDesktopWallpaper is not available" in log,
+              "dayarc.log names the binding and why")
+        check(f"Monitors: \\\\.\\DISPLAY1 {SCREEN[0]}x{SCREEN[1]}+0+0 (primary)" in log,
+              f"and the monitor ({log!r})")
         saved = saved_wallpaper_files()
         check(len(saved) == 1 and previous in open(saved[0], encoding="utf-8", errors="replace").read(),
               f"the previous wallpaper is kept in the state file ({saved})")
@@ -240,6 +249,25 @@ def run_polite_stop(wine, args, base):
         check(wait_for(lambda: screen_shows(base, display, before), 10), "and shown on the screen again")
         check(not os.path.exists(run.bmp), "Wallpaper.bmp is removed")
         check(saved_wallpaper_files() == [], "the state file is removed")
+    finally:
+        run.kill()
+
+
+def run_long_path(wine, args, base):
+    folder = os.path.join(base, "a" * 120, "b" * 120)
+    use_temp(wine, folder)
+    setting = wine.registry_value(DESKTOP_KEY, "Wallpaper")
+    run = Run(wine, args.program, folder)
+    try:
+        if not check(run.wait_for_frame(), "the frame is written in a folder deeper than MAX_PATH"):
+            return
+        log_file = os.path.join(folder, "dayarc.log")
+        said = lambda: [line for line in open(log_file, encoding="utf-8", errors="replace").read().splitlines()
+                        if "at most 259 characters" in line]
+        check(wait_for(lambda: len(said()) == 1, 10), f"dayarc.log says once that the setting cannot take it "
+                                                     f"({said()})")
+        check(said() and "Wallpaper.bmp" in said()[0], "naming the file")
+        check(wine.registry_value(DESKTOP_KEY, "Wallpaper") == setting, "and no cut name is set")
     finally:
         run.kill()
 
@@ -380,6 +408,7 @@ CASES = {
     "second-copy": run_second_copy,
     "polite-stop": run_polite_stop,
     "killed-restart": run_killed_restart,
+    "long-path": run_long_path,
     "display-change": run_display_change,
     "two-monitors": run_two_monitors,
 }
@@ -402,7 +431,7 @@ def main():
     try:
         CASES[args.case](wine, args, base)
     finally:
-        if args.case != "second-copy":
+        if args.case not in ("second-copy", "long-path"):
             plain_session(wine)
         for (key, name), value in saved.items():
             wine.set_registry_value(key, name, value)

@@ -141,6 +141,39 @@ TEST(WindowsLayoutTest, TheMonitorsAreTheSystemsInPhysicalPixels) {
   EXPECT_EQ(layout.Monitors.size(), monitors.size());
 }
 
+// --- The choice of binding --------------------------------------------------
+
+TEST(WindowsDesktopChoiceTest, DayarcDesktopPicksTheBindingOrIsRefused) {
+  struct TCase {
+    const wchar_t* value;  // DAYARC_DESKTOP
+    bool made;
+    const char* reason_part;
+  };
+  const TCase cases[] = {
+      {L"", true, "IDesktopWallpaper"},  // Wine has none: the fallback says so
+      {L"windows", true, "IDesktopWallpaper"},
+      {L"windows-spi", true, "as DAYARC_DESKTOP asks"},
+      {L"gnome", false, nullptr},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::string(c.value, c.value + wcslen(c.value)));
+    ASSERT_EQ(_wputenv((std::wstring(L"DAYARC_DESKTOP=") + c.value).c_str()), 0);
+    TRecordingReporter reporter;
+    const std::unique_ptr<TDesktop> desktop = CreateDesktop(reporter);
+    ASSERT_EQ(desktop != nullptr, c.made);
+    if (desktop) {
+      EXPECT_EQ(desktop->Name(), "windows");
+      EXPECT_NE(desktop->Reason().find(c.reason_part), std::string::npos) << desktop->Reason();
+      EXPECT_TRUE(reporter.messages.empty());
+    } else {
+      ASSERT_EQ(reporter.messages["desktop"].size(), 1u);
+      EXPECT_NE(reporter.messages["desktop"][0].find("\"gnome\""), std::string::npos);
+      EXPECT_NE(reporter.messages["desktop"][0].find("windows-spi"), std::string::npos);
+    }
+  }
+  _wputenv(L"DAYARC_DESKTOP=");
+}
+
 // --- Tokens -----------------------------------------------------------------
 
 TEST(WallpaperTokenTest, RoundTripsWhatHandingBackNeeds) {
