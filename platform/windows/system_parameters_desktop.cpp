@@ -80,11 +80,14 @@ class TSystemParametersDesktop final : public TWindowsDesktopBase {
     }
     reporter_.Clear(kTokenTopic);
     if (saved->Style) {
-      WriteStyle(*saved->Style);
-      users_style_.reset();
+      HandBackStyle(*saved->Style);
     } else if (users_style_) {
-      WriteStyle(*users_style_);
-      users_style_.reset();
+      HandBackStyle(*users_style_);
+    } else if (const std::optional<TWallpaperStyle> kept = KeptUsersStyle()) {
+      // A run that was killed spanned the picture after its start; only
+      // where its fitting is still in place is the user's put back.
+      if (ReadWallpaperStyle() == kSpannedStyle) WriteStyle(*kept);
+      ForgetUsersStyle();
     }
     SetSystemWallpaper(saved->Path, reporter_);
   }
@@ -111,13 +114,27 @@ class TSystemParametersDesktop final : public TWindowsDesktopBase {
     if (spanned) {
       const TWallpaperStyle current = ReadWallpaperStyle();
       if (current == kSpannedStyle) return;
-      if (!users_style_) users_style_ = current;
+      if (!users_style_) {
+        users_style_ = current;
+        std::string problem;
+        KeepUsersStyle(current, &problem);
+        if (problem.empty()) {
+          reporter_.Clear(kKeptStyleTopic);
+        } else {
+          reporter_.Report(kKeptStyleTopic, problem);
+        }
+      }
       WriteStyle(kSpannedStyle);
     } else if (users_style_) {
       // Back to one monitor: the picture is shown as it always was.
-      WriteStyle(*users_style_);
-      users_style_.reset();
+      HandBackStyle(*users_style_);
     }
+  }
+
+  void HandBackStyle(TWallpaperStyle style) {
+    WriteStyle(style);
+    users_style_.reset();
+    ForgetUsersStyle();
   }
 
   void WriteStyle(const TWallpaperStyle& style) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/platform.h"
 #include "platform/windows/win32.h"
 #include "platform/windows/windows_text.h"
 
@@ -61,6 +62,51 @@ TWallpaperStyle ReadWallpaperStyle() {
 bool WriteWallpaperStyle(const TWallpaperStyle& style, std::string* problem) {
   const bool style_written = WriteValue(L"WallpaperStyle", style.WallpaperStyle, problem);
   return WriteValue(L"TileWallpaper", style.TileWallpaper, style_written ? problem : nullptr) && style_written;
+}
+
+namespace {
+
+std::string KeptStyleFile() {
+  const TFolder folder = StateFolder();
+  return folder.Problem.empty() ? folder.Path + "/wallpaper-style" : std::string();
+}
+
+}  // namespace
+
+void KeepUsersStyle(const TWallpaperStyle& style, std::string* problem) {
+  const std::string path = KeptStyleFile();
+  if (path.empty()) return;
+  TSavedWallpaper kept;
+  kept.Style = style;
+  const std::string text = FormatWallpaperToken(kept) + "\n";
+  // Written beside and put in place in one step, so a kill leaves the old
+  // file or the new one, never half of one.
+  const std::string fresh = path + ".new";
+  DeleteFile(fresh);
+  const int fd = CreateNewFile(fresh);
+  bool written = fd >= 0 && WriteToFile(fd, text.data(), text.size()) == text.size();
+  const std::string reason = written ? std::string() : LastErrorText();
+  if (fd >= 0) written = CloseFile(fd) && written;
+  if (written && ReplaceFile(fresh, path)) return;
+  if (problem) *problem = "The fitting of your wallpaper could not be kept in " + path + ": " +
+                          (reason.empty() ? LastErrorText() : reason);
+  DeleteFile(fresh);
+}
+
+std::optional<TWallpaperStyle> KeptUsersStyle() {
+  const std::string path = KeptStyleFile();
+  if (path.empty()) return std::nullopt;
+  std::optional<std::string> text = ReadSmallFile(path, 4096, nullptr);
+  if (!text) return std::nullopt;
+  while (!text->empty() && (text->back() == '\n' || text->back() == '\r')) text->pop_back();
+  const std::optional<TSavedWallpaper> kept = ParseWallpaperToken(*text);
+  if (!kept || !kept->Style) return std::nullopt;
+  return kept->Style;
+}
+
+void ForgetUsersStyle() {
+  const std::string path = KeptStyleFile();
+  if (!path.empty()) DeleteFile(path);
 }
 
 }  // namespace dayarc::platform::windows_desktop

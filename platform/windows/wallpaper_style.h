@@ -3,6 +3,7 @@
 // set.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/windows/wallpaper_token.h"
@@ -17,5 +18,14 @@ TWallpaperStyle ReadWallpaperStyle();
 // Writes both values (a missing one is deleted); false with the value and
 // the system's reason in *problem.
 bool WriteWallpaperStyle(const TWallpaperStyle& style, std::string* problem);
+
+// The user's fitting, kept in a file of the state folder from the moment a
+// run first spans the picture until it is handed back, for a run that was
+// killed after a second monitor came (its saved wallpaper, taken at the
+// start with one monitor, carries no fitting). Failures are said through
+// problem; nullopt when nothing is kept.
+void KeepUsersStyle(const TWallpaperStyle& style, std::string* problem);
+std::optional<TWallpaperStyle> KeptUsersStyle();
+void ForgetUsersStyle();
 
 }  // namespace dayarc::platform::windows_desktop

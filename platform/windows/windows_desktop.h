@@ -19,6 +19,7 @@ namespace dayarc::platform::windows_desktop {
 inline constexpr std::string_view kPictureTopic = "wallpaper";
 inline constexpr std::string_view kLongPathTopic = "wallpaper-path";
 inline constexpr std::string_view kStyleTopic = "wallpaper-style";
+inline constexpr std::string_view kKeptStyleTopic = "wallpaper-style-kept";
 inline constexpr std::string_view kMonitorTopic = "wallpaper-monitor";
 inline constexpr std::string_view kTokenTopic = "wallpaper-previous";
 inline constexpr std::string_view kWindowTopic = "hidden-window";

@@ -48,6 +48,7 @@ class WallpaperSettingTest : public ::testing::Test {
     ASSERT_TRUE(SetSystemWallpaper(kUsersPicture, SilentReporter()));
   }
   void TearDown() override {
+    ForgetUsersStyle();
     WriteWallpaperStyle(saved_style_, nullptr);
     SetSystemWallpaper(saved_path_, SilentReporter());
   }
@@ -119,6 +120,43 @@ TEST_F(WallpaperSettingTest, TheTokenCarriesTheFittingIntoALaterRun) {
   later_run->SetDesktopWallpaper(token);
   EXPECT_EQ(ReadWallpaperStyle(), kUsersStyle);
   EXPECT_EQ(SystemWallpaperPath(), "C:/Temp/Wallpaper.bmp");
+}
+
+TEST_F(WallpaperSettingTest, ARunKilledAfterASecondMonitorCameStillHandsTheFittingBack) {
+  struct TCase {
+    const char* what;
+    std::optional<TWallpaperStyle> changed_meanwhile;
+    TWallpaperStyle expected;
+  };
+  const TWallpaperStyle users_later{TRegistryText{true, "6"}, TRegistryText{true, "0"}};
+  const TCase cases[] = {
+      {"the spanned fitting still in place", std::nullopt, kUsersStyle},
+      {"the user chose another fitting since", users_later, users_later},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(WriteWallpaperStyle(kUsersStyle, nullptr));
+    std::string previous;
+    {
+      const std::unique_ptr<TDesktop> first_run = NewSystemParametersDesktop(reporter_, "test");
+      // Taken at the start, with one monitor: the path alone.
+      previous = first_run->GetDesktopWallpaper();
+      ASSERT_EQ(previous, kUsersPicture);
+      first_run->SetWallpapers(TwoMonitors(), {"C:/Temp/Wallpaper.bmp"});
+      ASSERT_EQ(ReadWallpaperStyle(), kSpannedStyle);
+      // Killed here.
+    }
+    if (c.changed_meanwhile) {
+      ASSERT_TRUE(WriteWallpaperStyle(*c.changed_meanwhile, nullptr));
+    }
+    const std::unique_ptr<TDesktop> later_run = NewSystemParametersDesktop(reporter_, "test");
+    later_run->SetWallpapers(TwoMonitors(), {"C:/Temp/Wallpaper.bmp"});
+    later_run->SetDesktopWallpaper(previous);
+    EXPECT_EQ(ReadWallpaperStyle(), c.expected);
+    EXPECT_EQ(SystemWallpaperPath(), kUsersPicture);
+    EXPECT_FALSE(KeptUsersStyle().has_value());
+    EXPECT_TRUE(reporter_.messages.empty());
+  }
 }
 
 TEST_F(WallpaperSettingTest, APathTheSettingCannotHoldIsSaidOnceAndNotCut) {
