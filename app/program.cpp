@@ -16,6 +16,7 @@
 #include "app/saved_wallpaper.h"
 #include "assets/builtin_resources.h"
 #include "config/config.h"
+#include "config/config_location.h"
 #include "render/message_poll.h"
 #include "solar/solar_clock.h"
 
@@ -291,11 +292,10 @@ void RunProgram(const std::vector<std::string>& args, const std::string& program
           log.OpenLogFile(WallpaperFile.substr(0, slash + 1) + std::string(LOG_FILE_NAME));
       if (!problem.empty()) log.Report("log", problem);
     }
-    TConfig::Load();
-    const std::string config_file =
-        (program_directory.empty() || program_directory.ends_with('/') ? program_directory
-                                                                         : program_directory + "/") +
-        CONFIG_FILE_NAME;
+    const TConfigLocation config_location = FindConfigLocation(program_file);
+    [[maybe_unused]] const TConfigReport config_report =
+        TConfig::Load(config_location.File, config_location.Form, config_location.MakeFolder);
+    const std::string config_file = config_location.File;
 
     platform::TDesktop* desktop = hooks.MakeDesktop ? hooks.MakeDesktop(log) : nullptr;
     if (!hooks.MakeDesktop) {

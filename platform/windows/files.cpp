@@ -141,7 +141,12 @@ std::size_t WriteToFile(int fd, const void* data, std::size_t size) {
   return written;
 }
 
-bool CloseFile(int fd) { return _close(fd) == 0; }
+bool CloseFile(int fd) {
+  if (_close(fd) == 0) return true;
+  // The C library keeps the system's own code of the failed call.
+  SetLastError(static_cast<DWORD>(_doserrno));
+  return false;
+}
 
 bool ReplaceFile(const std::string& from, const std::string& to) {
   const std::optional<std::wstring> wide_from = ToWide(from);

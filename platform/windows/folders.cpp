@@ -30,6 +30,16 @@ TFolder StateFolder() {
   return {path, std::string()};
 }
 
+// Config.ini lies beside the program on Windows whatever this says; a folder
+// that exists and is not read-only is taken as writable.
+bool IsOwnWritableFolder(const std::string& path) {
+  const std::optional<std::wstring> wide = windows_desktop::ToWide(path);
+  if (!wide || wide->empty()) return false;
+  const DWORD attributes = GetFileAttributesW(wide->c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+         !(attributes & FILE_ATTRIBUTE_READONLY);
+}
+
 // A GUI-subsystem program has no console to print to.
 bool MessagesGoToLogFile() { return true; }
 
