@@ -4,6 +4,7 @@ several monitors and display changes.
 
 second-copy     A second dayarc.exe exits at once with status 3 and its
                 message, and leaves the first one's file and setting alone.
+virtual-desktop The next three, in one Wine session.
 polite-stop     In a Wine virtual desktop (which paints the wallpaper, so the
                 screen can be looked at): taskkill without /F hands the
                 previous Wallpaper value back, the screen shows that picture
@@ -82,6 +83,20 @@ def bmp_size(path):
     if len(header) < 54 or header[:2] != b"BM":
         return None
     return struct.unpack_from("<ii", header, 18)
+
+
+def bmp_rows(path):
+    """Width, height and the rows top first, each as the file's BGR bytes."""
+    with open(path, "rb") as f:
+        data = f.read()
+    offset, = struct.unpack_from("<I", data, 10)
+    width, height = struct.unpack_from("<ii", data, 18)
+    stride = (width * 3 + 3) // 4 * 4
+    rows = []
+    for y in range(height):
+        start = offset + (height - 1 - y) * stride
+        rows.append(data[start:start + width * 3])
+    return width, height, rows
 
 
 def write_bmp(path, width, height, colour_of):
@@ -165,10 +180,37 @@ def capture_screen(path, display):
         subprocess.run([xwd, "-root", "-silent", "-display", display], stdout=f, check=True)
 
 
+def xwd_rows_bgr(path, width, height):
+    """The top-left width x height pixels of a capture as BGR rows, for the
+    32-bit little-endian 0xRRGGBB captures Xvfb gives; None for others."""
+    with open(path, "rb") as f:
+        data = f.read()
+    fields = struct.unpack(">25I", data[:100])
+    header_size, version, pixmap_format, depth, cw, ch = fields[:6]
+    byte_order, bits_per_pixel, bytes_per_line = fields[7], fields[11], fields[12]
+    masks, ncolors = fields[14:17], fields[19]
+    if (version, pixmap_format, bits_per_pixel, byte_order) != (7, 2, 32, 0) or \
+            masks != (0xFF0000, 0xFF00, 0xFF) or depth < 24 or width > cw or height > ch:
+        return None
+    start = header_size + 12 * ncolors
+    rows = []
+    for y in range(height):
+        row = data[start + y * bytes_per_line:start + y * bytes_per_line + width * 4]
+        bgr = bytearray(width * 3)
+        bgr[0::3], bgr[1::3], bgr[2::3] = row[0::4], row[1::4], row[2::4]
+        rows.append(bytes(bgr))
+    return rows
+
+
 def screen_shows(base, display, bmp):
     """Whether the screen shows the bitmap's pixels from its top-left corner."""
     capture = os.path.join(base, "screen.xwd")
     capture_screen(capture, display)
+    width, height, rows = bmp_rows(bmp)
+    screen = xwd_rows_bgr(capture, width, height)
+    if screen is not None:
+        return screen == rows
+    # Any other capture format: the general (slower) comparison.
     compared = subprocess.run([sys.executable, COMPARE_SCREEN, capture, bmp, "--at", "0,0"],
                               stdin=subprocess.DEVNULL, capture_output=True)
     return compared.returncode == 0
@@ -220,8 +262,9 @@ def start_in_desktop(wine, args, base, name, env=None):
     return run
 
 
-def run_polite_stop(wine, args, base):
-    virtual_desktop(wine, SCREEN)
+def run_polite_stop(wine, args, base, in_desktop=False):
+    if not in_desktop:
+        virtual_desktop(wine, SCREEN)
     display = os.environ["DISPLAY"]
     before = os.path.join(base, "before dayarc ü.bmp")
     write_bmp(before, SCREEN[0], SCREEN[1], lambda x, y: (40 + x % 200, 90, 160 + y % 90))
@@ -232,6 +275,7 @@ def run_polite_stop(wine, args, base):
         if not check(run.wait_for_frame(SCREEN), "the frame is painted"):
             return
         check(wait_for(lambda: screen_shows(base, display, run.bmp), 10), "and shown on the screen")
+        check(not screen_shows(base, display, before), "in place of the picture of before")
         with open(os.path.join(run.folder, "dayarc.log"), "rb") as f:
             log = f.read().decode("utf-8", "replace")
         check("Desktop: windows (SystemParametersInfoW" in log and "IDesktopWallpaper is not available" in log,
@@ -272,8 +316,9 @@ def run_long_path(wine, args, base):
         run.kill()
 
 
-def run_killed_restart(wine, args, base):
-    virtual_desktop(wine, SCREEN)
+def run_killed_restart(wine, args, base, in_desktop=False):
+    if not in_desktop:
+        virtual_desktop(wine, SCREEN)
     display = os.environ["DISPLAY"]
     before = os.path.join(base, "original.bmp")
     write_bmp(before, SCREEN[0], SCREEN[1], lambda x, y: (200, 60 + x % 150, 30 + y % 200))
@@ -304,8 +349,9 @@ def run_killed_restart(wine, args, base):
         second.kill()
 
 
-def run_display_change(wine, args, base):
-    virtual_desktop(wine, SCREEN)
+def run_display_change(wine, args, base, in_desktop=False):
+    if not in_desktop:
+        virtual_desktop(wine, SCREEN)
     display = os.environ["DISPLAY"]
     run = start_in_desktop(wine, args, base, "modes")
     try:
@@ -325,20 +371,6 @@ def run_display_change(wine, args, base):
                 check(wait_for(lambda: screen_shows(base, display, run.bmp), 10), "and is on the screen")
     finally:
         run.kill()
-
-
-def bmp_rows(path):
-    """Width, height and the rows top first, each as the file's BGR bytes."""
-    with open(path, "rb") as f:
-        data = f.read()
-    offset, = struct.unpack_from("<I", data, 10)
-    width, height = struct.unpack_from("<ii", data, 18)
-    stride = (width * 3 + 3) // 4 * 4
-    rows = []
-    for y in range(height):
-        start = offset + (height - 1 - y) * stride
-        rows.append(data[start:start + width * 3])
-    return width, height, rows
 
 
 def run_two_monitors(wine, args, base):
@@ -404,6 +436,18 @@ def run_two_monitors(wine, args, base):
         server.wait()
 
 
+def run_virtual_desktop(wine, args, base):
+    """The three cases that need the virtual desktop, in one Wine session:
+    restarting the server takes longer than any of them."""
+    virtual_desktop(wine, SCREEN)
+    for name, case in (("polite-stop", run_polite_stop), ("killed-restart", run_killed_restart),
+                       ("display-change", run_display_change)):
+        print(f"--- {name}", flush=True)
+        folder = os.path.join(base, name)
+        os.makedirs(folder)
+        case(wine, args, folder, in_desktop=True)
+
+
 CASES = {
     "second-copy": run_second_copy,
     "polite-stop": run_polite_stop,
@@ -411,6 +455,7 @@ CASES = {
     "long-path": run_long_path,
     "display-change": run_display_change,
     "two-monitors": run_two_monitors,
+    "virtual-desktop": run_virtual_desktop,
 }
 
 
