@@ -145,10 +145,10 @@ std::optional<TFrameClock> FixedFrameClock() {
   return clock;
 }
 
-void SayStartUp(TMessageLog& log, const std::string& config_file, platform::TDesktop& desktop,
+void SayStartUp(TMessageLog& log, const TConfigReport& config, platform::TDesktop& desktop,
                 const TFrameSet& frames, const std::string& state_folder) {
   log.Info(VersionText().substr(0, VersionText().size() - 1));
-  log.Info("Config.ini: " + config_file);
+  log.Info("Config.ini: " + ConfigSourceText(config));
   log.Info("Place: " + AngleText(Latitude, 'N', 'S') + " " + AngleText(Longitude, 'W', 'E'));
   log.Info("Pace: " + PaceText(UpdateDelay));
   log.Info("Wallpaper file: " + FilesText(frames.Plan()));
@@ -293,9 +293,10 @@ void RunProgram(const std::vector<std::string>& args, const std::string& program
       if (!problem.empty()) log.Report("log", problem);
     }
     const TConfigLocation config_location = FindConfigLocation(program_file);
-    [[maybe_unused]] const TConfigReport config_report =
+    const TConfigReport config_report =
         TConfig::Load(config_location.File, config_location.Form, config_location.MakeFolder);
-    const std::string config_file = config_location.File;
+    if (!config_report.Why.empty()) log.Report("config", "Config.ini: " + ConfigSourceText(config_report));
+    for (const std::string& message : config_report.Messages) log.Report("config", message);
 
     platform::TDesktop* desktop = hooks.MakeDesktop ? hooks.MakeDesktop(log) : nullptr;
     if (!hooks.MakeDesktop) {
@@ -316,7 +317,7 @@ void RunProgram(const std::vector<std::string>& args, const std::string& program
     SetMessagePoll(ForwardMessagePoll);
 
     frames.Fit(desktop->Layout());
-    SayStartUp(log, Absolute(config_file), *desktop, frames, program_state_folder);
+    SayStartUp(log, config_report, *desktop, frames, program_state_folder);
     RunUpdates(*desktop, frames, log, hooks.Now ? hooks.Now : [] { return std::chrono::system_clock::now(); });
   } catch (const std::exception& error) {
     log.Fatal(error.what());

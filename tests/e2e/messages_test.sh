@@ -16,6 +16,8 @@ start_xvfb 640x480x24
 run_case() {
   local name=$1 expected=$2
   shift 2
+  # Gone first: the report of the case before must not pass for this one's.
+  rm -f "$work/stdout" "$work/stderr"
   (cd "$work" && exec env "$@" "$program" >"$work/stdout" 2>"$work/stderr") &
   local pid=$!
   pids+=($pid)
@@ -77,9 +79,26 @@ if [ "$(id -u)" = 0 ]; then
   run_case "TMPDIR read-only" "$work/expected" TMPDIR="$work/read-only"
 fi
 
+# A Config.ini that cannot be read: the built-in defaults, and why.
+config="$work/bin/Config.ini"
+unusable() {
+  local what=$1 reason=$2
+  expect "dayarc: Config.ini: built-in defaults: $config cannot be used: $reason"
+  run_case "Config.ini $what" "$work/expected" TMPDIR="$work/temp"
+  [ -e "$config" ] || [ -L "$config" ] || fail "Config.ini $what: it was removed"
+  rm -rf "$config"
+}
+mkdir "$config" && unusable "a folder" "it is a folder"
+mkfifo "$config" && unusable "a FIFO" "it is not a regular file"
+ln -s "$work/nowhere" "$config" && unusable "a dangling link" "it is a link to $work/nowhere, which does not exist"
+if [ "$(id -u)" != 0 ]; then
+  printf 'Latitude = 47N\n' >"$config" && chmod 000 "$config" && unusable "unreadable" "Permission denied"
+fi
+
 # An X server whose only visual is an 8-bit palette cannot show the frame.
 start_xvfb 640x480x8
 xdpyinfo | grep -q 'PseudoColor' || fail "Xvfb did not start with an 8-bit palette"
+rm -f "$work/stdout" "$work/stderr"
 (cd "$work" && exec env TMPDIR="$work/temp" "$program" >"$work/stdout" 2>"$work/stderr") &
 pid=$!
 pids+=($pid)
