@@ -21,8 +21,9 @@ two-monitors    Xephyr with two Xinerama heads, 1920x1080 at 0,0 and
                 XRandR off so that EnumDisplayMonitors reports both: one
                 3200x1080 picture spanned over both, each half the preview
                 tool's frame of that monitor's size at the same moment, the
-                rest black; WallpaperStyle 22 while it runs and the user's
-                values back after a polite stop.
+                rest black; WallpaperStyle 22 while it runs, and after a
+                forced kill, a new start and a polite stop the user's
+                picture and values back.
 """
 
 import argparse
@@ -422,6 +423,15 @@ def run_two_monitors(wine, args, base):
                 check(same, f"the monitor at {x},{y} shows its own {width}x{height} frame")
             black = all(canvas[r][1920 * 3:] == bytes(1280 * 3) for r in range(1024, 1080))
             check(black, "what no monitor covers is black")
+            # Killed, the spanned fitting stays; the saved wallpaper carries
+            # the user's into the next run.
+            run.kill(env=env)
+            check(wine.registry_value(DESKTOP_KEY, "WallpaperStyle") == "22",
+                  "killed with /F, the spanned fitting stays")
+            os.remove(run.bmp)
+            run = Run(wine, args.program, folder, env=env)
+            if not check(run.wait_for_frame((3200, 1080)), "a new run spans its picture again"):
+                return
             status = run.stop_politely(env=env)
             check(status == 0 and run.process.returncode == 0,
                   f"stopped politely (taskkill {status}, dayarc {run.process.returncode})")

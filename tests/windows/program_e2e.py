@@ -13,6 +13,7 @@
 """
 
 import argparse
+import glob
 import os
 import shutil
 import struct
@@ -205,6 +206,10 @@ def main():
         try:
             CASES[args.case](wine, args.program, base)
         finally:
+            # A run ended with /F leaves the wallpaper it kept for the next one.
+            for path in glob.glob(os.path.join(os.environ["WINEPREFIX"], "drive_c", "users", "*", "AppData",
+                                               "Local", "dayarc", "previous-wallpaper")):
+                os.remove(path)
             wine.set_registry_value(ENVIRONMENT_KEY, "TEMP", saved_temp)
             wine.set_registry_value(DESKTOP_KEY, "Wallpaper", saved_wallpaper)
             shutil.rmtree(base, ignore_errors=True)
