@@ -51,6 +51,17 @@ bool SameText(const std::string& a, const std::string& b) {
          CSTR_EQUAL;
 }
 
+// "\\?\DISPLAY#...#{e6f07b5f-...}" for "\\.\DISPLAY1": the device interface of
+// the first monitor on that display adapter output; "" when unknown.
+std::string MonitorInterfaceName(const std::string& display_name) {
+  const std::optional<std::wstring> adapter = ToWide(display_name);
+  if (!adapter || adapter->empty()) return std::string();
+  DISPLAY_DEVICEW device{};
+  device.cb = sizeof(device);
+  if (!EnumDisplayDevicesW(adapter->c_str(), 0, &device, EDD_GET_DEVICE_INTERFACE_NAME)) return std::string();
+  return Utf8Of(device.DeviceID);
+}
+
 class TDesktopWallpaperDesktop final : public TWindowsDesktopBase {
  public:
   TDesktopWallpaperDesktop(IDesktopWallpaper* wallpaper, TReporter& reporter, std::string reason)
@@ -69,8 +80,16 @@ class TDesktopWallpaperDesktop final : public TWindowsDesktopBase {
     bool all_set = true;
     for (std::size_t i = 0; i < layout.Monitors.size() && i < files.size(); ++i) {
       const TMonitor& monitor = layout.Monitors[i];
-      const auto device = std::find_if(devices.begin(), devices.end(),
-                                       [&](const TDeviceMonitor& d) { return d.Area == monitor.Area; });
+      // The monitor's device interface is the interface's own name for it;
+      // where the system gives none, the rectangle tells.
+      const std::string interface_name = MonitorInterfaceName(monitor.Name);
+      auto device = std::find_if(devices.begin(), devices.end(), [&](const TDeviceMonitor& d) {
+        return !interface_name.empty() && SameText(d.IdText, interface_name);
+      });
+      if (device == devices.end()) {
+        device = std::find_if(devices.begin(), devices.end(),
+                              [&](const TDeviceMonitor& d) { return d.Area == monitor.Area; });
+      }
       if (device == devices.end()) {
         reporter_.Report(kMonitorTopic, "IDesktopWallpaper has no monitor at " + RectText(monitor.Area) + " (" +
                                             monitor.Name + "); it keeps its picture");

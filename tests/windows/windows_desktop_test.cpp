@@ -597,6 +597,25 @@ TEST_F(DesktopWallpaperTest, APoliteStopInTheSameRunHandsBackTheFittingToo) {
   EXPECT_EQ(fake_.position, DWPOS_TILE);
 }
 
+TEST(DesktopWallpaperMatchTest, AMonitorIsFoundByItsDeviceInterfaceBeforeItsRectangle) {
+  DISPLAY_DEVICEW device{};
+  device.cb = sizeof(device);
+  if (!EnumDisplayDevicesW(L"\\\\.\\DISPLAY1", 0, &device, EDD_GET_DEVICE_INTERFACE_NAME) || !device.DeviceID[0]) {
+    GTEST_SKIP() << "no device interface for \\\\.\\DISPLAY1 here";
+  }
+  // The interface reports its rectangles in other units (a scaled screen):
+  // the rectangle of the second one happens to be the first's.
+  TFakeDesktopWallpaper fake({{L"\\\\?\\OTHER#1", RECT{0, 0, 1366, 768}, L"old"},
+                              {device.DeviceID, RECT{0, 0, 2049, 1152}, L"old"}});
+  fake.AddRef();
+  const std::unique_ptr<TDesktop> desktop = NewDesktopWallpaperDesktop(&fake, SilentReporter(), "test");
+  TDesktopLayout layout = SingleMonitorLayout(TScreenSize{1366, 768}, "\\\\.\\DISPLAY1");
+  layout.Mode = TPictureMode::PerMonitor;
+  desktop->SetWallpapers(layout, {"C:/T/Wallpaper.bmp"});
+  EXPECT_EQ(fake.PictureOf(device.DeviceID), L"C:/T/Wallpaper.bmp");
+  EXPECT_EQ(fake.PictureOf(L"\\\\?\\OTHER#1"), L"old");
+}
+
 TEST_F(DesktopWallpaperTest, ProblemsAreReportedOnceATopicAndClearedWhenGone) {
   const std::unique_ptr<TDesktop> desktop = Binding();
   TDesktopLayout layout = Layout();
