@@ -19,7 +19,8 @@ namespace {
 
 using namespace windows_desktop;
 
-class TRecordingReporter final : public TReporter {
+// Keeps what is said; a topic cleared is forgotten, as the sink forgets it.
+class TClearingReporter final : public TReporter {
  public:
   void Report(std::string_view topic, std::string_view message) override {
     messages[std::string(topic)].push_back(std::string(message));
@@ -56,7 +57,7 @@ class WallpaperSettingTest : public ::testing::Test {
   static constexpr const char* kUsersPicture = "C:/users/Public/Pictures/Zürich am Abend.jpg";
   std::string saved_path_;
   TWallpaperStyle saved_style_;
-  TRecordingReporter reporter_;
+  TClearingReporter reporter_;
 };
 
 TEST_F(WallpaperSettingTest, OneMonitorIsSetAsItAlwaysWas) {
