@@ -8,6 +8,7 @@
 #include <climits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/linux/child_processes.h"
@@ -121,6 +122,7 @@ class TSwayDesktop final : public TDesktop {
       std::vector<TWatchedDescriptor> watched;
       if (events_fd_ >= 0) watched.push_back({events_fd_, [this] { return OnEvents(); }});
       const TWake wake = WaitForWake(until, watched);
+      if (std::exchange(resubscribe_, false)) continue;
       if (wake != TWake::Due) return wake;
       // Due before the poll time: a frame was asked for (SIGUSR1).
       const system_clock::time_point now = system_clock::now();
@@ -158,24 +160,27 @@ class TSwayDesktop final : public TDesktop {
   void ShowFile(const std::string& output, const std::string& file) {
     const std::string path = AbsolutePath(file);
     const std::optional<std::string> command = SwayBackgroundCommand(output, path);
+    const std::string topic = "sway:" + output;
     if (!command) {
-      reporter_.Report("sway", "sway cannot be given " + path + " for output " + output +
-                                   ": the name holds a quote, '\\', '$' or a control character");
+      reporter_.Report(topic, "sway cannot be given " + path + " for output " + output +
+                                  ": the name holds a quote, '\\', '$' or a control character");
       return;
     }
-    Send(*command);
+    Send(*command, topic);
   }
 
-  void Send(const std::string& command) {
+  // Each output's failure is its own topic, so that another output's
+  // success does not clear it.
+  void Send(const std::string& command, const std::string& topic = "sway:*") {
     std::string answer;
     const int status = processes_.Run({"swaymsg", command}, &answer, kSwaymsgTimeoutMs);
     if (status == 0) {
-      reporter_.Clear("sway");
+      reporter_.Clear(topic);
       return;
     }
     std::string why = SwayCommandError(answer);
     if (why.empty()) why = status < 0 ? "swaymsg did not run or timed out" : "exit status " + std::to_string(status);
-    reporter_.Report("sway", "swaymsg " + command + " failed: " + why);
+    reporter_.Report(topic, "swaymsg " + command + " failed: " + why);
   }
 
   void StartSubscription() {
@@ -216,6 +221,9 @@ class TSwayDesktop final : public TDesktop {
         return TWake::Stop;
       }
       ++subscription_;
+      // Out of this wait, to watch the next stream.
+      resubscribe_ = true;
+      return TWake::Due;
     }
     return LookAgain();
   }
@@ -244,6 +252,7 @@ class TSwayDesktop final : public TDesktop {
   std::size_t subscription_ = 0;
   int events_pid_ = -1;
   int events_fd_ = -1;
+  bool resubscribe_ = false;
   bool lost_ = false;
 };
 

@@ -106,12 +106,14 @@ class TWlrootsDesktop final : public TDesktop {
     Retire();
     shown_ = std::move(started);
     replace_at_ = system_clock::now() + kReplaceDelay;
+    replacing_ = true;
   }
 
   void SetDesktopWallpaper(const std::string& value) override {
     if (value.empty() || value == kNoPictureOfOurs) {
       EndAll(shown_);
       EndAll(retiring_);
+      replacing_ = false;
       return;
     }
     TDesktopLayout everywhere = SingleMonitorLayout(layout_.Canvas.Width > 0 ? TScreenSize{layout_.Canvas.Width,
@@ -130,7 +132,7 @@ class TWlrootsDesktop final : public TDesktop {
     for (;;) {
       if (lost_) return TWake::Stop;
       system_clock::time_point until = deadline;
-      if (!retiring_.empty()) until = std::min(until, replace_at_);
+      if (replacing_) until = std::min(until, replace_at_);
       if (have_randr_) until = std::min(until, system_clock::now() + kPollInterval);
       std::vector<TWatchedDescriptor> watched;
       if (socket_ >= 0) watched.push_back({socket_, [this] { return OnSocket(); }});
@@ -139,7 +141,7 @@ class TWlrootsDesktop final : public TDesktop {
       const system_clock::time_point now = system_clock::now();
       // Due before the time asked for: a frame was asked for (SIGUSR1).
       if (now >= deadline || now < until) return TWake::Due;
-      if (!retiring_.empty() && now >= replace_at_) FinishReplacing();
+      if (replacing_ && now >= replace_at_) FinishReplacing();
       if (have_randr_) {
         const TDesktopLayout seen = Query();
         if (seen != layout_) {
@@ -188,6 +190,7 @@ class TWlrootsDesktop final : public TDesktop {
   }
 
   void FinishReplacing() {
+    replacing_ = false;
     EndAll(retiring_);
     for (const TDrawer& drawer : shown_) {
       if (!processes_.Running(drawer.Pid)) {
@@ -228,6 +231,8 @@ class TWlrootsDesktop final : public TDesktop {
   int socket_;
   bool have_randr_ = false;
   bool lost_ = false;
+  // New drawers started, the ones before not yet ended.
+  bool replacing_ = false;
   TDesktopLayout layout_;
   std::vector<TDrawer> shown_;
   std::vector<TDrawer> retiring_;
