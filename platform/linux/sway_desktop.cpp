@@ -115,6 +115,7 @@ class TSwayDesktop final : public TDesktop {
   TWake WaitUntil(std::chrono::system_clock::time_point deadline) override {
     using std::chrono::system_clock;
     for (;;) {
+      // The program says that the desktop is gone.
       if (lost_) return TWake::Stop;
       StartSubscription();
       system_clock::time_point until = deadline;
@@ -217,7 +218,6 @@ class TSwayDesktop final : public TDesktop {
       std::string version;
       if (processes_.Run({"swaymsg", "-t", "get_version"}, &version, kSwaymsgTimeoutMs) != 0) {
         lost_ = true;
-        reporter_.Report("sway", "sway has ended");
         return TWake::Stop;
       }
       ++subscription_;
@@ -234,7 +234,6 @@ class TSwayDesktop final : public TDesktop {
       std::string version;
       if (processes_.Run({"swaymsg", "-t", "get_version"}, &version, kSwaymsgTimeoutMs) != 0) {
         lost_ = true;
-        reporter_.Report("sway", "sway has ended");
         return TWake::Stop;
       }
       return std::nullopt;

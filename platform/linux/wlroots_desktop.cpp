@@ -220,8 +220,8 @@ class TWlrootsDesktop final : public TDesktop {
     }
     close(socket_);
     socket_ = -1;
+    // The program says that the desktop is gone.
     lost_ = true;
-    reporter_.Report("wayland", "the Wayland compositor has ended");
     return TWake::Stop;
   }
 

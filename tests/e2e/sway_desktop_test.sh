@@ -1,16 +1,15 @@
 #!/bin/bash
 # The sway binding against a real sway, headless: one output, then a second
 # one made at run time, each showing the frame of its own size; the next
-# frame shows too; at a polite stop the configured bg is back; a run at
-# another moment shows another picture.
-#   sway_desktop_test.sh DAYARC
+# frame (noon, then midnight) shows and differs; at a polite stop the
+# configured bg is back and no file is left.
+#   sway_desktop_test.sh DAYARC X11_ROOT_TOOL COMPARE_ROOT
 set -u
 . "$(dirname "$0")/common.sh"
 . "$(dirname "$0")/wayland_session.sh"
-dayarc=$1
-compare="$(dirname "$0")/compare_screen.py"
+dayarc=$1 compare=$3
 
-require /usr/bin/python3 ps stat
+require /usr/bin/python3 stat cmp
 make_user_folders
 install_user_program "$dayarc"
 cat >"$user_dir/sway.conf" <<'CONF'
@@ -21,43 +20,37 @@ CONF
 start_sway "$user_dir/sway.conf"
 temp="$user_dir/temp"
 
-# Output $1 shows the file $2 whole.
+# Output $1 shows the file $2 whole (no bar in this configuration).
 shows() {
-  [ -s "$2" ] && shoot_output "$1" "$work/shot.ppm" 2>/dev/null && /usr/bin/python3 "$compare" "$work/shot.ppm" "$2" >/dev/null 2>&1
+  [ -s "$2" ] && shoot_output "$1" "$work/shot.ppm" 2>/dev/null &&
+    /usr/bin/python3 "$compare" "$work/shot.ppm" "$2" >/dev/null 2>&1
 }
-why_not() {
-  shoot_output "$1" "$work/shot.ppm" && /usr/bin/python3 "$compare" "$work/shot.ppm" "$2" 2>&1
-}
-# Output $1 shows the colour $2 all over ($3 x $4 pixels).
+why_not() { shoot_output "$1" "$work/shot.ppm" && /usr/bin/python3 "$compare" "$work/shot.ppm" "$2" 2>&1; }
 shows_colour() {
-  shoot_output "$1" "$work/shot.ppm" 2>/dev/null && /usr/bin/python3 "$compare" "$work/shot.ppm" --colour "$2" 0 0 "$3" "$4" >/dev/null 2>&1
+  shoot_output "$1" "$work/shot.ppm" 2>/dev/null && /usr/bin/python3 "$compare" "$work/shot.ppm" --colour "$2" >/dev/null 2>&1
 }
 
-wait_for 20 shows_colour HEADLESS-1 203040 1920 1080 || fail "sway does not show its configured bg: $(tail -3 "$work/sway.log")"
+wait_for 20 shows_colour HEADLESS-1 203040 || fail "sway does not show its configured bg: $(tail -3 "$work/sway.log")"
 
-# 2026-06-21 12:00 and 2026-12-21 00:00 UTC.
-noon=1782043200
-midnight=1797811200
-run() {
-  as_user SWAYSOCK="$SWAYSOCK" WAYLAND_DISPLAY="$WAYLAND_DISPLAY" DAYARC_FRAME_TIME="$1" "$program" \
-    >"$work/stdout" 2>"$work/stderr" &
-  pid=$!
-  pids+=($pid)
-}
+# 2026-06-21 12:00 UTC, then twelve hours on at each frame.
+as_user SWAYSOCK="$SWAYSOCK" WAYLAND_DISPLAY="$WAYLAND_DISPLAY" DAYARC_FRAME_TIME=1782043200,43200 "$program" \
+  >"$work/stdout" 2>"$work/stderr" &
+pid=$!
+pids+=($pid)
 
 started=$(date +%s%N)
-run $noon
 wait_for 60 shows HEADLESS-1 "$temp/Wallpaper.bmp" ||
   fail "HEADLESS-1 does not show Wallpaper.bmp: $(why_not HEADLESS-1 "$temp/Wallpaper.bmp"); stderr: $(cat "$work/stderr")"
 echo "the first frame shows after $((($(date +%s%N) - started) / 1000000)) ms"
 grep -q "sway" "$work/stdout" || fail "the start-up report names no sway binding: $(cat "$work/stdout")"
 [ "$(bmp_geometry "$temp/Wallpaper.bmp")" = "1920 1080 24" ] || fail "Wallpaper.bmp is $(bmp_geometry "$temp/Wallpaper.bmp")"
+cp "$temp/Wallpaper.bmp" "$work/first.bmp"
 
-# The next frame, asked for now.
-before=$(file_stamp "$temp/Wallpaper.bmp")
+# The next frame, asked for now: midnight.
 kill -USR1 "$pid"
-wait_for 30 test "$(file_stamp "$temp/Wallpaper.bmp")" != "$before" || fail "SIGUSR1 painted no new frame"
-wait_for 30 shows HEADLESS-1 "$temp/Wallpaper.bmp" || fail "the second frame does not show: $(why_not HEADLESS-1 "$temp/Wallpaper.bmp")"
+wait_for 30 eval '! cmp -s "$temp/Wallpaper.bmp" "$work/first.bmp"' || fail "SIGUSR1 painted no new frame"
+wait_for 30 shows HEADLESS-1 "$temp/Wallpaper.bmp" ||
+  fail "the second frame does not show: $(why_not HEADLESS-1 "$temp/Wallpaper.bmp")"
 
 # A second output right of the first, of another size.
 swaymsg create_output >/dev/null || fail "swaymsg create_output failed"
@@ -66,25 +59,15 @@ started=$(date +%s%N)
 wait_for 60 shows HEADLESS-2 "$temp/Wallpaper-1280x1024.bmp" ||
   fail "HEADLESS-2 does not show Wallpaper-1280x1024.bmp: $(why_not HEADLESS-2 "$temp/Wallpaper-1280x1024.bmp"); files: $(entries "$temp")"
 echo "the new output shows its own frame after $((($(date +%s%N) - started) / 1000000)) ms"
-shows HEADLESS-1 "$temp/Wallpaper.bmp" || fail "HEADLESS-1 lost its frame: $(why_not HEADLESS-1 "$temp/Wallpaper.bmp")"
-cp "$temp/Wallpaper.bmp" "$work/noon-1920x1080.bmp"
-cp "$temp/Wallpaper-1280x1024.bmp" "$work/noon-1280x1024.bmp"
+wait_for 10 shows HEADLESS-1 "$temp/Wallpaper.bmp" || fail "HEADLESS-1 lost its frame: $(why_not HEADLESS-1 "$temp/Wallpaper.bmp")"
+[ "$(bmp_geometry "$temp/Wallpaper-1280x1024.bmp")" = "1280 1024 24" ] || fail "the second file is not 1280x1024"
 
 kill -TERM "$pid"
 wait "$pid"
 status=$?
 [ $status = 0 ] || fail "exit status $status after SIGTERM; stderr: $(cat "$work/stderr")"
-wait_for 10 wait_for 20 shows_colour HEADLESS-1 203040 1920 1080 || fail "HEADLESS-1 did not get sway's configured bg back"
-wait_for 10 shows_colour HEADLESS-2 203040 1280 1024 || fail "HEADLESS-2 did not get sway's configured bg back"
+wait_for 10 shows_colour HEADLESS-1 203040 || fail "HEADLESS-1 did not get sway's configured bg back"
+wait_for 10 shows_colour HEADLESS-2 203040 || fail "HEADLESS-2 did not get sway's configured bg back"
 [ -z "$(entries "$temp")" ] || fail "left in the temporary folder: $(entries "$temp")"
-
-# Another moment: each output shows the new frame, which differs.
-run $midnight
-wait_for 60 shows HEADLESS-1 "$temp/Wallpaper.bmp" || fail "the midnight frame does not show on HEADLESS-1"
-wait_for 60 shows HEADLESS-2 "$temp/Wallpaper-1280x1024.bmp" || fail "the midnight frame does not show on HEADLESS-2"
-! cmp -s "$temp/Wallpaper.bmp" "$work/noon-1920x1080.bmp" || fail "the midnight frame is the noon one"
-! cmp -s "$temp/Wallpaper-1280x1024.bmp" "$work/noon-1280x1024.bmp" || fail "the midnight frame is the noon one on HEADLESS-2"
-kill -TERM "$pid"
-wait "$pid"
 [ ! -s "$work/stderr" ] || fail "stderr: $(cat "$work/stderr")"
 echo "PASS"

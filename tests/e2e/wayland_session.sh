@@ -19,7 +19,9 @@ make_user_folders() {
 
 # Runs a command as that user (root: nobody, through setpriv; anyone else:
 # themselves) with a clean environment of the user's own folders plus the
-# NAME=VALUE words given before the command.
+# NAME=VALUE words given before the command. It takes the place of the
+# shell it runs in (so that $! is the command's own process): call it with
+# & or inside ( ).
 as_user() {
   local base=(PATH=/usr/local/bin:/usr/bin:/bin HOME="$user_dir/home" XDG_RUNTIME_DIR="$user_dir/runtime"
     XDG_CONFIG_HOME="$user_dir/config" XDG_STATE_HOME="$user_dir/state" XDG_CACHE_HOME="$user_dir/cache"
@@ -27,9 +29,9 @@ as_user() {
   [ -n "${ASAN_OPTIONS:-}" ] && base+=(ASAN_OPTIONS="$ASAN_OPTIONS")
   [ -n "${UBSAN_OPTIONS:-}" ] && base+=(UBSAN_OPTIONS="$UBSAN_OPTIONS")
   if [ "$(id -u)" = 0 ]; then
-    setpriv --reuid=65534 --regid=65534 --clear-groups env -i "${base[@]}" "$@"
+    exec setpriv --reuid=65534 --regid=65534 --clear-groups env -i "${base[@]}" "$@"
   else
-    env -i "${base[@]}" "$@"
+    exec env -i "${base[@]}" "$@"
   fi
 }
 
