@@ -30,7 +30,7 @@ start_bus "$user_dir/runtime/system-bus"
 session=(DBUS_SESSION_BUS_ADDRESS="unix:path=$user_dir/runtime/bus" WAYLAND_DISPLAY=dayarc-e2e
   XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_TYPE=wayland TZ=UTC)
 in_session() { (as_user "${session[@]}" "$@"); }
-shell_call() { in_session gdbus call --session -d org.gnome.Shell -o /org/gnome/Shell "$@"; }
+shell_call() { in_session gdbus call --session --timeout 5 -d org.gnome.Shell -o /org/gnome/Shell "$@"; }
 
 # The user's picture before: magenta, zoomed. No banners over the screen.
 convert -size 1920x1080 xc:'#ff00ff' "$user_dir/home/user picture.png" || fail "convert failed"
@@ -46,7 +46,7 @@ as_user "${session[@]}" DBUS_SYSTEM_BUS_ADDRESS="unix:path=$user_dir/runtime/sys
   gnome-shell --headless "${monitor_args[@]}" --no-x11 --wayland-display=dayarc-e2e >"$work/shell.log" 2>&1 &
 pids+=($!)
 shell_ready() { shell_call -m org.freedesktop.DBus.Properties.Get org.gnome.Shell OverviewActive >/dev/null 2>&1; }
-wait_for 90 shell_ready || fail "GNOME Shell did not start: $(tail -5 "$work/shell.log")"
+wait_for 90 shell_ready || fail "GNOME Shell does not answer: $(cat "$work/shell.log")"
 echo "GNOME Shell answers after $((($(date +%s%N) - started) / 1000000)) ms"
 # It starts in the overview, which hides the background, and opens it at
 # the end of its start-up animation: closed until it stays closed.
