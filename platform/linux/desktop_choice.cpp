@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/linux/gnome_desktop.h"
+#include "platform/linux/kde_desktop.h"
 #include "platform/linux/linux_desktop.h"
 #include "platform/linux/no_desktop.h"
 #include "platform/linux/sway_desktop.h"
@@ -88,6 +89,7 @@ std::vector<std::string> DesktopNames(const TSessionEnvironment& env) {
 const std::vector<TBinding>& Bindings() {
   static const std::vector<TBinding> table = {
       {"gnome", {"gnome", "gnome-classic", "ubuntu", "budgie", "budgie-desktop"}, nullptr, CreateGnomeDesktop},
+      {"kde", {"kde", "plasma", "plasmawayland"}, nullptr, CreateKdeDesktop},
       {"sway", {"sway"}, ProbeSway, CreateSwayDesktop},
       // Before X11: under Xwayland the X root window is never seen.
       {"wlroots", {"wlroots", "river", "wayfire", "labwc", "hyprland", "niri", "dwl"}, ProbeWayland,
@@ -163,9 +165,13 @@ std::unique_ptr<TDesktop> CreateDesktop(TReporter& reporter) {
       if (!why) continue;
       reason = *why;
     }
-    if (std::unique_ptr<TDesktop> desktop = row->Create(reporter, reason)) return desktop;
-    reporter.Report("desktop-fallback", std::string("The ") + row->Name +
-                                            " desktop binding could not start; trying the next one");
+    if (std::unique_ptr<TDesktop> desktop = row->Create(reporter, reason)) {
+      if (row != table.begin() + (choice.Binding - table.data())) {
+        reporter.Report("desktop-fallback", std::string("The ") + choice.Binding->Name +
+                                                " desktop binding could not start; using " + row->Name + " instead");
+      }
+      return desktop;
+    }
   }
   return std::make_unique<TNoDesktop>("every other binding failed to start");
 }
