@@ -2,7 +2,8 @@
 # The sway binding against a real sway, headless: one output, then a second
 # one made at run time, each showing the frame of its own size; the next
 # frame (noon, then midnight) shows and differs; at a polite stop the
-# configured bg is back and no file is left.
+# configured bg is back and no file is left; the end of sway ends the
+# program.
 #   sway_desktop_test.sh DAYARC X11_ROOT_TOOL COMPARE_ROOT
 set -u
 . "$(dirname "$0")/common.sh"
@@ -33,10 +34,13 @@ shows_colour() {
 wait_for 20 shows_colour HEADLESS-1 203040 || fail "sway does not show its configured bg: $(tail -3 "$work/sway.log")"
 
 # 2026-06-21 12:00 UTC, then twelve hours on at each frame.
-as_user SWAYSOCK="$SWAYSOCK" WAYLAND_DISPLAY="$WAYLAND_DISPLAY" DAYARC_FRAME_TIME=1782043200,43200 "$program" \
-  >"$work/stdout" 2>"$work/stderr" &
-pid=$!
-pids+=($pid)
+start() {
+  as_user SWAYSOCK="$SWAYSOCK" WAYLAND_DISPLAY="$WAYLAND_DISPLAY" DAYARC_FRAME_TIME=1782043200,43200 "$program" \
+    >"$work/stdout" 2>"$work/stderr" &
+  pid=$!
+  pids+=($pid)
+}
+start
 
 started=$(date +%s%N)
 wait_for 60 shows HEADLESS-1 "$temp/Wallpaper.bmp" ||
@@ -70,4 +74,14 @@ wait_for 10 shows_colour HEADLESS-1 203040 || fail "HEADLESS-1 did not get sway'
 wait_for 10 shows_colour HEADLESS-2 203040 || fail "HEADLESS-2 did not get sway's configured bg back"
 [ -z "$(entries "$temp")" ] || fail "left in the temporary folder: $(entries "$temp")"
 [ ! -s "$work/stderr" ] || fail "stderr: $(cat "$work/stderr")"
+
+start
+wait_for 60 shows HEADLESS-2 "$temp/Wallpaper-1280x1024.bmp" || fail "no frame in the second run"
+kill -TERM "$sway_pid"
+wait "$sway_pid" 2>/dev/null
+wait_for 20 has_ended "$pid" || fail "the program outlived sway"
+wait "$pid"
+status=$?
+[ $status = 255 ] || fail "exit status $status after sway ended, not 255"
+grep -q "gone" "$work/stderr" || fail "stderr does not say the desktop is gone: $(cat "$work/stderr")"
 echo "PASS"
