@@ -7,7 +7,10 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -111,6 +114,34 @@ class TSystemChildProcesses final : public TChildProcesses {
 TChildProcesses& SystemChildProcesses() {
   static TSystemChildProcesses processes;
   return processes;
+}
+
+std::string AbsolutePath(const std::string& path) {
+  if (path.starts_with('/')) return path;
+  char buffer[PATH_MAX];
+  if (!getcwd(buffer, sizeof(buffer))) return path;
+  std::string absolute = buffer;
+  if (!absolute.ends_with('/')) absolute += '/';
+  return absolute + path;
+}
+
+TDesktopLayout PerMonitorLayout(std::vector<TMonitor> monitors) {
+  TDesktopLayout layout;
+  layout.Mode = TPictureMode::PerMonitor;
+  if (monitors.empty()) return layout;
+  int64_t left = monitors.front().Area.X, top = monitors.front().Area.Y;
+  int64_t right = left, bottom = top;
+  for (const TMonitor& m : monitors) {
+    left = std::min<int64_t>(left, m.Area.X);
+    top = std::min<int64_t>(top, m.Area.Y);
+    right = std::max<int64_t>(right, int64_t{m.Area.X} + m.Area.Width);
+    bottom = std::max<int64_t>(bottom, int64_t{m.Area.Y} + m.Area.Height);
+  }
+  layout.Canvas = {static_cast<int32_t>(left), static_cast<int32_t>(top),
+                   static_cast<int32_t>(std::min<int64_t>(right - left, INT32_MAX)),
+                   static_cast<int32_t>(std::min<int64_t>(bottom - top, INT32_MAX))};
+  layout.Monitors = std::move(monitors);
+  return layout;
 }
 
 }  // namespace dayarc::platform::linux_desktop

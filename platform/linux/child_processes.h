@@ -1,9 +1,11 @@
 // The helper programs a binding starts, behind a seam: the system's, or a
-// test's recording double.
+// test's recording double; and what the bindings that drive them share.
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "platform/platform.h"
 
 namespace dayarc::platform::linux_desktop {
 
@@ -28,5 +30,13 @@ class TChildProcesses {
 };
 
 TChildProcesses& SystemChildProcesses();
+
+// path made absolute against the working directory: a helper that another
+// process starts (sway's swaybg) does not share it.
+std::string AbsolutePath(const std::string& path);
+
+// The layout of a compositor that takes a picture per output: monitors
+// (primary first) and the box around them as the canvas.
+TDesktopLayout PerMonitorLayout(std::vector<TMonitor> monitors);
 
 }  // namespace dayarc::platform::linux_desktop

@@ -1,5 +1,7 @@
 // The sway binding: outputs from `swaymsg -t get_outputs`, a picture per
 // output with `swaymsg output <name> bg <file> fill`.
+#include "platform/linux/sway_desktop.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,8 +14,6 @@
 #include <vector>
 
 #include "platform/linux/child_processes.h"
-#include "platform/linux/no_desktop.h"
-#include "platform/linux/sway_desktop.h"
 #include "platform/linux/sway_ipc.h"
 #include "platform/linux/wait.h"
 
@@ -25,29 +25,6 @@ constexpr int kSwaymsgTimeoutMs = 5000;
 // often.
 constexpr std::chrono::seconds kPollInterval{2};
 
-std::string AbsolutePath(const std::string& path) {
-  if (path.starts_with('/')) return path;
-  char buffer[PATH_MAX];
-  if (!getcwd(buffer, sizeof(buffer))) return path;
-  std::string absolute = buffer;
-  if (!absolute.ends_with('/')) absolute += '/';
-  return absolute + path;
-}
-
-TRect Bounds(const std::vector<TMonitor>& monitors) {
-  int64_t left = monitors.front().Area.X, top = monitors.front().Area.Y;
-  int64_t right = left + monitors.front().Area.Width, bottom = top + monitors.front().Area.Height;
-  for (const TMonitor& m : monitors) {
-    left = std::min<int64_t>(left, m.Area.X);
-    top = std::min<int64_t>(top, m.Area.Y);
-    right = std::max<int64_t>(right, int64_t{m.Area.X} + m.Area.Width);
-    bottom = std::max<int64_t>(bottom, int64_t{m.Area.Y} + m.Area.Height);
-  }
-  return {static_cast<int32_t>(left), static_cast<int32_t>(top),
-          static_cast<int32_t>(std::min<int64_t>(right - left, INT32_MAX)),
-          static_cast<int32_t>(std::min<int64_t>(bottom - top, INT32_MAX))};
-}
-
 // The event streams tried in turn: output events where sway sends them,
 // else only its shutdown (the layout is then polled), else none.
 const char* const kSubscriptions[] = {R"(["output","shutdown"])", R"(["shutdown"])"};
@@ -55,7 +32,10 @@ const char* const kSubscriptions[] = {R"(["output","shutdown"])", R"(["shutdown"
 class TSwayDesktop final : public TDesktop {
  public:
   TSwayDesktop(TChildProcesses& processes, TReporter& reporter, std::string reason, std::vector<TMonitor> monitors)
-      : processes_(processes), reporter_(reporter), reason_(std::move(reason)), layout_(MakeLayout(monitors)) {}
+      : processes_(processes),
+        reporter_(reporter),
+        reason_(std::move(reason)),
+        layout_(PerMonitorLayout(std::move(monitors))) {}
 
   ~TSwayDesktop() override { EndSubscription(); }
 
@@ -63,7 +43,7 @@ class TSwayDesktop final : public TDesktop {
   std::string Reason() const override { return reason_; }
 
   TDesktopLayout Layout() override {
-    if (std::optional<std::vector<TMonitor>> monitors = QueryOutputs()) layout_ = MakeLayout(*monitors);
+    if (std::optional<std::vector<TMonitor>> monitors = QueryOutputs()) layout_ = PerMonitorLayout(*monitors);
     return layout_;
   }
 
@@ -99,7 +79,8 @@ class TSwayDesktop final : public TDesktop {
       config = ParseSwayConfig(answer);
     }
     if (!config) {
-      reporter_.Report("sway-config", "swaymsg -t get_config gave no configuration; the default background is handed back at exit");
+      reporter_.Report("sway-config",
+                       "swaymsg -t get_config gave no configuration; the default background is handed back at exit");
       return std::string(SWAY_DEFAULT_BACKGROUND);
     }
     const std::vector<std::string> commands = SwayBackgroundCommands(*config);
@@ -136,14 +117,6 @@ class TSwayDesktop final : public TDesktop {
   bool Lost() override { return lost_; }
 
  private:
-  static TDesktopLayout MakeLayout(const std::vector<TMonitor>& monitors) {
-    TDesktopLayout layout;
-    layout.Monitors = monitors;
-    layout.Mode = TPictureMode::PerMonitor;
-    layout.Canvas = Bounds(monitors);
-    return layout;
-  }
-
   std::optional<std::vector<TMonitor>> QueryOutputs() {
     std::string answer;
     const int status = processes_.Run({"swaymsg", "-t", "get_outputs", "-r"}, &answer, kSwaymsgTimeoutMs);
@@ -238,7 +211,7 @@ class TSwayDesktop final : public TDesktop {
       }
       return std::nullopt;
     }
-    TDesktopLayout now = MakeLayout(*monitors);
+    TDesktopLayout now = PerMonitorLayout(*monitors);
     if (now == layout_) return std::nullopt;
     layout_ = std::move(now);
     return TWake::LayoutChanged;

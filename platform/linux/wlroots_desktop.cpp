@@ -36,28 +36,6 @@ constexpr int kRandrTimeoutMs = 5000;
 constexpr std::chrono::milliseconds kReplaceDelay{1000};
 constexpr std::chrono::seconds kPollInterval{3};
 
-std::string AbsolutePath(const std::string& path) {
-  if (path.starts_with('/')) return path;
-  char buffer[PATH_MAX];
-  if (!getcwd(buffer, sizeof(buffer))) return path;
-  std::string absolute = buffer;
-  if (!absolute.ends_with('/')) absolute += '/';
-  return absolute + path;
-}
-
-TRect Bounds(const std::vector<TMonitor>& monitors) {
-  TRect bounds = monitors.front().Area;
-  for (const TMonitor& m : monitors) {
-    const int32_t right = std::max(bounds.X + bounds.Width, m.Area.X + m.Area.Width);
-    const int32_t bottom = std::max(bounds.Y + bounds.Height, m.Area.Y + m.Area.Height);
-    bounds.X = std::min(bounds.X, m.Area.X);
-    bounds.Y = std::min(bounds.Y, m.Area.Y);
-    bounds.Width = right - bounds.X;
-    bounds.Height = bottom - bounds.Y;
-  }
-  return bounds;
-}
-
 struct TDrawer {
   int Pid = -1;
   std::string Output;
@@ -116,10 +94,8 @@ class TWlrootsDesktop final : public TDesktop {
       replacing_ = false;
       return;
     }
-    TDesktopLayout everywhere = SingleMonitorLayout(layout_.Canvas.Width > 0 ? TScreenSize{layout_.Canvas.Width,
-                                                                                           layout_.Canvas.Height}
-                                                                             : kFallback,
-                                                    "*");
+    TDesktopLayout everywhere = SingleMonitorLayout(
+        layout_.Canvas.Width > 0 ? TScreenSize{layout_.Canvas.Width, layout_.Canvas.Height} : kFallback, "*");
     everywhere.Mode = TPictureMode::PerMonitor;
     SetWallpapers(everywhere, {value});
   }
@@ -159,7 +135,6 @@ class TWlrootsDesktop final : public TDesktop {
   static constexpr TScreenSize kFallback{1920, 1080};
 
   TDesktopLayout Query() {
-    TDesktopLayout layout;
     std::optional<std::vector<TMonitor>> monitors;
     if (have_randr_) {
       std::string printed;
@@ -176,10 +151,7 @@ class TWlrootsDesktop final : public TDesktop {
       // compositor's Xwayland) has where there is one.
       monitors = std::vector<TMonitor>{SingleMonitorLayout(X11ScreenSizeOrFallback(), "*").Monitors.front()};
     }
-    layout.Monitors = std::move(*monitors);
-    layout.Mode = TPictureMode::PerMonitor;
-    layout.Canvas = Bounds(layout.Monitors);
-    return layout;
+    return PerMonitorLayout(std::move(*monitors));
   }
 
   // The drawers shown so far wait for their successors to draw.

@@ -1,7 +1,9 @@
 // The sway and wlroots bindings against a recording double of the helper
 // programs: what they send, what they read of the answers, and when.
-#include <gtest/gtest.h>
+#include "platform/linux/sway_desktop.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,7 +19,6 @@
 #include <vector>
 
 #include "platform/linux/child_processes.h"
-#include "platform/linux/sway_desktop.h"
 #include "platform/linux/sway_ipc.h"
 #include "platform/linux/wlr_randr.h"
 #include "platform/platform.h"
@@ -181,7 +182,8 @@ TEST(SwayConfig, TheBackgroundCommandsInTheOrderSwayAppliesThem) {
 TEST(SwayCommand, AFileGoesInSingleQuotesInsideDoubleQuotesOrNotAtAll) {
   EXPECT_EQ(SwayBackgroundCommand("HEADLESS-1", "/run/user/1000/dayarc/Wallpaper.bmp"),
             "output \"HEADLESS-1\" bg \"'/run/user/1000/dayarc/Wallpaper.bmp'\" fill");
-  EXPECT_EQ(SwayBackgroundCommand("*", "/tmp/my pictures/*[1]?.bmp"), "output * bg \"'/tmp/my pictures/*[1]?.bmp'\" fill");
+  EXPECT_EQ(SwayBackgroundCommand("*", "/tmp/my pictures/*[1]?.bmp"),
+            "output * bg \"'/tmp/my pictures/*[1]?.bmp'\" fill");
   for (const char* file : {"/tmp/it's/Wallpaper.bmp", "/tmp/\"a\"/Wallpaper.bmp", "/tmp/$HOME/Wallpaper.bmp",
                            "/tmp/a\\b/Wallpaper.bmp", "/tmp/a\nb/Wallpaper.bmp", ""}) {
     EXPECT_FALSE(SwayBackgroundCommand("HEADLESS-1", file)) << file;
@@ -233,8 +235,9 @@ TEST_F(SwayDesktopTest, EachOutputGetsItsOwnFile) {
   // A refusal is said with sway's own words.
   Answer(two, 2, R"([{"success": false, "error": "Unable to access background file"}])");
   desktop_->SetWallpapers(layout, {"/t/Wallpaper.bmp", "/t/Wallpaper-1280x1024.bmp"});
-  EXPECT_EQ(reporter_.messages, (std::map<std::string, std::string>{
-                                    {"sway:HEADLESS-2", "swaymsg " + two + " failed: Unable to access background file"}}));
+  EXPECT_EQ(reporter_.messages,
+            (std::map<std::string, std::string>{
+                {"sway:HEADLESS-2", "swaymsg " + two + " failed: Unable to access background file"}}));
 
   // One output's success does not hide another's failure.
   Answer(two, 0);
@@ -309,7 +312,8 @@ TEST_F(SwayDesktopTest, ASwayWithoutOutputEventsIsPolled) {
   processes_.writers.erase(100);
   EXPECT_EQ(desktop_->WaitUntil(system_clock::now() + milliseconds(100)), TWake::Due);
   std::vector<std::string> calls = processes_.Take();
-  EXPECT_NE(std::find(calls.begin(), calls.end(), R"(start swaymsg | -t | subscribe | -m | ["shutdown"])"), calls.end());
+  EXPECT_NE(std::find(calls.begin(), calls.end(), R"(start swaymsg | -t | subscribe | -m | ["shutdown"])"),
+            calls.end());
   EXPECT_FALSE(desktop_->Lost());
 
   processes_.answers["swaymsg | -t | get_outputs | -r"] = {
@@ -352,8 +356,8 @@ DP-1 "Unknown (DP-1)"
 )randr";
 
 TEST(WlrRandr, EnabledOutputsWithTheirCurrentModes) {
-  EXPECT_EQ(ParseWlrRandr(kWlrRandr), (std::vector<TMonitor>{{"eDP-1", {0, 0, 2560, 1600}, true},
-                                                             {"HDMI-A-1", {-1200, 0, 1200, 1920}, false}}));
+  EXPECT_EQ(ParseWlrRandr(kWlrRandr),
+            (std::vector<TMonitor>{{"eDP-1", {0, 0, 2560, 1600}, true}, {"HDMI-A-1", {-1200, 0, 1200, 1920}, false}}));
   // Headless outputs of wlroots 0.15 have no mode wlr-randr can name.
   EXPECT_FALSE(ParseWlrRandr("HEADLESS-1 \"Headless output 1\"\n  Enabled: no\n  Modes:\n    0x0 px\n"));
   EXPECT_FALSE(ParseWlrRandr("  Enabled: yes\n"));
@@ -414,7 +418,8 @@ TEST_F(WlrootsDesktopTest, WithoutAnOutputListOnePictureForAllAndTheCompositorsE
   // A swaybg that ends at once (no layer shell) is said.
   processes_.running.clear();
   EXPECT_EQ(desktop->WaitUntil(system_clock::now() + milliseconds(1500)), TWake::Due);
-  EXPECT_TRUE(reporter_.messages["swaybg"].starts_with("swaybg ended at once on output *")) << reporter_.messages["swaybg"];
+  EXPECT_TRUE(reporter_.messages["swaybg"].starts_with("swaybg ended at once on output *"))
+      << reporter_.messages["swaybg"];
 
   close(fds[1]);
   EXPECT_EQ(desktop->WaitUntil(system_clock::now() + std::chrono::seconds(30)), TWake::Stop);
