@@ -61,10 +61,12 @@ class TSwayDesktop final : public TDesktop {
       return;
     }
     if (value.starts_with(SWAY_SAVED_PREFIX)) {
-      // Parsed again, so that a state file can only ever carry bg commands.
-      const std::vector<std::string> commands = SwayBackgroundCommands(value.substr(SWAY_SAVED_PREFIX.size()));
-      if (commands.empty()) Send(std::string(SWAY_DEFAULT_COMMAND));
-      for (const std::string& command : commands) Send(command);
+      // Every output first (the configuration may name only some of those
+      // that got a frame of ours), then the configuration's settings in
+      // their order. Parsed again, so that a state file can only ever carry
+      // bg commands.
+      Send(std::string(SWAY_DEFAULT_COMMAND));
+      for (const std::string& command : SwayBackgroundCommands(value.substr(SWAY_SAVED_PREFIX.size()))) Send(command);
       return;
     }
     ShowFile("*", value);

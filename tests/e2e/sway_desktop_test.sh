@@ -2,7 +2,8 @@
 # The sway binding against a real sway, headless: one output, then a second
 # one made at run time, each showing the frame of its own size; the next
 # frame (noon, then midnight) shows and differs; at a polite stop the
-# configured bg is back and no file is left; the end of sway ends the
+# configured bg is back (sway's grey on the output it names no bg for) and
+# no file is left; the end of sway ends the
 # program.
 #   sway_desktop_test.sh DAYARC X11_ROOT_TOOL COMPARE_ROOT
 set -u
@@ -15,8 +16,7 @@ make_user_folders
 install_user_program "$dayarc"
 cat >"$user_dir/sway.conf" <<'CONF'
 xwayland disable
-output HEADLESS-1 mode 1920x1080 position 0 0
-output * bg #203040 solid_color
+output HEADLESS-1 mode 1920x1080 position 0 0 bg #203040 solid_color
 CONF
 start_sway "$user_dir/sway.conf"
 temp="$user_dir/temp"
@@ -71,7 +71,8 @@ wait "$pid"
 status=$?
 [ $status = 0 ] || fail "exit status $status after SIGTERM; stderr: $(cat "$work/stderr")"
 wait_for 10 shows_colour HEADLESS-1 203040 || fail "HEADLESS-1 did not get sway's configured bg back"
-wait_for 10 shows_colour HEADLESS-2 203040 || fail "HEADLESS-2 did not get sway's configured bg back"
+# The configuration sets no bg for it: sway's own grey, not our frame.
+wait_for 10 shows_colour HEADLESS-2 3f3f3f || fail "HEADLESS-2 did not get sway's grey back"
 [ -z "$(entries "$temp")" ] || fail "left in the temporary folder: $(entries "$temp")"
 [ ! -s "$work/stderr" ] || fail "stderr: $(cat "$work/stderr")"
 

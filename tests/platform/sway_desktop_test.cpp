@@ -254,8 +254,10 @@ TEST_F(SwayDesktopTest, TheConfiguredBackgroundIsHandedBackAndOnlyBgCommandsEver
   const std::string saved = desktop_->GetDesktopWallpaper();
   EXPECT_EQ(saved, "sway-background:\noutput * bg $wp fill\noutput DP-1 bg #102030 solid_color\n");
   processes_.Take();
+  // Every output is reset first: the configuration may name only some.
   desktop_->SetDesktopWallpaper(saved);
-  EXPECT_EQ(processes_.Take(), (std::vector<std::string>{"run swaymsg | output * bg $wp fill",
+  EXPECT_EQ(processes_.Take(), (std::vector<std::string>{"run swaymsg | output * bg #3f3f3f solid_color",
+                                                         "run swaymsg | output * bg $wp fill",
                                                          "run swaymsg | output DP-1 bg #102030 solid_color"}));
 
   // A state file someone changed carries no other command.
