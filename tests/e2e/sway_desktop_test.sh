@@ -3,8 +3,7 @@
 # one made at run time, each showing the frame of its own size; the next
 # frame (noon, then midnight) shows and differs; at a polite stop the
 # configured bg is back (sway's grey on the output it names no bg for) and
-# no file is left; the end of sway ends the
-# program.
+# no file is left; the end of sway ends the program.
 #   sway_desktop_test.sh DAYARC X11_ROOT_TOOL COMPARE_ROOT
 set -u
 . "$(dirname "$0")/common.sh"
