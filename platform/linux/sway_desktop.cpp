@@ -175,9 +175,9 @@ class TSwayDesktop final : public TDesktop {
     events_pid_ = -1;
   }
 
-  // Any event may be a change of the outputs (sway also sends one after
-  // our own bg commands), so the layout is compared; the stream's end is
-  // sway's, or an event type this sway does not know.
+  // An output event need not change what dayarc cares for (our own bg
+  // commands may cause one), so the layout is compared; the stream's end
+  // is sway's, or an event type this sway does not know.
   std::optional<TWake> OnEvents() {
     char buffer[4096];
     bool ended = false;
