@@ -59,7 +59,8 @@ class TSystemChildProcesses final : public TChildProcesses {
     const pid_t pid = fork();
     if (pid == 0) {
       // The parent's death ends the child too (a kill -9 of dayarc must not
-      // leave its picture drawn).
+      // leave its picture drawn). The signal follows the thread that forks,
+      // which is the main one: bindings run on it.
       prctl(PR_SET_PDEATHSIG, SIGTERM);
       if (getppid() != parent) _exit(127);
       sigset_t none;
