@@ -3,12 +3,19 @@
 # of its own, and sway started headless as that user. Sourced after
 # common.sh, never run.
 
+end_groups() {
+  local pid
+  for pid in "${pids[@]}"; do kill -KILL -- "-$pid" 2>/dev/null; done
+}
+trap 'end_groups; cleanup' EXIT
+
 # A folder the user owns, with its home, runtime, configuration, state and
 # temporary folders; sets user_dir and the variables naming them.
 make_user_folders() {
   user_dir="$work/user"
   mkdir -p "$user_dir"/{home,runtime,config,state,temp,cache}
   chmod 700 "$user_dir/runtime"
+  require setsid
   if [ "$(id -u)" = 0 ]; then
     require setpriv
     # Every folder on the way must let the user through.
@@ -19,9 +26,11 @@ make_user_folders() {
 
 # Runs a command as that user (root: nobody, through setpriv; anyone else:
 # themselves) with a clean environment of the user's own folders plus the
-# NAME=VALUE words given before the command. It takes the place of the
-# shell it runs in (so that $! is the command's own process): call it with
-# & or inside ( ).
+# NAME=VALUE words given before the command, in a process group of its own
+# that holds whatever it starts (a desktop's helpers, services the bus
+# starts), all ended on the way out. It takes the place of the shell it
+# runs in (so that $! is the command's own process): call it with & or
+# inside ( ).
 as_user() {
   local base=(PATH=/usr/local/bin:/usr/bin:/bin HOME="$user_dir/home" XDG_RUNTIME_DIR="$user_dir/runtime"
     XDG_CONFIG_HOME="$user_dir/config" XDG_STATE_HOME="$user_dir/state" XDG_CACHE_HOME="$user_dir/cache"
@@ -29,9 +38,9 @@ as_user() {
   [ -n "${ASAN_OPTIONS:-}" ] && base+=(ASAN_OPTIONS="$ASAN_OPTIONS")
   [ -n "${UBSAN_OPTIONS:-}" ] && base+=(UBSAN_OPTIONS="$UBSAN_OPTIONS")
   if [ "$(id -u)" = 0 ]; then
-    exec setpriv --reuid=65534 --regid=65534 --clear-groups env -i "${base[@]}" "$@"
+    exec setsid setpriv --reuid=65534 --regid=65534 --clear-groups env -i "${base[@]}" "$@"
   else
-    exec env -i "${base[@]}" "$@"
+    exec setsid env -i "${base[@]}" "$@"
   fi
 }
 
