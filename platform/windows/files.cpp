@@ -7,6 +7,7 @@
 #include <stdio.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <optional>
 #include <string>
@@ -143,8 +144,11 @@ std::size_t WriteToFile(int fd, const void* data, std::size_t size) {
 
 bool CloseFile(int fd) {
   if (_close(fd) == 0) return true;
-  // The C library keeps the system's own code of the failed call.
-  SetLastError(static_cast<DWORD>(_doserrno));
+  // The C library keeps the system's own code of the failed call; some
+  // leave it 0 and say only errno.
+  DWORD code = static_cast<DWORD>(_doserrno);
+  if (code == 0) code = errno == ENOSPC ? ERROR_DISK_FULL : errno == EBADF ? ERROR_INVALID_HANDLE : ERROR_WRITE_FAULT;
+  SetLastError(code);
   return false;
 }
 
