@@ -12,7 +12,7 @@ need="${1:-run}"
 run_packages=(
   cmake g++ make pkg-config
   libpng-dev libjpeg-dev zlib1g-dev
-  libx11-dev libxrandr-dev libglib2.0-dev
+  libx11-dev libxrandr-dev libglib2.0-dev libjson-glib-dev
 )
 test_packages=(
   googletest libgtest-dev libbenchmark-dev

@@ -4,7 +4,7 @@
 # with its installer under Wine, and the Debian package (lintian, and an
 # install into a fresh Debian 12 root). Ends with a one-screen summary.
 # As root it installs the Debian packages it needs (scripts/install-deps.sh
-# test, and the Windows toolchain in scripts/windows/build.sh, which adds a
+# test, scripts/install-desktops.sh, and the Windows toolchain in scripts/windows/build.sh, which adds a
 # deb-src entry to the apt sources when there is none, and says so first).
 # Everything is built in ./build; the commands of the READMEs are run as
 # written (tests/docs/).
@@ -19,6 +19,7 @@ jobs="$(nproc)"
 ((jobs > 6)) && jobs=6
 
 "$root/scripts/install-deps.sh" test || exit 1
+"$root/scripts/install-desktops.sh" || exit 1
 
 suites=()
 # A suite's line for the summary: name, status, note, JUnit file of ctest.
