@@ -53,7 +53,7 @@ run_script_suite() {
   local note
   note=$(grep -E '^(FAIL|SKIP):' "$log" | head -n 3 | sed 's/^FAIL: //; s/^SKIP: /skipped: /' | paste -sd ';' -)
   case $status in
-    0) record "$name" passed "${note:-see $log}" ;;
+    0) record "$name" passed "$(grep -E '^PASS: ' "$log" | tail -n 1 | sed 's/^PASS: //')" ;;
     77) record "$name" skipped "${note:-see $log}" ;;
     *) record "$name" failed "${note:-see $log}" ;;
   esac

@@ -286,7 +286,11 @@ def run_block(sandbox, block, index):
 
 
 def in_own_pid_namespace():
-    """As root, runs this script again in a PID namespace of its own."""
+    """As root, runs this script again in a PID namespace of its own. Not for
+    the Windows recipe: it stops nothing with pkill, and an X server in the
+    namespace would leave a lock naming a process number of the namespace."""
+    if "--windows-retest" in sys.argv:
+        return None
     if os.environ.get("DAYARC_DOC_TEST_NAMESPACE") or os.geteuid() != 0 or not shutil.which("unshare"):
         return None
     env = dict(os.environ, DAYARC_DOC_TEST_NAMESPACE="1")

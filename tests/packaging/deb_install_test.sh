@@ -161,7 +161,8 @@ shows_the_file() {
     python3 "$here/../e2e/compare_root.py" "$work/root.xwd" "$bmp" >/dev/null 2>&1
 }
 wait_for 30 shows_the_file || fail "the root window does not show $bmp"
-echo "first frame on the screen after $((SECONDS - started)) s"
+first_frame_s=$((SECONDS - started))
+echo "first frame on the screen after $first_frame_s s"
 
 # What waits on other parts of the program is checked to the end, so that
 # the purge is checked too.
@@ -226,4 +227,4 @@ if [ -s "$base/trigger-caches" ]; then
 fi
 [ -z "$stray" ] || fail "left after apt-get purge:$stray"
 [ "$failed" = no ] || exit 1
-echo "PASS"
+echo "PASS: installed into a fresh Debian 12 root ($footprint KiB), first frame after $first_frame_s s, purged without a trace"
