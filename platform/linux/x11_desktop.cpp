@@ -16,6 +16,7 @@
 #include "platform/linux/linux_desktop.h"
 #include "platform/linux/no_desktop.h"
 #include "platform/linux/wait.h"
+#include "platform/linux/x11_monitors.h"
 #include "platform/linux/x11_pixels.h"
 
 namespace dayarc::platform::linux_desktop {
@@ -47,41 +48,7 @@ void InstallXErrorHandlers() {
   XSetIOErrorHandler(NoteXConnectionLost);
 }
 
-// The primary RandR output's size where there is one, else the default
-
 }  // namespace
-
-TScreenSize X11PrimaryScreenSize(Display* display) {
-  const Window root = DefaultRootWindow(display);
-  int event_base = 0;
-  int error_base = 0;
-  int major = 0;
-  int minor = 0;
-  TScreenSize size;
-  if (XRRQueryExtension(display, &event_base, &error_base) && XRRQueryVersion(display, &major, &minor) &&
-      (major > 1 || (major == 1 && minor >= 3))) {
-    const RROutput primary = XRRGetOutputPrimary(display, root);
-    XRRScreenResources* resources = primary != None ? XRRGetScreenResourcesCurrent(display, root) : nullptr;
-    if (resources) {
-      if (XRROutputInfo* output = XRRGetOutputInfo(display, resources, primary)) {
-        if (output->crtc != None) {
-          if (XRRCrtcInfo* crtc = XRRGetCrtcInfo(display, resources, output->crtc)) {
-            size = {static_cast<int32_t>(crtc->width), static_cast<int32_t>(crtc->height)};
-            XRRFreeCrtcInfo(crtc);
-          }
-        }
-        XRRFreeOutputInfo(output);
-      }
-      XRRFreeScreenResources(resources);
-    }
-  }
-  if (size.Width <= 0 || size.Height <= 0) {
-    const int screen = DefaultScreen(display);
-    size = {DisplayWidth(display, screen), DisplayHeight(display, screen)};
-  }
-  if (size.Width <= 0 || size.Height <= 0) size = kFallbackScreen;
-  return size;
-}
 
 namespace {
 
@@ -111,7 +78,7 @@ class TX11Desktop final : public TDesktop {
   std::string Reason() const override { return reason_; }
   TDesktopLayout Layout() override {
     if (x_connection_lost) return SingleMonitorLayout(kFallbackScreen);
-    return SingleMonitorLayout(X11PrimaryScreenSize(display_));
+    return X11RootLayout(display_);
   }
 
   void SetDesktopWallpaper(const std::string& value) override {
@@ -379,8 +346,9 @@ TScreenSize X11ScreenSizeOrFallback() {
   InstallXErrorHandlers();
   Display* display = XOpenDisplay(nullptr);
   if (!display) return kFallbackScreen;
-  const TScreenSize size = X11PrimaryScreenSize(display);
+  TScreenSize size = X11RootSize(display);
   XCloseDisplay(display);
+  if (size.Width <= 0 || size.Height <= 0) size = kFallbackScreen;
   return size;
 }
 
