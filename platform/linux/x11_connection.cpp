@@ -2,10 +2,11 @@
 
 #include <sys/socket.h>
 
-#include <atomic>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace dayarc::platform::linux_desktop {
 namespace {
@@ -13,15 +14,22 @@ namespace {
 // Xlib reports protocol errors through one handler for the whole process;
 // the bindings look at the last one after a round trip.
 int last_x_error = Success;
-bool x_connection_lost = false;
+// The open connections whose server went away.
+std::vector<Display*> lost_connections;
+
+void NoteLost(Display* display) {
+  if (std::find(lost_connections.begin(), lost_connections.end(), display) == lost_connections.end()) {
+    lost_connections.push_back(display);
+  }
+}
 
 int RecordXError(Display*, XErrorEvent* event) {
   last_x_error = event->error_code;
   return 0;
 }
 
-int NoteXConnectionLost(Display*) {
-  x_connection_lost = true;
+int NoteXConnectionLost(Display* display) {
+  NoteLost(display);
 #ifndef DAYARC_HAVE_X_IO_ERROR_EXIT_HANDLER
   // An Xlib without an exit handler ends the process when this returns, so
   // the program's exit path cannot run; the wait looks at the socket first
@@ -35,7 +43,7 @@ int NoteXConnectionLost(Display*) {
 #ifdef DAYARC_HAVE_X_IO_ERROR_EXIT_HANDLER
 // Returning lets the request that found the end return with nothing; every
 // later call on that connection does the same.
-void KeepRunningAfterConnectionLost(Display*, void*) { x_connection_lost = true; }
+void KeepRunningAfterConnectionLost(Display* display, void*) { NoteLost(display); }
 #endif
 
 }  // namespace
@@ -53,17 +61,24 @@ Display* OpenX11Display(const char* name) {
 void ResetX11Error() { last_x_error = Success; }
 int LastX11Error() { return last_x_error; }
 
-bool X11ConnectionLost() { return x_connection_lost; }
+bool X11ConnectionLost(Display* display) {
+  return std::find(lost_connections.begin(), lost_connections.end(), display) != lost_connections.end();
+}
+
+void CloseX11Display(Display* display) {
+  XCloseDisplay(display);
+  std::erase(lost_connections, display);
+}
 
 bool X11ServerHungUp(Display* display) {
-  if (x_connection_lost) return true;
+  if (X11ConnectionLost(display)) return true;
   char byte = 0;
   ssize_t got;
   do {
     got = recv(ConnectionNumber(display), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
   } while (got < 0 && errno == EINTR);
-  if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) x_connection_lost = true;
-  return x_connection_lost;
+  if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) NoteLost(display);
+  return X11ConnectionLost(display);
 }
 
 }  // namespace dayarc::platform::linux_desktop

@@ -15,9 +15,12 @@ Display* OpenX11Display(const char* name);
 void ResetX11Error();
 int LastX11Error();
 
-// Whether a connection to the server was lost. From then on Xlib calls on
-// it return at once with nothing, and nothing may be asked of the server.
-bool X11ConnectionLost();
+// Whether display's connection to the server was lost. From then on Xlib
+// calls on it return at once with nothing.
+bool X11ConnectionLost(Display* display);
+
+// Closes a connection opened with OpenX11Display, lost or not.
+void CloseX11Display(Display* display);
 
 // Whether the server closed display's connection: a look at the socket
 // that sees the end before Xlib reads it. Marks the connection lost.

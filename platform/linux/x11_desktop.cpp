@@ -64,17 +64,19 @@ class TX11Desktop final : public TDesktop {
 
   // Closing is safe after the server went: every call on a lost connection
   // returns at once.
-  ~TX11Desktop() override { XCloseDisplay(display_); }
+  ~TX11Desktop() override { CloseX11Display(display_); }
 
   std::string Name() const override { return "x11"; }
   std::string Reason() const override { return reason_; }
   TDesktopLayout Layout() override {
-    if (!X11ConnectionLost()) layout_ = X11RootLayout(display_);
+    if (X11ConnectionLost(display_)) return layout_;
+    TDesktopLayout now = X11RootLayout(display_);
+    if (!X11ConnectionLost(display_)) layout_ = std::move(now);
     return layout_;
   }
 
   void SetDesktopWallpaper(const std::string& value) override {
-    if (X11ConnectionLost()) return;
+    if (X11ConnectionLost(display_)) return;
     if (value.empty() || value == X11_DEFAULT_BACKGROUND) {
       Show(None, None, nullptr);
       return;
@@ -98,8 +100,9 @@ class TX11Desktop final : public TDesktop {
   }
 
   std::string GetDesktopWallpaper() override {
-    if (X11ConnectionLost()) return std::string();
+    if (X11ConnectionLost(display_)) return std::string();
     const std::optional<unsigned long> root_pixmap = ReadPixmapProperty(root_pixmap_atom_);
+    if (X11ConnectionLost(display_)) return std::string();
     if (!root_pixmap || *root_pixmap == None) return std::string(X11_DEFAULT_BACKGROUND);
     // Our own picture, left by a run that was killed: say which file it was.
     if (ReadPixmapProperty(own_pixmap_atom_) == root_pixmap) {
@@ -139,7 +142,7 @@ class TX11Desktop final : public TDesktop {
   }
   bool StopRequested() override { return PoliteStopRequested(); }
   bool Lost() override {
-    if (!X11ConnectionLost()) return false;
+    if (!X11ConnectionLost(display_)) return false;
     reporter_.Report("x11", "Lost the connection to the X server " + display_name_);
     return true;
   }
@@ -149,11 +152,11 @@ class TX11Desktop final : public TDesktop {
   // a layout event, once the burst it belongs to is over, only when the
   // monitors are not what Layout() said last.
   std::optional<TWake> Woken() {
-    if (X11ConnectionLost()) return TWake::Stop;
+    if (X11ConnectionLost(display_)) return TWake::Stop;
     if (!layout_event_) return std::nullopt;
     SettleLayoutEvents();
     layout_event_ = false;
-    if (X11ConnectionLost()) return TWake::Stop;
+    if (X11ConnectionLost(display_)) return TWake::Stop;
     if (X11RootLayout(display_) == layout_) return std::nullopt;
     return TWake::LayoutChanged;
   }
@@ -166,7 +169,7 @@ class TX11Desktop final : public TDesktop {
       if (ready == 0 || (ready < 0 && errno != EINTR) || PoliteStopRequested()) return;
       layout_event_ = false;
       PollMessages();
-      if (X11ConnectionLost()) return;
+      if (X11ConnectionLost(display_)) return;
     }
   }
 
@@ -316,7 +319,7 @@ class TX11Desktop final : public TDesktop {
     const int depth = DefaultDepth(display, screen);
     XImage* packed = PackImage(display, DefaultVisual(display, screen), depth, image);
     if (!packed) {
-      XCloseDisplay(display);
+      CloseX11Display(display);
       return None;
     }
     ResetX11Error();
@@ -328,13 +331,13 @@ class TX11Desktop final : public TDesktop {
     XFreeGC(display, gc);
     XDestroyImage(packed);
     XSync(display, False);
-    if (LastX11Error() != Success || X11ConnectionLost()) {
+    if (LastX11Error() != Success || X11ConnectionLost(display)) {
       // Closing in the default mode frees whatever was made.
-      XCloseDisplay(display);
+      CloseX11Display(display);
       return None;
     }
     XSetCloseDownMode(display, RetainPermanent);
-    XCloseDisplay(display);
+    CloseX11Display(display);
     return pixmap;
   }
 
@@ -380,7 +383,7 @@ TScreenSize X11ScreenSizeOrFallback() {
   Display* display = OpenX11Display(nullptr);
   if (!display) return kFallbackScreen;
   TScreenSize size = X11RootSize(display);
-  XCloseDisplay(display);
+  CloseX11Display(display);
   if (size.Width <= 0 || size.Height <= 0) size = kFallbackScreen;
   return size;
 }

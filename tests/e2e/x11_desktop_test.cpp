@@ -6,7 +6,11 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -381,6 +385,87 @@ TEST_F(X11DesktopTest, ARunAfterAKilledOneKnowsThePictureWasItsOwn) {
   desktop_->SetDesktopWallpaper(WriteFrame(4));
   ExpectRootShows(4);
   EXPECT_FALSE(Exists(*left));
+}
+
+// An X server of the test's own, so that it can be ended; -1 when Xvfb
+// cannot be started.
+struct TOwnServer {
+  pid_t Pid = -1;
+  std::string Display;
+
+  static TOwnServer Start(const char* geometry) {
+    TOwnServer server;
+    int fds[2];
+    if (pipe(fds) != 0) return server;
+    server.Pid = fork();
+    if (server.Pid == 0) {
+      close(fds[0]);
+      const int quiet = open("/dev/null", O_WRONLY);
+      if (quiet >= 0) dup2(quiet, 2);
+      const std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", geometry, "-nolisten", "tcp", "-noreset",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    char number[16] = {};
+    const ssize_t got = server.Pid > 0 ? read(fds[0], number, sizeof(number) - 1) : -1;
+    close(fds[0]);
+    if (got > 0) server.Display = ":" + std::string(number, static_cast<std::size_t>(got) - (number[got - 1] == '\n'));
+    return server;
+  }
+
+  void Stop() {
+    if (Pid <= 0) return;
+    kill(Pid, SIGKILL);
+    waitpid(Pid, nullptr, 0);
+    Pid = -1;
+  }
+  ~TOwnServer() { Stop(); }
+};
+
+// The server ends while the program waits, or while it asks the server
+// something: the wait returns at once, the binding says it is lost, asks
+// nothing more of the server, and the process goes on to its own exit path
+// instead of Xlib ending it.
+TEST(X11LostServer, EndsTheWaitAndIsReportedOnce) {
+  for (const bool asking : {false, true}) {
+    SCOPED_TRACE(asking ? "the end found by a request" : "the end found by the wait");
+    TOwnServer server = TOwnServer::Start("640x480x24");
+    if (server.Display.empty()) GTEST_SKIP() << "cannot start Xvfb";
+    const std::string saved = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    setenv("DISPLAY", server.Display.c_str(), 1);
+    struct TCollector final : TReporter {
+      std::vector<std::string> Lines;
+      void Report(std::string_view topic, std::string_view message) override {
+        Lines.push_back(std::string(topic) + ": " + std::string(message));
+      }
+      void Clear(std::string_view) override {}
+    } reporter;
+    std::unique_ptr<TDesktop> desktop = CreateDesktop(reporter);
+    setenv("DISPLAY", saved.c_str(), 1);
+    ASSERT_NE(desktop, nullptr);
+    EXPECT_EQ(desktop->Layout().Canvas, (TRect{0, 0, 640, 480}));
+    EXPECT_FALSE(desktop->Lost());
+
+    server.Stop();
+    if (asking) {
+      EXPECT_EQ(desktop->GetDesktopWallpaper(), "");
+    }
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(desktop->WaitUntil(std::chrono::system_clock::now() + std::chrono::seconds(60)), TWake::Stop);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30)) << "the wait ran to its deadline";
+    EXPECT_TRUE(desktop->Lost());
+    // Nothing of this reaches the server, and nothing ends the process.
+    desktop->SetDesktopWallpaper(desktop->NeutralWallpaper());
+    EXPECT_EQ(desktop->GetDesktopWallpaper(), "");
+    EXPECT_EQ(desktop->Layout().Canvas, (TRect{0, 0, 640, 480})) << "the last layout known";
+    EXPECT_TRUE(desktop->Lost());
+    ASSERT_EQ(reporter.Lines.size(), 2u);
+    EXPECT_EQ(reporter.Lines[0], reporter.Lines[1]) << "the sink shows it once; the binding says the same each time";
+    EXPECT_EQ(reporter.Lines[0], "x11: Lost the connection to the X server " + server.Display);
+    desktop.reset();
+  }
 }
 
 }  // namespace
