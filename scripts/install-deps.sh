@@ -11,6 +11,7 @@ packages=(
   xvfb x11-apps x11-utils imagemagick
   libglib2.0-bin gsettings-desktop-schemas
   python3 procps xauth
+  x11-xserver-utils xrestop dbus-daemon
 )
 
 missing=()
