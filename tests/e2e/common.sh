@@ -5,6 +5,10 @@ E2E_SKIP=77
 work=$(mktemp -d "${TMPDIR:-/tmp}/dayarc-e2e.XXXXXX")
 pids=()
 mounts=()
+# Each test is a user of its own: the one-copy lock, the wallpaper folder
+# and what is kept between runs live here, so tests may run side by side.
+mkdir -m 700 "$work/runtime" "$work/home"
+export XDG_RUNTIME_DIR="$work/runtime" XDG_STATE_HOME="$work/home/.local/state" HOME="$work/home"
 
 cleanup() {
   local pid mount
@@ -20,11 +24,7 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# The program allows one copy per user, keyed by the runtime folder, and
-# keeps state under XDG_STATE_HOME: every test has its own, so tests run in
-# parallel under one user never see each other.
-mkdir -m 0700 "$work/runtime" "$work/home" "$work/state"
-export XDG_RUNTIME_DIR="$work/runtime" HOME="$work/home" XDG_STATE_HOME="$work/state"
+# Nothing of the session that runs the tests: its bus, its forced binding.
 unset DBUS_SESSION_BUS_ADDRESS DAYARC_DESKTOP
 
 fail() {
