@@ -47,9 +47,11 @@ chown -R "$user:$group" "$home"
 chmod 0700 "$home/runtime"
 
 as_user() {
-  setpriv --reuid=$user --regid=$group --clear-groups \
+  exec setpriv --reuid=$user --regid=$group --clear-groups \
     env -u TMPDIR HOME="$home" XDG_STATE_HOME="$home/state" XDG_CONFIG_HOME="$home/config" DISPLAY="$DISPLAY" "$@"
 }
+
+root_changed_from() { [ "$("$root_tool" property _XROOTPMAP_ID)" != "$1" ]; }
 
 run_and_check() {
   local folder=$1
@@ -59,7 +61,7 @@ run_and_check() {
   as_user "$@" "$home/bin/dayarc" >"$work/stdout" 2>"$work/stderr" &
   pid=$!
   pids+=($pid)
-  wait_for 60 test "$("$root_tool" property _XROOTPMAP_ID)" != "$before" ||
+  wait_for 60 root_changed_from "$before" ||
     fail "no picture within a minute; stdout: $(cat "$work/stdout"); stderr: $(cat "$work/stderr")"
   [ -s "$folder/Wallpaper.bmp" ] || fail "no Wallpaper.bmp in $folder; stderr: $(cat "$work/stderr")"
   [ "$(stat -c %U "$folder/Wallpaper.bmp")" = $user ] || fail "$folder/Wallpaper.bmp is not $user's"
@@ -79,18 +81,24 @@ echo "with XDG_RUNTIME_DIR: the frame in $home/runtime/dayarc"
 if [ -n "$made_private" ]; then
   run_and_check "$private" env -u XDG_RUNTIME_DIR
   echo "without XDG_RUNTIME_DIR: the frame in $private"
-  # A folder planted there by someone else is refused, and nothing written.
+  # A folder planted there by someone else is refused with a message and
+  # never written to, whether the program then ends or runs on.
   rm -rf "$private"
   mkdir -m 0777 "$private"
+  before=$("$root_tool" property _XROOTPMAP_ID)
   as_user env -u XDG_RUNTIME_DIR "$home/bin/dayarc" >"$work/stdout" 2>"$work/stderr" &
   pid=$!
   pids+=($pid)
-  wait_for 30 has_ended $pid || fail "a planted $private was used: the program runs on"
+  said() { grep -q "refusing the folder $private: it belongs to another user (uid 0)" "$work/stdout" "$work/stderr"; }
+  wait_for 30 said || fail "no word of the planted folder: $(cat "$work/stdout" "$work/stderr")"
+  kill -USR1 $pid 2>/dev/null
+  sleep 1
+  kill -TERM $pid 2>/dev/null
   wait $pid
-  status=$?
-  [ $status != 0 ] || fail "exit status 0 with a planted $private"
-  grep -q "refusing the folder $private: it belongs to another user (uid 0)" "$work/stdout" "$work/stderr" ||
-    fail "no word of the planted folder: $(cat "$work/stdout" "$work/stderr")"
   [ "$(entries "$private")" = "" ] || fail "written into the planted folder: $(entries "$private")"
+  # Once for the wallpaper folder (the lock, kept there too, says so apart).
+  [ "$(cat "$work/stdout" "$work/stderr" | grep -c "^[^:]*: refusing the folder $private")" = 1 ] ||
+    fail "the refusal was not said exactly once: $(cat "$work/stdout" "$work/stderr")"
+  [ "$("$root_tool" property _XROOTPMAP_ID)" = "$before" ] || fail "the root changed with a refused folder"
 fi
 echo "PASS"

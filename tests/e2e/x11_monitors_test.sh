@@ -35,6 +35,7 @@ start() {
 }
 
 root_pixmap() { "$root_tool" property _XROOTPMAP_ID; }
+changed_from() { [ "$(root_pixmap)" != "$1" ] && [ -s "$file" ]; }
 
 # The root shows the given frames at their places, black elsewhere.
 root_shows() {
@@ -56,7 +57,7 @@ for primary in "" "*"; do
   rm -f "$file"
   before=$(root_pixmap)
   start
-  wait_for 60 test "$(root_pixmap)" != "$before" || fail "no picture within a minute; stderr: $(cat "$work/stderr")"
+  wait_for 60 changed_from "$before" || fail "no picture within a minute; stderr: $(cat "$work/stderr")"
   [ "$(bmp_geometry "$file")" = "3200 1080 24" ] || fail "Wallpaper.bmp is $(bmp_geometry "$file"), not the root's size"
   expect_root "$work/1920x1080.bmp@0,0" "$work/1280x1024.bmp@1920,0"
   xwd -root -silent >"$work/root.xwd" && /usr/bin/python3 "$compare" "$work/root.xwd" "$file" ||

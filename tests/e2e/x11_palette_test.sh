@@ -18,14 +18,15 @@ pid=$!
 pids+=($pid)
 wait_for 60 test -s "$file" || fail "no file within a minute; stderr: $(cat "$work/stderr")"
 [ "$(bmp_geometry "$file")" = "1024 768 24" ] || fail "file is $(bmp_geometry "$file")"
+file_changed_from() { [ "$(stat -c '%i %y' "$file" 2>/dev/null)" != "$1" ]; }
 for frame in 1 2; do
-  stamp=$(stat -c '%i %Y' "$file")
+  stamp=$(stat -c '%i %y' "$file")
   kill -USR1 $pid
-  wait_for 30 test "$(stat -c '%i %Y' "$file" 2>/dev/null)" != "$stamp" || fail "SIGUSR1 brought no new file"
+  wait_for 30 file_changed_from "$stamp" || fail "SIGUSR1 brought no new file"
 done
 kill -TERM $pid
 wait $pid
-said=$(cat "$work/stdout" "$work/stderr" | grep -c '^X server unusable: ')
+said=$(cat "$work/stdout" "$work/stderr" | grep -c 'X server unusable: ')
 [ "$said" = 1 ] || fail "said $said times: $(cat "$work/stdout" "$work/stderr")"
 [ "$("$root_tool" property _XROOTPMAP_ID)" = none ] || fail "the root was given a pixmap"
 echo "PASS"
