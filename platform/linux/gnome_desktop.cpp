@@ -108,8 +108,8 @@ class TGnomeDesktop final : public TDesktop {
     PollMessages();
     if (const std::optional<TWake> wake = Woken()) return *wake;
     std::vector<TWatchedDescriptor> watched;
-    for (const int fd : display_config_.Descriptors()) {
-      watched.push_back({fd, [this]() -> std::optional<TWake> {
+    if (display_config_.Descriptor() >= 0) {
+      watched.push_back({display_config_.Descriptor(), [this]() -> std::optional<TWake> {
                            PollMessages();
                            return Woken();
                          }});

@@ -1,6 +1,10 @@
 #include "platform/linux/gnome_display_config.h"
 
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -203,39 +207,74 @@ std::optional<std::string> SessionBusAddress(std::string* problem) {
 TDisplayConfig::TDisplayConfig() {
   const std::optional<std::string> address = SessionBusAddress(&problem_);
   if (!address) return;
-  context_ = g_main_context_new();
-  // The signal callbacks run in the main context that is the thread's
-  // default when subscribing.
-  g_main_context_push_thread_default(context_);
   GError* error = nullptr;
   connection_ = g_dbus_connection_new_for_address_sync(
       address->c_str(),
       static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                         G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
       nullptr, nullptr, &error);
-  if (connection_) {
-    g_dbus_connection_set_exit_on_close(connection_, FALSE);
-    subscription_ = g_dbus_connection_signal_subscribe(connection_, kDisplayConfigBusName, kDisplayConfigInterface,
-                                                       kMonitorsChangedSignal, kDisplayConfigObjectPath, nullptr,
-                                                       G_DBUS_SIGNAL_FLAGS_NONE, OnMonitorsChanged, this, nullptr);
-  } else {
+  if (!connection_) {
     problem_ = "cannot connect to the session bus " + *address + ": " + (error ? error->message : "unknown error");
     g_clear_error(&error);
+    return;
   }
+  g_dbus_connection_set_exit_on_close(connection_, FALSE);
+  if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
+    wake_[0] = wake_[1] = -1;
+    return;
+  }
+  // The signal's callback runs in the main context that is the thread's
+  // default when subscribing: the listener's.
+  context_ = g_main_context_new();
+  loop_ = g_main_loop_new(context_, FALSE);
+  g_main_context_push_thread_default(context_);
+  subscription_ = g_dbus_connection_signal_subscribe(connection_, kDisplayConfigBusName, kDisplayConfigInterface,
+                                                     kMonitorsChangedSignal, kDisplayConfigObjectPath, nullptr,
+                                                     G_DBUS_SIGNAL_FLAGS_NONE, OnMonitorsChanged, this, nullptr);
   g_main_context_pop_thread_default(context_);
+  // Stop signals go to the program's own thread, not to the listener.
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &before);
+  listener_ = std::thread([this] {
+    g_main_context_push_thread_default(context_);
+    g_main_loop_run(loop_);
+    g_main_context_pop_thread_default(context_);
+  });
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 TDisplayConfig::~TDisplayConfig() {
-  if (connection_) {
-    if (subscription_) g_dbus_connection_signal_unsubscribe(connection_, subscription_);
-    g_dbus_connection_close_sync(connection_, nullptr, nullptr);
-    g_object_unref(connection_);
+  if (subscription_) g_dbus_connection_signal_unsubscribe(connection_, subscription_);
+  if (listener_.joinable()) {
+    // Quit from inside the loop: a quit before the listener got to run the
+    // loop would be forgotten.
+    GSource* quit = g_idle_source_new();
+    g_source_set_callback(
+        quit,
+        [](gpointer loop) -> gboolean {
+          g_main_loop_quit(static_cast<GMainLoop*>(loop));
+          return G_SOURCE_REMOVE;
+        },
+        loop_, nullptr);
+    g_source_attach(quit, context_);
+    g_source_unref(quit);
+    listener_.join();
   }
   if (context_) {
     // What the unsubscription left queued goes with the context.
     while (g_main_context_iteration(context_, FALSE)) {
     }
+    g_main_loop_unref(loop_);
     g_main_context_unref(context_);
+  }
+  if (connection_) {
+    g_dbus_connection_close_sync(connection_, nullptr, nullptr);
+    g_object_unref(connection_);
+  }
+  for (const int fd : wake_) {
+    if (fd >= 0) close(fd);
   }
 }
 
@@ -257,35 +296,21 @@ std::optional<TDesktopLayout> TDisplayConfig::CurrentLayout(std::string* problem
   return LayoutFromDisplayState(reply, problem);
 }
 
-std::vector<int> TDisplayConfig::Descriptors() {
-  std::vector<int> fds;
-  if (!context_) return fds;
-  if (!g_main_context_acquire(context_)) return fds;
-  int priority = 0;
-  g_main_context_prepare(context_, &priority);
-  GPollFD polled[8];
-  int timeout_ms = -1;
-  const int count = std::min(g_main_context_query(context_, G_MAXINT, &timeout_ms, polled, 8), 8);
-  for (int i = 0; i < count; ++i) fds.push_back(polled[i].fd);
-  // Nothing is dispatched here; TakeMonitorsChanged does that.
-  g_main_context_check(context_, G_MAXINT, polled, 0);
-  g_main_context_release(context_);
-  return fds;
-}
-
 bool TDisplayConfig::TakeMonitorsChanged() {
-  if (context_) {
-    while (g_main_context_iteration(context_, FALSE)) {
+  if (wake_[0] >= 0) {
+    char buffer[64];
+    while (read(wake_[0], buffer, sizeof(buffer)) > 0) {
     }
   }
-  const bool changed = monitors_changed_;
-  monitors_changed_ = false;
-  return changed;
+  return monitors_changed_.exchange(false);
 }
 
 void TDisplayConfig::OnMonitorsChanged(GDBusConnection*, const char*, const char*, const char*, const char*,
                                        GVariant*, gpointer self) {
-  static_cast<TDisplayConfig*>(self)->monitors_changed_ = true;
+  auto* config = static_cast<TDisplayConfig*>(self);
+  config->monitors_changed_.store(true);
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t ignored = write(config->wake_[1], &byte, 1);
 }
 
 }  // namespace dayarc::platform::linux_desktop

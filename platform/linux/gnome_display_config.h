@@ -4,8 +4,10 @@
 
 #include <gio/gio.h>
 
+#include <atomic>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/platform.h"
@@ -38,8 +40,9 @@ inline constexpr const char* kCurrentStateType = "(ua((ssss)a(siiddada{sv})a{sv}
 std::optional<TDesktopLayout> LayoutFromDisplayState(GVariant* state, std::string* problem);
 
 // A connection of our own to the session bus that asks for the layout and
-// hears MonitorsChanged. Signals are served by a main context of our own
-// whose descriptors the wait watches; there is no thread of ours.
+// hears MonitorsChanged. The signal is served on a small thread of its own
+// (a GLib main loop of its own), which writes to a pipe that the wait
+// watches; the layout is asked from the caller's thread.
 class TDisplayConfig {
  public:
   // Connects to $DBUS_SESSION_BUS_ADDRESS, else $XDG_RUNTIME_DIR/bus; never
@@ -55,10 +58,10 @@ class TDisplayConfig {
   // Asks GetCurrentState (5 s at most); nullopt with why in *problem.
   std::optional<TDesktopLayout> CurrentLayout(std::string* problem);
 
-  // The descriptors that become readable when something for the main
-  // context arrived (a signal); none without a connection.
-  std::vector<int> Descriptors();
-  // Serves what arrived; whether MonitorsChanged came since the last call.
+  // The descriptor that becomes readable when MonitorsChanged came; -1
+  // without a connection.
+  int Descriptor() const { return wake_[0]; }
+  // Whether MonitorsChanged came since the last call.
   bool TakeMonitorsChanged();
 
  private:
@@ -66,9 +69,12 @@ class TDisplayConfig {
                                 gpointer self);
 
   GMainContext* context_ = nullptr;
+  GMainLoop* loop_ = nullptr;
   GDBusConnection* connection_ = nullptr;
   unsigned subscription_ = 0;
-  bool monitors_changed_ = false;
+  std::thread listener_;
+  std::atomic<bool> monitors_changed_{false};
+  int wake_[2] = {-1, -1};
   std::string problem_;
 };
 
