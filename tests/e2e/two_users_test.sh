@@ -8,7 +8,7 @@ set -u
 . "$(dirname "$0")/common.sh"
 dayarc=$1 root_tool=$2 compare=$3
 
-require setpriv xwd /usr/bin/python3
+require setpriv xwd xrestop /usr/bin/python3
 if [ "$(id -u)" != 0 ]; then
   [ -n "${CI:-}" ] && fail "needs root, to be another user"
   echo "SKIP: needs root, to be another user"
@@ -101,4 +101,34 @@ if [ -n "$made_private" ]; then
     fail "the refusal was not said exactly once: $(cat "$work/stdout" "$work/stderr")"
   [ "$("$root_tool" property _XROOTPMAP_ID)" = "$before" ] || fail "the root changed with a refused folder"
 fi
+
+# Both users' copies on one display, each with its own lock, taking turns
+# at the root: each frees its own frame before, so the server holds the
+# same number of clients and pixmaps however long they go on.
+mkdir -p "$work/temp"
+(cd "$work" && exec env TMPDIR="$work/temp" "$dayarc" >"$work/root.out" 2>"$work/root.err") &
+root_pid=$!
+pids+=($root_pid)
+wait_for 60 test -s "$work/temp/Wallpaper.bmp" || fail "root's copy wrote no file: $(cat "$work/root.err")"
+as_user env XDG_RUNTIME_DIR="$home/runtime" "$home/bin/dayarc" >"$work/stdout" 2>"$work/stderr" &
+pid=$!
+pids+=($pid)
+wait_for 60 test -s "$home/runtime/dayarc/Wallpaper.bmp" || fail "$user's copy wrote no file: $(cat "$work/stderr")"
+turn() {
+  local before
+  before=$("$root_tool" property _XROOTPMAP_ID)
+  kill -USR1 "$1"
+  wait_for 30 root_changed_from "$before" || fail "SIGUSR1 to $1 brought no new picture"
+}
+turn $root_pid
+turn $pid
+held=$(x_resources)
+for round in 1 2 3 4 5; do
+  turn $root_pid
+  turn $pid
+  [ "$(x_resources)" = "$held" ] || fail "round $round: clients, pixmaps $(x_resources), not $held"
+done
+echo "two users' copies taking turns: clients, pixmaps $held after every round"
+kill -TERM $pid $root_pid
+wait $pid $root_pid
 echo "PASS"
