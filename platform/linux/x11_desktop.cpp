@@ -141,11 +141,8 @@ class TX11Desktop final : public TDesktop {
                                    }}});
   }
   bool StopRequested() override { return PoliteStopRequested(); }
-  bool Lost() override {
-    if (!X11ConnectionLost(display_)) return false;
-    reporter_.Report("x11", "Lost the connection to the X server " + display_name_);
-    return true;
-  }
+  // The program says that the desktop is gone, once.
+  bool Lost() override { return X11ConnectionLost(display_); }
 
  private:
   // A lost connection ends the wait like a stop (Lost() says which it was);
@@ -343,7 +340,6 @@ class TX11Desktop final : public TDesktop {
 
   Display* display_;
   TReporter& reporter_;
-  std::string display_name_ = DisplayString(display_);
   std::string reason_;
   Window root_;
   Atom root_pixmap_atom_;

@@ -428,7 +428,7 @@ struct TOwnServer {
 // something: the wait returns at once, the binding says it is lost, asks
 // nothing more of the server, and the process goes on to its own exit path
 // instead of Xlib ending it.
-TEST(X11LostServer, EndsTheWaitAndIsReportedOnce) {
+TEST(X11LostServer, EndsTheWaitAndAsksNothingMore) {
   for (const bool asking : {false, true}) {
     SCOPED_TRACE(asking ? "the end found by a request" : "the end found by the wait");
     TOwnServer server = TOwnServer::Start("640x480x24");
@@ -461,9 +461,8 @@ TEST(X11LostServer, EndsTheWaitAndIsReportedOnce) {
     EXPECT_EQ(desktop->GetDesktopWallpaper(), "");
     EXPECT_EQ(desktop->Layout().Canvas, (TRect{0, 0, 640, 480})) << "the last layout known";
     EXPECT_TRUE(desktop->Lost());
-    ASSERT_EQ(reporter.Lines.size(), 2u);
-    EXPECT_EQ(reporter.Lines[0], reporter.Lines[1]) << "the sink shows it once; the binding says the same each time";
-    EXPECT_EQ(reporter.Lines[0], "x11: Lost the connection to the X server " + server.Display);
+    // The program says it, once; the binding stays quiet.
+    EXPECT_TRUE(reporter.Lines.empty()) << reporter.Lines.front();
     desktop.reset();
   }
 }
