@@ -12,6 +12,8 @@ packages=(
   libglib2.0-bin gsettings-desktop-schemas
   python3 procps xauth
   x11-xserver-utils xrestop
+  # The solar tests sweep every zone of the system's time-zone database.
+  tzdata
   # KDE Plasma for its end-to-end test: plasma-desktop brings the desktop
   # containment that plasma-workspace alone lacks.
   plasma-desktop plasma-workspace kactivitymanagerd openbox dbus-daemon libglib2.0-bin

@@ -54,9 +54,9 @@ class TX11Desktop final : public TDesktop {
     if (!ChannelTablesFor(visual)) {
       // A palette visual (8-bit PseudoColor) has no fixed colour masks to
       // put a true-colour frame in.
-      reporter_.Report("x11", "X server unusable: the screen's default visual has " +
+      reporter_.Report("x11", "X server unusable: its screen has no true-colour visual (an " +
                                   std::to_string(DefaultDepth(display_, DefaultScreen(display_))) +
-                                  " bits and a colour palette, not fixed colour masks; only the file is written");
+                                  "-bit PseudoColor palette?); the frame is only written to its file");
       frames_shown_ = false;
     }
     layout_ = X11RootLayout(display_);
@@ -76,7 +76,9 @@ class TX11Desktop final : public TDesktop {
   }
 
   void SetDesktopWallpaper(const std::string& value) override {
-    if (X11ConnectionLost(display_)) return;
+    // Where no frame can be shown the root was never changed: nothing to
+    // hand back either.
+    if (X11ConnectionLost(display_) || !frames_shown_) return;
     if (value.empty() || value == X11_DEFAULT_BACKGROUND) {
       Show(None, None, nullptr);
       return;
@@ -90,7 +92,6 @@ class TX11Desktop final : public TDesktop {
       }
       return;
     }
-    if (!frames_shown_) return;
     const PPixmap image = LoadBitmap(value);
     if (!image) return;
     const Pixmap pixmap = CreateRetainedPixmap(*image);
@@ -366,10 +367,10 @@ std::unique_ptr<TDesktop> CreateX11Desktop(TReporter& reporter, std::string reas
   Display* display = OpenX11Display(nullptr);
   if (!display) {
     const char* name = std::getenv("DISPLAY");
-    reporter.Report("x11", std::string("Cannot open the X display ") + (name && *name ? name : "(DISPLAY is not set)"));
+    reporter.Report("x11", std::string("Cannot open the X display \"") + (name ? name : "") +
+                               "\" (DISPLAY names no X server that lets us in)");
     return nullptr;
   }
-  reporter.Clear("x11");
   return std::make_unique<TX11Desktop>(display, reporter, std::move(reason));
 }
 
