@@ -98,7 +98,8 @@ std::optional<TDesktopLayout> LayoutFromDisplayState(GVariant* state, std::strin
   g_autoptr(GVariant) logical_monitors = g_variant_get_child_value(state, 2);
   g_autoptr(GVariant) properties = g_variant_get_child_value(state, 3);
   uint32_t layout_mode = 0;
-  const bool logical = g_variant_lookup(properties, "layout-mode", "u", &layout_mode) && layout_mode == kLogicalLayoutMode;
+  const bool logical =
+      g_variant_lookup(properties, "layout-mode", "u", &layout_mode) && layout_mode == kLogicalLayoutMode;
   const std::vector<TCurrentMode> modes = CurrentModes(monitors);
 
   struct TPlaced {
@@ -131,7 +132,8 @@ std::optional<TDesktopLayout> LayoutFromDisplayState(GVariant* state, std::strin
       if (!spec) break;
       const TMonitorSpec wanted = ReadSpec(spec);
       g_variant_unref(spec);
-      const auto hit = std::find_if(modes.begin(), modes.end(), [&](const TCurrentMode& m) { return m.Spec == wanted; });
+      const auto hit =
+          std::find_if(modes.begin(), modes.end(), [&](const TCurrentMode& m) { return m.Spec == wanted; });
       if (hit != modes.end()) mode = *hit;
     }
     if (!mode) continue;

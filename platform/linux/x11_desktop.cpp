@@ -35,8 +35,8 @@ constexpr int kLayoutSettleLimitMs = 2000;
 // connection of its own that is closed with RetainPermanent, the way
 // Esetroot does, so the picture outlives a killed process; once the next
 // one is shown the frame's pixmap is freed with XKillClient
-// (OurPixmapsToFree says when that is safe). A pixmap that is not ours, such as the user's to
-// be given back at exit, is never freed.
+// (OurPixmapsToFree says when that is safe). A pixmap that is not ours,
+// such as the user's to be given back at exit, is never freed.
 class TX11Desktop final : public TDesktop {
  public:
   TX11Desktop(Display* display, TReporter& reporter, std::string reason)

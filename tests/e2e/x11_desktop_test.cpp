@@ -181,7 +181,8 @@ TEST_F(X11DesktopTest, MonitorsSetWithXrandrAreListedAndWakeTheWait) {
   if (!Xrandr({"--listmonitors"})) GTEST_SKIP() << "xrandr is missing";
   const auto soon = [] { return std::chrono::system_clock::now() + std::chrono::milliseconds(300); };
   const auto later = [] { return std::chrono::system_clock::now() + std::chrono::seconds(60); };
-  const TRect root{0, 0, DisplayWidth(display_, DefaultScreen(display_)), DisplayHeight(display_, DefaultScreen(display_))};
+  const int screen = DefaultScreen(display_);
+  const TRect root{0, 0, DisplayWidth(display_, screen), DisplayHeight(display_, screen)};
   ASSERT_EQ(root, (TRect{0, 0, 1366, 768})) << "under_xvfb.sh starts a 1366x768 screen";
   EXPECT_EQ(desktop_->WaitUntil(soon()), TWake::Due);
 

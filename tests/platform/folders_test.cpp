@@ -60,7 +60,12 @@ TEST_F(FoldersTest, APrivateFolderIsMadeOrTakenAndAPlantedOneRefused) {
   } cases[] = {
       {"missing: made with mode 0700", [](const fs::path&) {}, ""},
       {"ours, 0700", [](const fs::path& p) { fs::create_directory(p); chmod(p.c_str(), 0700); }, ""},
-      {"ours, readable by others but not writable", [](const fs::path& p) { fs::create_directory(p); chmod(p.c_str(), 0755); }, ""},
+      {"ours, readable by others but not writable",
+       [](const fs::path& p) {
+         fs::create_directory(p);
+         chmod(p.c_str(), 0755);
+       },
+       ""},
       {"writable by everyone", [](const fs::path& p) { fs::create_directory(p); chmod(p.c_str(), 0777); },
        ": others may write to it (mode 0777)"},
       {"writable by the group", [](const fs::path& p) { fs::create_directory(p); chmod(p.c_str(), 0770); },

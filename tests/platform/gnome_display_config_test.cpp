@@ -51,7 +51,9 @@ std::string Mode(int width, int height, bool current) {
 }
 std::string Logical(int x, int y, double scale, int transform, bool primary, const std::vector<std::string>& on) {
   std::string specs;
-  for (const std::string& connector : on) specs += (specs.empty() ? "" : ", ") + ("('" + connector + "', 'V', 'P', 'S')");
+  for (const std::string& connector : on) {
+    specs += (specs.empty() ? "" : ", ") + ("('" + connector + "', 'V', 'P', 'S')");
+  }
   return "(" + std::to_string(x) + ", " + std::to_string(y) + ", " + std::to_string(scale) + ", uint32 " +
          std::to_string(transform) + ", " + (primary ? "true" : "false") + ", @a(ssss) [" + specs + "], @a{sv} {})";
 }
@@ -232,7 +234,8 @@ class TMutterStandIn {
       g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.UnknownMethod", method);
       return;
     }
-    g_dbus_method_invocation_return_value(invocation, g_variant_parse(nullptr, text.c_str(), nullptr, nullptr, nullptr));
+    g_dbus_method_invocation_return_value(invocation,
+                                          g_variant_parse(nullptr, text.c_str(), nullptr, nullptr, nullptr));
   }
 
   std::string state_;
@@ -292,7 +295,8 @@ class GnomeMonitorsTest : public ::testing::Test {
       if (std::getenv("CI")) FAIL() << "dbus-daemon is missing";
       GTEST_SKIP() << "dbus-daemon is missing";
     }
-    for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "GSETTINGS_BACKEND", "XDG_CONFIG_HOME", "GIO_USE_VFS"}) {
+    for (const char* name :
+         {"DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "GSETTINGS_BACKEND", "XDG_CONFIG_HOME", "GIO_USE_VFS"}) {
       const char* value = std::getenv(name);
       saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
     }
