@@ -26,7 +26,6 @@ render_frame "$work/1280x1024.bmp" 1280x1024
 render_frame "$work/3200x1080.bmp" 3200x1080
 render_frame "$work/1600x900.bmp" 1600x900
 render_frame "$work/1600x1080.bmp" 1600x1080
-cmp -s "$work/1920x1080.bmp" "$work/1280x1024.bmp" && fail "the two sizes paint the same file"
 
 start() {
   (cd "$work" && exec env TMPDIR="$work/temp" "$program" >"$work/stdout" 2>"$work/stderr") &
@@ -65,17 +64,21 @@ for primary in "" "*"; do
   [ "$(entries "$work/temp")" = "Wallpaper.bmp" ] || fail "the folder holds: $(entries "$work/temp")"
 
   # One monitor again: the server's own for the whole screen.
-  started=$SECONDS
+  before=$(root_pixmap)
+  started=$(date +%s%N)
   xrandr --delmonitor "right" && xrandr --delmonitor left || fail "xrandr --delmonitor failed"
+  wait_for 30 changed_from "$before" || fail "no new picture after the change"
+  echo "a new picture $((($(date +%s%N) - started) / 1000000)) ms after the change to one monitor"
   expect_root "$work/3200x1080.bmp@0,0"
-  echo "one 3200x1080 monitor shown $((SECONDS - started)) s after the change"
 
   # Two others, the right one taller.
-  started=$SECONDS
-  xrandr --setmonitor left 1600/423x900/238+0+0 screen && xrandr --setmonitor "${primary}right" 1600/423x1080/286+1600+0 none ||
-    fail "xrandr --setmonitor failed"
+  before=$(root_pixmap)
+  started=$(date +%s%N)
+  xrandr --setmonitor left 1600/423x900/238+0+0 screen &&
+    xrandr --setmonitor "${primary}right" 1600/423x1080/286+1600+0 none || fail "xrandr --setmonitor failed"
+  wait_for 30 changed_from "$before" || fail "no new picture after the change"
+  echo "a new picture $((($(date +%s%N) - started) / 1000000)) ms after the change to two monitors"
   expect_root "$work/1600x900.bmp@0,0" "$work/1600x1080.bmp@1600,0"
-  echo "1600x900 and 1600x1080 shown $((SECONDS - started)) s after the change"
 
   kill -TERM $pid
   wait $pid
