@@ -90,6 +90,14 @@ x_resources() {
     awk '/^[0-9]+ - / { clients++ } /^[[:space:]]*pixmaps *:/ { pixmaps += $3 } END { print clients + 0, pixmaps + 0 }'
 }
 
+# Whether the server's clients and pixmaps come to "$1" within a few
+# seconds: a frame's old pixmap goes a moment after the new one is shown,
+# while one left behind stays for good.
+x_resources_come_to() {
+  resources_are() { [ "$(x_resources)" = "$1" ]; }
+  wait_for 10 resources_are "$1"
+}
+
 # The program copied into a folder of its own, so that its Config.ini is
 # written there and not in the build tree.
 install_program() {

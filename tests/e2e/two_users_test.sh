@@ -122,11 +122,12 @@ turn() {
 }
 turn $root_pid
 turn $pid
+sleep 1
 held=$(x_resources)
 for round in 1 2 3 4 5; do
   turn $root_pid
   turn $pid
-  [ "$(x_resources)" = "$held" ] || fail "round $round: clients, pixmaps $(x_resources), not $held"
+  x_resources_come_to "$held" || fail "round $round: clients, pixmaps $(x_resources), not $held"
 done
 echo "two users' copies taking turns: clients, pixmaps $held after every round"
 kill -TERM $pid $root_pid

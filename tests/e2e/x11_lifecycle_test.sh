@@ -83,20 +83,21 @@ has_ended $pid && fail "the first copy ended"
 
 # Many frames: one retained pixmap and one client of ours, however many.
 next_frame
+sleep 1
 running=$(x_resources)
 for frame in 1 2 3 4 5 6 7 8; do
   next_frame
-  [ "$(x_resources)" = "$running" ] || fail "after frame $frame: clients, pixmaps $(x_resources), not $running"
+  x_resources_come_to "$running" || fail "after frame $frame: clients, pixmaps $(x_resources), not $running"
 done
 echo "after 9 frames: clients, pixmaps $(x_resources)"
 stop_politely TERM
-[ "$(x_resources)" = "$baseline" ] || fail "after the stop: clients, pixmaps $(x_resources), not $baseline"
+x_resources_come_to "$baseline" || fail "after the stop: clients, pixmaps $(x_resources), not $baseline"
 
 for signal in INT HUP; do
   start_and_wait
   next_frame
   stop_politely $signal
-  [ "$(x_resources)" = "$baseline" ] || fail "after SIG$signal: clients, pixmaps $(x_resources), not $baseline"
+  x_resources_come_to "$baseline" || fail "after SIG$signal: clients, pixmaps $(x_resources), not $baseline"
 done
 
 # Killed: the picture and the file stay; the next copy knows them as its
@@ -108,9 +109,9 @@ wait $pid 2>/dev/null
 [ "$(root_pixmap)" != "$user" ] || fail "the killed copy's picture went"
 start_and_wait
 next_frame
-[ "$(x_resources)" = "$running" ] || fail "after a restart: clients, pixmaps $(x_resources), not $running"
+x_resources_come_to "$running" || fail "after a restart: clients, pixmaps $(x_resources), not $running"
 stop_politely TERM
-[ "$(x_resources)" = "$baseline" ] || fail "after kill and restart: clients, pixmaps $(x_resources), not $baseline"
+x_resources_come_to "$baseline" || fail "after kill and restart: clients, pixmaps $(x_resources), not $baseline"
 
 # The X server dies under a running copy.
 start_and_wait
