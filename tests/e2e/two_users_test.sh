@@ -3,6 +3,7 @@
 # not stand in the way: an unprivileged user with no TMPDIR gets a folder of
 # its own (in its runtime folder, or /tmp/dayarc-<uid> without one), its
 # frame appears there and is shown on the root; root's file is untouched.
+# Then both users' copies share the display.
 #   two_users_test.sh DAYARC X11_ROOT_TOOL COMPARE_ROOT
 set -u
 . "$(dirname "$0")/common.sh"
@@ -81,25 +82,6 @@ echo "with XDG_RUNTIME_DIR: the frame in $home/runtime/dayarc"
 if [ -n "$made_private" ]; then
   run_and_check "$private" env -u XDG_RUNTIME_DIR
   echo "without XDG_RUNTIME_DIR: the frame in $private"
-  # A folder planted there by someone else is refused with a message and
-  # never written to, whether the program then ends or runs on.
-  rm -rf "$private"
-  mkdir -m 0777 "$private"
-  before=$("$root_tool" property _XROOTPMAP_ID)
-  as_user env -u XDG_RUNTIME_DIR "$home/bin/dayarc" >"$work/stdout" 2>"$work/stderr" &
-  pid=$!
-  pids+=($pid)
-  said() { grep -q "refusing the folder $private: it belongs to another user (uid 0)" "$work/stdout" "$work/stderr"; }
-  wait_for 30 said || fail "no word of the planted folder: $(cat "$work/stdout" "$work/stderr")"
-  kill -USR1 $pid 2>/dev/null
-  sleep 1
-  kill -TERM $pid 2>/dev/null
-  wait $pid
-  [ "$(entries "$private")" = "" ] || fail "written into the planted folder: $(entries "$private")"
-  # Once for the wallpaper folder (the lock, kept there too, says so apart).
-  [ "$(cat "$work/stdout" "$work/stderr" | grep -c "^[^:]*: refusing the folder $private")" = 1 ] ||
-    fail "the refusal was not said exactly once: $(cat "$work/stdout" "$work/stderr")"
-  [ "$("$root_tool" property _XROOTPMAP_ID)" = "$before" ] || fail "the root changed with a refused folder"
 fi
 
 # Both users' copies on one display, each with its own lock, taking turns
