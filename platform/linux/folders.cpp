@@ -54,10 +54,12 @@ TFolder RuntimeFolder() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (runtime && runtime[0] == '/') {
     const std::string path = std::string(runtime) + "/dayarc";
-    return {path, EnsurePrivateFolder(path)};
+    const std::string problem = EnsurePrivateFolder(path);
+    return {path, problem, !problem.empty()};
   }
   const std::string path = "/tmp/dayarc-" + std::to_string(geteuid());
-  return {path, EnsurePrivateFolder(path)};
+  const std::string problem = EnsurePrivateFolder(path);
+  return {path, problem, !problem.empty()};
 }
 
 }  // namespace linux_desktop
