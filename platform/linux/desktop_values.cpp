@@ -1,4 +1,7 @@
 // The texts the Linux bindings hand to X11 and GNOME, and read back.
+#include <unistd.h>
+
+#include <climits>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -93,6 +96,15 @@ std::optional<std::string> PercentDecode(std::string_view text) {
     i += 2;
   }
   return out;
+}
+
+std::string AbsolutePath(const std::string& path) {
+  if (path.starts_with('/')) return path;
+  char buffer[PATH_MAX];
+  if (!getcwd(buffer, sizeof(buffer))) return path;
+  std::string absolute = buffer;
+  if (!absolute.ends_with('/')) absolute += '/';
+  return absolute + path;
 }
 
 std::string FileUri(std::string_view absolute_path) { return "file://" + PercentEncode(absolute_path, "/"); }

@@ -35,15 +35,6 @@ void WriteGnomeKey(const char* key, const std::string& gvariant_text) {
   RunCommand({"gsettings", "set", kBackgroundSchema, key, gvariant_text}, nullptr);
 }
 
-std::string AbsolutePath(const std::string& path) {
-  if (path.starts_with('/')) return path;
-  char buffer[PATH_MAX];
-  if (!getcwd(buffer, sizeof(buffer))) return path;
-  std::string absolute = buffer;
-  if (!absolute.ends_with('/')) absolute += '/';
-  return absolute + path;
-}
-
 // org.gnome.desktop.background through gsettings. Each frame is set as a
 // fresh hard link of the bitmap file (FrameLinkPath), because GNOME keeps a
 // picture it has loaded under its URI; the link of the frame before is
