@@ -19,6 +19,7 @@ test_packages=(
   xvfb x11-apps x11-utils imagemagick xauth
   libglib2.0-bin gsettings-desktop-schemas
   python3 procps
+  x11-xserver-utils xrestop
   # The solar tests sweep every zone of the system's time-zone database.
   tzdata
   # KDE Plasma for its end-to-end test: plasma-desktop brings the desktop
