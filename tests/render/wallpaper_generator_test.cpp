@@ -8,6 +8,7 @@
 
 #include "assets/builtin_resources.h"
 #include "image/image_decoder.h"
+#include "image/resample.h"
 #include "image/resource_store.h"
 
 namespace dayarc {
@@ -61,7 +62,8 @@ TEST_F(WallpaperGeneratorTest, CreateScalesEveryImageForTheScreen) {
   EXPECT_EQ(SizeOf(g->NightClouds[0]), (TSize{345, 1080}));
   EXPECT_EQ(SizeOf(g->NightClouds[1]), (TSize{350, 1080}));
   EXPECT_EQ(SizeOf(g->NightClouds[2]), (TSize{295, 1080}));
-  EXPECT_EQ(SizeOf(g->CanvasTexture), (TSize{1920, 1279}));
+  // Of the 1920 x 1279 that cover the frame, the top 1080 rows are kept.
+  EXPECT_EQ(SizeOf(g->CanvasTexture), (TSize{1920, 1080}));
   EXPECT_EQ(g->CanvasTexture->format, FORMAT_RGB);
   EXPECT_EQ(SizeOf(g->Wallpaper), (TSize{1920, 1080}));
   EXPECT_EQ(g->Wallpaper->format, FORMAT_RGBA);
@@ -73,7 +75,7 @@ TEST_F(WallpaperGeneratorTest, CreateScalesEveryImageForTheScreen) {
 }
 
 // Other screens: the width-scaled landscape, the height-capped clouds and the
-// canvas that covers the frame.
+// canvas that covers the frame, of which the frame's own part is kept.
 TEST_F(WallpaperGeneratorTest, ScalingRulesOnOtherScreens) {
   struct Case {
     TSize screen;
@@ -93,9 +95,13 @@ TEST_F(WallpaperGeneratorTest, ScalingRulesOnOtherScreens) {
     g->Create(c.screen.w, c.screen.h);
     EXPECT_EQ(SizeOf(g->Landscape), c.landscape) << c.screen.w << "x" << c.screen.h;
     EXPECT_EQ(SizeOf(g->Clouds[2]), c.cloud3) << c.screen.w << "x" << c.screen.h;
-    EXPECT_EQ(SizeOf(g->CanvasTexture), c.canvas) << c.screen.w << "x" << c.screen.h;
-    EXPECT_GE(g->CanvasTexture->width, c.screen.w);
-    EXPECT_GE(g->CanvasTexture->height, c.screen.h);
+    ASSERT_EQ(SizeOf(g->CanvasTexture), c.screen) << c.screen.w << "x" << c.screen.h;
+    const PPixmap cover = ResamplePixmap(*LoadPixmap("CanvasTexture.jpg"), c.canvas.w, c.canvas.h);
+    bool same = true;
+    for (int32_t y = 0; y < c.screen.h && same; ++y) {
+      same = std::memcmp(g->CanvasTexture->PixelPtr(0, y), cover->PixelPtr(0, y), static_cast<std::size_t>(c.screen.w) * 3) == 0;
+    }
+    EXPECT_TRUE(same) << c.screen.w << "x" << c.screen.h << ": not the top-left part of the covering canvas";
   }
 }
 
@@ -139,8 +145,7 @@ TEST_F(WallpaperGeneratorTest, TinyFramesStillGetEveryImage) {
   EXPECT_EQ(SizeOf(g->Clouds[0]), (TSize{1, 3}));
   EXPECT_EQ(SizeOf(g->Sun), (TSize{1, 1}));
   EXPECT_EQ(SizeOf(g->Wallpaper), (TSize{5, 3}));
-  EXPECT_GE(g->CanvasTexture->width, 5);
-  EXPECT_GE(g->CanvasTexture->height, 3);
+  EXPECT_EQ(SizeOf(g->CanvasTexture), (TSize{5, 3}));
 }
 
 }  // namespace
