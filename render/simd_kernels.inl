@@ -24,24 +24,26 @@ static V::W WeightHigh(V::I w) { return V::HighLanes(V::Or(w, V::ShiftLeft16(w))
 
 // --- Day background --------------------------------------------------------
 
-// atan(z) for 0 <= z <= 1: Abramowitz and Stegun 4.4.49, error below 2e-8.
-static V::F AtanUnit(V::F z) {
-  const V::F z2 = V::MulF(z, z);
-  V::F p = V::SetF(0.0028662257f);
-  p = V::AddF(V::MulF(p, z2), V::SetF(-0.0161657367f));
-  p = V::AddF(V::MulF(p, z2), V::SetF(0.0429096138f));
-  p = V::AddF(V::MulF(p, z2), V::SetF(-0.0752896400f));
-  p = V::AddF(V::MulF(p, z2), V::SetF(0.1065626393f));
-  p = V::AddF(V::MulF(p, z2), V::SetF(-0.1420889944f));
-  p = V::AddF(V::MulF(p, z2), V::SetF(0.1999355085f));
-  p = V::AddF(V::MulF(p, z2), V::SetF(-0.3333314528f));
-  p = V::AddF(V::MulF(p, z2), V::SetF(1.0f));
-  return V::MulF(p, z);
+// atan(z) for 0 <= z <= 1: Abramowitz and Stegun 4.4.49, error below 2e-8,
+// the polynomial in z^2 evaluated by Estrin's scheme so that its
+// multiplications do not wait on one another.
+static inline __attribute__((always_inline)) V::F AtanUnit(V::F z) {
+  const V::F u = V::MulF(z, z);
+  const V::F u2 = V::MulF(u, u);
+  const V::F u4 = V::MulF(u2, u2);
+  const V::F p01 = V::AddF(V::SetF(1.0f), V::MulF(u, V::SetF(-0.3333314528f)));
+  const V::F p23 = V::AddF(V::SetF(0.1999355085f), V::MulF(u, V::SetF(-0.1420889944f)));
+  const V::F p45 = V::AddF(V::SetF(0.1065626393f), V::MulF(u, V::SetF(-0.0752896400f)));
+  const V::F p67 = V::AddF(V::SetF(0.0429096138f), V::MulF(u, V::SetF(-0.0161657367f)));
+  const V::F p03 = V::AddF(p01, V::MulF(u2, p23));
+  const V::F p47 = V::AddF(p45, V::MulF(u2, p67));
+  const V::F p08 = V::AddF(p03, V::MulF(u4, V::AddF(p47, V::MulF(u4, V::SetF(0.0028662257f)))));
+  return V::MulF(p08, z);
 }
 
 // The ray phase in degrees as the reference computes it, within
 // RAY_PHASE_ERROR_DEG, for pixels dx, dy (exact in float) from the sun.
-static V::F RayPhase(V::F dx, V::F dy) {
+static inline __attribute__((always_inline)) V::F RayPhase(V::F dx, V::F dy) {
   const V::F ax = V::AbsF(dx);
   const V::F ay = V::AbsF(dy);
   const V::F big = V::MaxF(ax, ay);
@@ -55,8 +57,19 @@ static V::F RayPhase(V::F dx, V::F dy) {
   const V::F degrees = V::AddF(V::MulF(angle, V::SetF(57.2957795131f)), V::SetF(360.0f));
   // fmod(a + 360, 36) for a + 360 in [180, 540]: a - 36 floor(a / 36), the
   // floor a truncation of a positive value.
-  const V::F sectors = V::FromI(V::TruncF(V::DivF(degrees, V::SetF(36.0f))));
+  // The quotient may come out one off right at a sector's end, where the
+  // phase is then just below 0 or just above 36: both lie in a gap.
+  const V::F sectors = V::FromI(V::TruncF(V::MulF(degrees, V::SetF(1.0f / 36.0f))));
   return V::SubF(degrees, V::MulF(sectors, V::SetF(36.0f)));
+}
+
+// d * 255 / r1 inside the inner radius; min((d - r1) * 255 / (r1 + r2), 255)
+// beyond it.
+static inline __attribute__((always_inline)) V::D SkyWeight(V::D d, V::D inside, V::D r1, V::D r12) {
+  const V::D d255 = V::SetD(255.0);
+  const V::D numerator = V::SelectD(inside, V::MulD(d, d255), V::MulD(V::SubD(d, r1), d255));
+  const V::D w = V::DivD(numerator, V::SelectD(inside, r1, r12));
+  return V::SelectD(inside, w, V::MinD(w, d255));
 }
 
 static void DayBackgroundRowFast(const TDayBackground& params, int32_t y, uint8_t* row) {
@@ -73,7 +86,6 @@ static void DayBackgroundRowFast(const TDayBackground& params, int32_t y, uint8_
   const V::F dyf = V::SetF(static_cast<float>(dy));
   const V::D r1 = V::SetD(params.r1);
   const V::D r12 = V::SetD(params.r1 + params.r2);
-  const V::D d255 = V::SetD(255.0);
   const V::W sky_at_sun = ColorLanes(0xFFFFFBCD);
   const V::W sky_inner = ColorLanes(0xFFFFDDCD);
   const V::W sky_beyond = ColorLanes(0xFFFFC8B2);
@@ -95,10 +107,10 @@ static void DayBackgroundRowFast(const TDayBackground& params, int32_t y, uint8_
     const V::D d_hi = V::SqrtD(V::AddD(V::MulD(dx_hi, dx_hi), dy2));
     const V::D in_lo = V::LessD(d_lo, r1);
     const V::D in_hi = V::LessD(d_hi, r1);
-    const V::D w_lo = V::SelectD(in_lo, V::DivD(V::MulD(d_lo, d255), r1),
-                                 V::MinD(V::DivD(V::MulD(V::SubD(d_lo, r1), d255), r12), d255));
-    const V::D w_hi = V::SelectD(in_hi, V::DivD(V::MulD(d_hi, d255), r1),
-                                 V::MinD(V::DivD(V::MulD(V::SubD(d_hi, r1), d255), r12), d255));
+    // One division a lane: the inner or the outer rule's numerator and
+    // divisor are chosen first, each formed as the reference forms it.
+    const V::D w_lo = SkyWeight(d_lo, in_lo, r1, r12);
+    const V::D w_hi = SkyWeight(d_hi, in_hi, r1, r12);
     const V::I sky_w = V::TruncD(w_lo, w_hi);
     const V::I inside = V::MaskD(in_lo, in_hi);
 
