@@ -16,7 +16,7 @@ for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.05; 
 mkdir -p "$work/tmp" "$work/home" "$work/run"
 chmod 700 "$work/run"
 start=$(date +%s%N)
-DISPLAY=":$display" TMPDIR="$work/tmp" HOME="$work/home" XDG_RUNTIME_DIR="$work/run" XDG_CURRENT_DESKTOP= \
+DISPLAY="${MEASURE_DISPLAY-:$display}" TMPDIR="$work/tmp" HOME="$work/home" XDG_RUNTIME_DIR="$work/run" XDG_CURRENT_DESKTOP= \
   "$program" >"$work/out.log" 2>&1 &
 pid=$!
 file=""

@@ -12,6 +12,7 @@ namespace dayarc {
 // themselves live with the other pixel loops in the kernel tables.
 int TWallpaperGenerator::DrawDayBackground() {
   TPixmap& frame = RequireFrame(*this, "DrawDayBackground");
+  RestoreImages(false);
   const TRenderKernels& kernels = RenderKernels();
   const TDayBackground params = DayBackgroundFor(ResW, SunX, SunY);
   for (int32_t y = 0; y < ResH; ++y) {
@@ -23,12 +24,14 @@ int TWallpaperGenerator::DrawDayBackground() {
 
 int TWallpaperGenerator::DrawDaySky() {
   TPixmap& frame = RequireFrame(*this, "DrawDaySky");
+  RestoreImages(false);
   for (const TLayerPlacement& layer : DaySkyPlacements(*this)) BlendPixmap(frame, *layer.image, layer.x, layer.y, 255);
   return 0;
 }
 
 int TWallpaperGenerator::DrawDayForeground() {
   TPixmap& frame = RequireFrame(*this, "DrawDayForeground");
+  RestoreImages(false);
   for (const TLayerPlacement& layer : DayForegroundPlacements(*this)) {
     BlendPixmap(frame, *layer.image, layer.x, layer.y, 255);
   }

@@ -16,11 +16,13 @@ int TWallpaperGenerator::GenerateFor(const TDayPhase& phase) {
   // before anything reads it, so the frame comes out the same.
   DayRatio = EffectiveDayRatio(phase);
   CalculateSunPosition();
-  if (IsNightScene(phase)) {
+  const bool night = IsNightScene(phase);
+  if (night) {
     GenerateNight();
   } else {
     GenerateDay();
   }
+  ReleaseImagesBeside(night, DayRatio);
   return 0;
 }
 
@@ -39,6 +41,7 @@ void RequireRgbaLayers(const TFramePlan& plan) {
 // DrawDaySky, DrawDayForeground and ApplyCanvasEffect one after the other.
 int TWallpaperGenerator::GenerateDay() {
   TPixmap& frame = RequireFrame(*this, "GenerateDay");
+  RestoreImages(false);
   TFramePlan plan;
   plan.day = DayBackgroundFor(ResW, SunX, SunY);
   plan.layers = DaySkyPlacements(*this);
@@ -51,6 +54,7 @@ int TWallpaperGenerator::GenerateDay() {
 
 int TWallpaperGenerator::GenerateNight() {
   TPixmap& frame = RequireFrame(*this, "GenerateNight");
+  RestoreImages(true);
   TFramePlan plan;
   plan.night = true;
   plan.night_sky = NightBackgroundFor(ResW, ResH, MoonX, MoonY, RequireImage(Moon, "DrawNightBackground", "Moon").width);

@@ -12,6 +12,7 @@ namespace dayarc {
 // around the moon.
 int TWallpaperGenerator::DrawNightBackground() {
   TPixmap& frame = RequireFrame(*this, "DrawNightBackground");
+  RestoreImages(true);
   const int64_t m = RequireImage(Moon, "DrawNightBackground", "Moon").width;
   const TRenderKernels& kernels = RenderKernels();
   const TNightBackground params = NightBackgroundFor(ResW, ResH, MoonX, MoonY, m);
@@ -24,6 +25,7 @@ int TWallpaperGenerator::DrawNightBackground() {
 
 int TWallpaperGenerator::DrawNightSky() {
   TPixmap& frame = RequireFrame(*this, "DrawNightSky");
+  RestoreImages(true);
   for (const TLayerPlacement& layer : NightSkyPlacements(*this)) {
     BlendPixmap(frame, *layer.image, layer.x, layer.y, 255);
   }
@@ -32,6 +34,7 @@ int TWallpaperGenerator::DrawNightSky() {
 
 int TWallpaperGenerator::DrawNightForeground() {
   TPixmap& frame = RequireFrame(*this, "DrawNightForeground");
+  RestoreImages(true);
   for (const TLayerPlacement& layer : NightForegroundPlacements(*this)) {
     BlendPixmap(frame, *layer.image, layer.x, layer.y, 255);
   }

@@ -1,6 +1,8 @@
 #include "render/wallpaper_generator.h"
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <exception>
 #include <stdexcept>
 #include <string>
@@ -61,42 +63,81 @@ PPixmap Scale(std::string_view name, TRowDecoder& rows, int32_t width, int32_t h
   }
 }
 
-// One image of Create: its field, its name and its scaling (0, the frame
-// height, or -1 for the canvas, which covers the frame).
+constexpr int32_t COVER_FRAME = -1;
+constexpr int32_t FRAME_HEIGHT = -2;
+
+// The images of Create, in its order: the field (an index for ImageField),
+// the name, the scaling (0, the frame height, or the canvas, which covers
+// the frame) and the scene that shows it.
 struct TImageJob {
-  PPixmap* field;
+  int field;
   const char* name;
-  int32_t target_height;
+  int32_t scaling;
+  int scene;  // 0 day, 1 night, 2 both
 };
 
-constexpr int32_t COVER_FRAME = -1;
+constexpr TImageJob IMAGE_JOBS[] = {
+    {0, "Day/Zadovaza.png", 0, 0},          {1, "Day/Sun.png", 0, 0},
+    {2, "Day/Landscape.png", 0, 0},         {3, "Day/DayCloud1.png", FRAME_HEIGHT, 0},
+    {4, "Day/DayCloud2.png", FRAME_HEIGHT, 0}, {5, "Day/DayCloud3.png", FRAME_HEIGHT, 0},
+    {6, "Night/Doze.png", 0, 1},            {7, "Night/Moon.png", 0, 1},
+    {8, "Night/LandscapeNight.png", 0, 1},  {9, "Night/Stars.png", 0, 1},
+    {10, "Night/FallingStar.png", 0, 1},    {11, "Night/NightCloud1.png", FRAME_HEIGHT, 1},
+    {12, "Night/NightCloud2.png", FRAME_HEIGHT, 1}, {13, "Night/NightCloud3.png", FRAME_HEIGHT, 1},
+    {14, "Night/Triangle.png", 0, 1},       {15, "CanvasTexture.jpg", COVER_FRAME, 2},
+};
+constexpr int IMAGE_COUNT = static_cast<int>(std::size(IMAGE_JOBS));
+
+// How close to sunset or sunrise, in day ratio, the next scene's images are
+// loaded ahead of the change (about a quarter of an hour on a day of twelve
+// hours).
+constexpr double SCENE_CHANGE_AHEAD = 0.01;
+
+void GiveBackFreedMemory() {
+#if defined(__GLIBC__)
+  // The decoders' buffers came and went on several threads' heaps, and
+  // images were let go; glibc keeps freed memory for reuse unless asked to
+  // give it back.
+  malloc_trim(0);
+#endif
+}
 
 }  // namespace
 
 PWallpaperGenerator TWallpaperGenerator::New() { return std::make_shared<TWallpaperGenerator>(); }
 
-TWallpaperGenerator* TWallpaperGenerator::Create(int32_t width, int32_t height) {
-  ResW = width;
-  ResH = height;
+PPixmap& TWallpaperGenerator::ImageField(int field) {
+  switch (field) {
+    case 0: return Zadovaza;
+    case 1: return Sun;
+    case 2: return Landscape;
+    case 3: return Clouds[0];
+    case 4: return Clouds[1];
+    case 5: return Clouds[2];
+    case 6: return Doze;
+    case 7: return Moon;
+    case 8: return LandscapeNight;
+    case 9: return Stars;
+    case 10: return FallingStar;
+    case 11: return NightClouds[0];
+    case 12: return NightClouds[1];
+    case 13: return NightClouds[2];
+    case 14: return Triangle;
+    default: return CanvasTexture;
+  }
+}
 
-  std::vector<TImageJob> jobs = {
-      {&Zadovaza, "Day/Zadovaza.png", 0},
-      {&Sun, "Day/Sun.png", 0},
-      {&Landscape, "Day/Landscape.png", 0},
-      {&Clouds[0], "Day/DayCloud1.png", height},
-      {&Clouds[1], "Day/DayCloud2.png", height},
-      {&Clouds[2], "Day/DayCloud3.png", height},
-      {&Doze, "Night/Doze.png", 0},
-      {&Moon, "Night/Moon.png", 0},
-      {&LandscapeNight, "Night/LandscapeNight.png", 0},
-      {&Stars, "Night/Stars.png", 0},
-      {&FallingStar, "Night/FallingStar.png", 0},
-      {&NightClouds[0], "Night/NightCloud1.png", height},
-      {&NightClouds[1], "Night/NightCloud2.png", height},
-      {&NightClouds[2], "Night/NightCloud3.png", height},
-      {&Triangle, "Night/Triangle.png", 0},
-      {&CanvasTexture, "CanvasTexture.jpg", COVER_FRAME},
-  };
+void TWallpaperGenerator::LoadImages(bool day, bool night, bool only_released) {
+  std::vector<TImageJob> jobs;
+  for (const TImageJob& job : IMAGE_JOBS) {
+    if ((job.scene == 0 && !day) || (job.scene == 1 && !night)) continue;
+    if (only_released) {
+      const TLoadedImage& held = loaded_[static_cast<std::size_t>(job.field)];
+      if (held.image != nullptr || ImageField(job.field) != nullptr) continue;
+    }
+    jobs.push_back(job);
+  }
+  if (jobs.empty()) return;
   // The images are independent: they are decoded on the paint threads, the
   // largest first so that the last to start are the quick ones.
   auto size_of = [](const TImageJob& job) {
@@ -105,13 +146,16 @@ TWallpaperGenerator* TWallpaperGenerator::Create(int32_t width, int32_t height) 
   };
   std::stable_sort(jobs.begin(), jobs.end(),
                    [&](const TImageJob& a, const TImageJob& b) { return size_of(a) > size_of(b); });
+  const int32_t width = ResW;
+  const int32_t height = ResH;
   std::vector<PPixmap> results(jobs.size());
   std::vector<std::exception_ptr> errors(jobs.size());
   RunBands(static_cast<int32_t>(jobs.size()), [&](int32_t index) {
     const TImageJob& job = jobs[static_cast<std::size_t>(index)];
     try {
-      if (job.target_height != COVER_FRAME) {
-        results[static_cast<std::size_t>(index)] = LoadPixmapScaled(job.name, job.target_height);
+      if (job.scaling != COVER_FRAME) {
+        results[static_cast<std::size_t>(index)] =
+            LoadPixmapScaled(job.name, job.scaling == FRAME_HEIGHT ? height : job.scaling);
         return;
       }
       // The canvas covers the whole frame with its aspect kept; the canvas
@@ -133,33 +177,65 @@ TWallpaperGenerator* TWallpaperGenerator::Create(int32_t width, int32_t height) 
       errors[static_cast<std::size_t>(index)] = std::current_exception();
     }
   });
-  // The first failure in the order of the list above, as a serial Create
-  // would have met it.
+  // The first failure in Create's order, as loading one image after the
+  // other would have met it.
+  int first_failed = IMAGE_COUNT;
   std::exception_ptr first;
-  std::size_t first_rank = jobs.size();
   for (std::size_t i = 0; i < jobs.size(); ++i) {
-    *jobs[i].field = results[i];
-  }
-  const PPixmap* order[] = {&Zadovaza,       &Sun,   &Landscape,   &Clouds[0],      &Clouds[1],      &Clouds[2],
-                            &Doze,           &Moon,  &LandscapeNight, &Stars,      &FallingStar,    &NightClouds[0],
-                            &NightClouds[1], &NightClouds[2], &Triangle, &CanvasTexture};
-  for (std::size_t i = 0; i < jobs.size(); ++i) {
-    if (!errors[i]) continue;
-    const std::size_t rank = static_cast<std::size_t>(std::find(std::begin(order), std::end(order), jobs[i].field) - std::begin(order));
-    if (rank < first_rank) {
-      first_rank = rank;
+    if (errors[i] && jobs[i].field < first_failed) {
+      first_failed = jobs[i].field;
       first = errors[i];
     }
   }
   if (first) std::rethrow_exception(first);
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    ImageField(jobs[i].field) = results[i];
+    loaded_[static_cast<std::size_t>(jobs[i].field)] = {jobs[i].field, results[i].get()};
+  }
+}
 
+TWallpaperGenerator* TWallpaperGenerator::Create(int32_t width, int32_t height) {
+  ResW = width;
+  ResH = height;
+  loaded_.assign(IMAGE_COUNT, TLoadedImage{0, nullptr});
+  for (int i = 0; i < IMAGE_COUNT; ++i) loaded_[static_cast<std::size_t>(i)].field = i;
+  LoadImages(true, true, false);
   Wallpaper = TPixmap::Create(width, height, FORMAT_RGBA, 4);
-#if defined(__GLIBC__)
-  // The decoders' buffers came and went on several threads' heaps; glibc
-  // keeps freed memory for reuse unless asked to give it back.
-  malloc_trim(0);
-#endif
+  GiveBackFreedMemory();
   return this;
+}
+
+void TWallpaperGenerator::RestoreImages(bool night) {
+  if (loaded_.empty()) return;
+  LoadImages(!night, night, true);
+}
+
+void TWallpaperGenerator::ReleaseImagesBeside(bool night, double ratio) {
+  if (loaded_.empty()) return;
+  const bool near_change = ratio < SCENE_CHANGE_AHEAD || ratio > 1 - SCENE_CHANGE_AHEAD ||
+                           std::fabs(ratio - 0.5) < SCENE_CHANGE_AHEAD;
+  if (near_change) {
+    LoadImages(true, true, true);
+    return;
+  }
+  bool released = false;
+  for (const TImageJob& job : IMAGE_JOBS) {
+    if (job.scene == 2 || (job.scene == 1) == night) continue;
+    TLoadedImage& held = loaded_[static_cast<std::size_t>(job.field)];
+    PPixmap& field = ImageField(job.field);
+    // An image set by hand stays.
+    if (held.image == nullptr || field.get() != held.image) continue;
+    field.reset();
+    held.image = nullptr;
+    released = true;
+  }
+  if (released) GiveBackFreedMemory();
+}
+
+int32_t TWallpaperGenerator::HeldImageCount() const {
+  int32_t count = 0;
+  for (const TLoadedImage& held : loaded_) count += held.image != nullptr;
+  return count;
 }
 
 PPixmap TWallpaperGenerator::LoadPixmapScaled(std::string_view name, int32_t targetHeight) const {

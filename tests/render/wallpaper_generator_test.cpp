@@ -10,6 +10,7 @@
 #include "image/image_decoder.h"
 #include "image/resample.h"
 #include "image/resource_store.h"
+#include "solar/solar_clock.h"
 
 namespace dayarc {
 namespace {
@@ -146,6 +147,55 @@ TEST_F(WallpaperGeneratorTest, TinyFramesStillGetEveryImage) {
   EXPECT_EQ(SizeOf(g->Sun), (TSize{1, 1}));
   EXPECT_EQ(SizeOf(g->Wallpaper), (TSize{5, 3}));
   EXPECT_EQ(SizeOf(g->CanvasTexture), (TSize{5, 3}));
+}
+
+TDayPhase AtRatio(double ratio) {
+  TDayPhase phase;
+  phase.Ratio = ratio;
+  return phase;
+}
+
+// The images of the scene not shown are let go after a frame, loaded again
+// for the first frame that needs them, and kept both a little before the
+// scene changes; frames come out as those of a generator that keeps all.
+TEST_F(WallpaperGeneratorTest, HoldsTheImagesOfTheSceneShownAndTheNextNearTheChange) {
+  const PWallpaperGenerator g = TWallpaperGenerator::New();
+  g->Create(64, 36);
+  EXPECT_EQ(g->HeldImageCount(), 16);
+
+  const struct {
+    double ratio;
+    bool day_set, night_set;
+  } steps[] = {
+      {0.2, true, false}, {0.7, false, true}, {0.495, true, true}, {0.505, true, true},
+      {0.75, false, true}, {0.3, true, false}, {0.995, true, true},
+  };
+  for (const auto& step : steps) {
+    // A new generator, which still holds every image, paints the same frame.
+    const PWallpaperGenerator keeping = TWallpaperGenerator::New();
+    keeping->Create(64, 36);
+    ASSERT_EQ(keeping->GenerateFor(AtRatio(step.ratio)), 0);
+    ASSERT_EQ(g->GenerateFor(AtRatio(step.ratio)), 0);
+    EXPECT_EQ(std::memcmp(g->Wallpaper->pixels, keeping->Wallpaper->pixels, g->Wallpaper->capacity), 0) << step.ratio;
+    EXPECT_EQ(g->Sun != nullptr && g->Clouds[2] != nullptr, step.day_set) << step.ratio;
+    EXPECT_EQ(g->Moon != nullptr && g->NightClouds[0] != nullptr, step.night_set) << step.ratio;
+    EXPECT_EQ(g->HeldImageCount(), 1 + (step.day_set ? 6 : 0) + (step.night_set ? 9 : 0)) << step.ratio;
+    EXPECT_NE(g->CanvasTexture, nullptr);
+  }
+}
+
+TEST_F(WallpaperGeneratorTest, AnImageSetByHandIsNeitherLetGoNorReplaced) {
+  const PWallpaperGenerator g = TWallpaperGenerator::New();
+  g->Create(64, 36);
+  const PPixmap stars = TPixmap::Create(3, 3, FORMAT_RGBA, 4);
+  stars->ClearPixels(0xFF102030);
+  g->Stars = stars;
+  g->GenerateFor(AtRatio(0.2));
+  EXPECT_EQ(g->Stars, stars);
+  EXPECT_EQ(g->Moon, nullptr);
+  g->GenerateFor(AtRatio(0.7));
+  EXPECT_EQ(g->Stars, stars);
+  EXPECT_NE(g->Moon, nullptr);
 }
 
 }  // namespace
