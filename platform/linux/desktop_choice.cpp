@@ -1,4 +1,5 @@
-// Which desktop binding serves this session.
+#include "platform/linux/desktop_choice.h"
+
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -7,42 +8,148 @@
 #include "platform/linux/linux_desktop.h"
 #include "platform/linux/no_desktop.h"
 #include "platform/linux/x11_desktop.h"
-#include "platform/platform.h"
+
+namespace dayarc::platform::linux_desktop {
+namespace {
+
+std::string Variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? std::string(value) : std::string();
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+std::optional<std::string> ProbeX11(const TSessionEnvironment& env) {
+  if (!env.Display.empty()) return "DISPLAY is set and no known desktop is named";
+  return std::nullopt;
+}
+
+std::optional<std::string> ProbeNone(const TSessionEnvironment&) {
+  return std::string("no desktop and no X display found");
+}
+
+std::unique_ptr<TDesktop> CreateNone(TReporter&, std::string reason) {
+  return std::make_unique<TNoDesktop>(std::move(reason));
+}
+
+}  // namespace
+
+TSessionEnvironment TSessionEnvironment::FromProcess() {
+  TSessionEnvironment env;
+  env.CurrentDesktop = Variable("XDG_CURRENT_DESKTOP");
+  env.SessionDesktop = Variable("XDG_SESSION_DESKTOP");
+  env.DesktopSession = Variable("DESKTOP_SESSION");
+  env.Display = Variable("DISPLAY");
+  env.WaylandDisplay = Variable("WAYLAND_DISPLAY");
+  env.SwaySocket = Variable("SWAYSOCK");
+  env.Forced = Variable("DAYARC_DESKTOP");
+  return env;
+}
+
+std::vector<std::string> DesktopNames(const TSessionEnvironment& env) {
+  std::vector<std::string> names;
+  std::string_view list = env.CurrentDesktop;
+  while (!list.empty()) {
+    const std::size_t colon = list.find(':');
+    const std::string entry = Lower(std::string(list.substr(0, colon)));
+    if (!entry.empty()) names.push_back(entry);
+    if (colon == std::string_view::npos) break;
+    list.remove_prefix(colon + 1);
+  }
+  for (const std::string* other : {&env.SessionDesktop, &env.DesktopSession}) {
+    if (other->empty()) continue;
+    // DESKTOP_SESSION may be a path to the session file.
+    std::string name = *other;
+    if (const std::size_t slash = name.rfind('/'); slash != std::string::npos) name = name.substr(slash + 1);
+    if (!name.empty()) names.push_back(Lower(name));
+  }
+  return names;
+}
+
+const std::vector<TBinding>& Bindings() {
+  static const std::vector<TBinding> table = {
+      {"gnome", {"gnome", "gnome-classic", "ubuntu", "budgie", "budgie-desktop"}, nullptr, CreateGnomeDesktop},
+      {"x11", {}, ProbeX11, CreateX11Desktop},
+      {"none", {}, ProbeNone, CreateNone},
+  };
+  return table;
+}
+
+TChoice ChooseBinding(const TSessionEnvironment& env, const std::vector<TBinding>& table) {
+  TChoice choice;
+  if (!env.Forced.empty()) {
+    std::string_view list = env.Forced;
+    while (!list.empty()) {
+      const std::size_t comma = list.find(',');
+      const std::string wanted = Lower(std::string(list.substr(0, comma)));
+      for (const TBinding& binding : table) {
+        if (wanted == binding.Name) {
+          choice.Binding = &binding;
+          choice.Reason = "DAYARC_DESKTOP=" + env.Forced;
+          return choice;
+        }
+      }
+      if (comma == std::string_view::npos) break;
+      list.remove_prefix(comma + 1);
+    }
+    std::string known;
+    for (const TBinding& binding : table) known += (known.empty() ? "" : ", ") + std::string(binding.Name);
+    choice.Error = "DAYARC_DESKTOP=" + env.Forced + " names no desktop binding; known: " + known;
+    return choice;
+  }
+  for (const std::string& name : DesktopNames(env)) {
+    for (const TBinding& binding : table) {
+      for (const std::string& served : binding.DesktopNames) {
+        if (name == served) {
+          choice.Binding = &binding;
+          choice.Reason = "the session names " + name;
+          return choice;
+        }
+      }
+    }
+  }
+  for (const TBinding& binding : table) {
+    if (!binding.Probe) continue;
+    if (std::optional<std::string> why = binding.Probe(env)) {
+      choice.Binding = &binding;
+      choice.Reason = std::move(*why);
+      return choice;
+    }
+  }
+  return choice;
+}
+
+}  // namespace dayarc::platform::linux_desktop
 
 namespace dayarc::platform {
-namespace linux_desktop {
-
-bool NamesGnome(std::string_view current_desktop) {
-  while (true) {
-    const std::size_t colon = current_desktop.find(':');
-    if (EqualsIgnoringCase(current_desktop.substr(0, colon), "gnome")) return true;
-    if (colon == std::string_view::npos) return false;
-    current_desktop.remove_prefix(colon + 1);
-  }
-}
-
-TDesktopKind ChooseDesktopKind(const char* display, const char* current_desktop) {
-  if (current_desktop && NamesGnome(current_desktop)) return TDesktopKind::Gnome;
-  if (display && *display) return TDesktopKind::X11;
-  return TDesktopKind::Plain;
-}
-
-}  // namespace linux_desktop
 
 std::unique_ptr<TDesktop> CreateDesktop(TReporter& reporter) {
   using namespace linux_desktop;
-  switch (ChooseDesktopKind(std::getenv("DISPLAY"), std::getenv("XDG_CURRENT_DESKTOP"))) {
-    case TDesktopKind::Gnome:
-      return CreateGnomeDesktop(reporter, "XDG_CURRENT_DESKTOP names GNOME");
-    case TDesktopKind::X11:
-      if (std::unique_ptr<TDesktop> x11 = CreateX11Desktop(reporter, "DISPLAY is set")) return x11;
-      reporter.Report("desktop", std::string("Cannot open the X display \"") + std::getenv("DISPLAY") +
-                                     "\": the wallpaper is only written to its file");
-      return std::make_unique<TNoDesktop>("the X display could not be opened");
-    case TDesktopKind::Plain:
-      break;
+  const TSessionEnvironment env = TSessionEnvironment::FromProcess();
+  const std::vector<TBinding>& table = Bindings();
+  const TChoice choice = ChooseBinding(env, table);
+  if (!choice.Binding) {
+    reporter.Report("desktop", choice.Error);
+    return nullptr;
   }
-  return std::make_unique<TNoDesktop>("neither DISPLAY nor a known desktop is set");
+  // A binding that cannot start gives way to the next one that applies.
+  std::string reason = choice.Reason;
+  for (auto row = table.begin() + (choice.Binding - table.data()); row != table.end(); ++row) {
+    if (row != table.begin() + (choice.Binding - table.data())) {
+      const std::optional<std::string> why = row->Probe ? row->Probe(env) : std::nullopt;
+      if (!why) continue;
+      reason = *why;
+    }
+    if (std::unique_ptr<TDesktop> desktop = row->Create(reporter, reason)) return desktop;
+    reporter.Report("desktop-fallback", std::string("The ") + row->Name +
+                                            " desktop binding could not start; trying the next one");
+  }
+  return std::make_unique<TNoDesktop>("every other binding failed to start");
 }
 
 }  // namespace dayarc::platform

@@ -11,17 +11,7 @@
 
 namespace dayarc::platform::linux_desktop {
 
-enum class TDesktopKind { Gnome, X11, Plain };
-
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);
-
-// Whether the colon-separated XDG_CURRENT_DESKTOP list names GNOME, in any
-// case.
-bool NamesGnome(std::string_view current_desktop);
-
-// GNOME first: it paints its own background over the X root window, also
-// in an X11 session. Then X11 when DISPLAY is set. Null means unset.
-TDesktopKind ChooseDesktopKind(const char* display, const char* current_desktop);
 
 // "file://" and the absolute path with every byte but A-Z a-z 0-9 - . _ ~ /
 // percent-encoded.

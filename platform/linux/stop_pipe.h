@@ -6,5 +6,7 @@ namespace dayarc::platform::linux_desktop {
 // -1 until InstallStopRequests ran.
 int StopPipeReadEnd();
 void DrainStopPipe();
+// Whether SIGUSR1 asked for a frame since the last call.
+bool TakeFrameRequest();
 
 }  // namespace dayarc::platform::linux_desktop

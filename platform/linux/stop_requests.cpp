@@ -17,11 +17,16 @@ namespace dayarc::platform {
 namespace {
 
 std::atomic<bool> stop_requested{false};
+std::atomic<bool> frame_requested{false};
 int stop_pipe[2] = {-1, -1};
 
-extern "C" void NoteStopSignal(int) {
+extern "C" void NoteStopSignal(int signal_number) {
   const int saved = errno;
-  stop_requested.store(true);
+  if (signal_number == SIGUSR1) {
+    frame_requested.store(true);
+  } else {
+    stop_requested.store(true);
+  }
   if (stop_pipe[1] >= 0) {
     const char byte = 1;
     [[maybe_unused]] const ssize_t ignored = write(stop_pipe[1], &byte, 1);
@@ -34,6 +39,8 @@ extern "C" void NoteStopSignal(int) {
 namespace linux_desktop {
 
 int StopPipeReadEnd() { return stop_pipe[0]; }
+
+bool TakeFrameRequest() { return frame_requested.exchange(false); }
 
 void DrainStopPipe() {
   if (stop_pipe[0] < 0) return;
@@ -52,7 +59,8 @@ void InstallStopRequests() {
   action.sa_handler = NoteStopSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal_number, &action, nullptr);
+  // SIGUSR1 asks for a new frame now.
+  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP, SIGUSR1}) sigaction(signal_number, &action, nullptr);
 }
 
 bool PoliteStopRequested() { return stop_requested.load(); }

@@ -66,6 +66,7 @@ bool ZoneChanged(int fd) {
 
 TWake WaitForWake(std::chrono::system_clock::time_point deadline, const std::vector<TWatchedDescriptor>& watched) {
   if (PoliteStopRequested()) return TWake::Stop;
+  if (TakeFrameRequest()) return TWake::Due;
   const int64_t suspended_before = SuspendedNs();
   const int64_t deadline_ns =
       std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch()).count();
@@ -123,6 +124,7 @@ TWake WaitForWake(std::chrono::system_clock::time_point deadline, const std::vec
       return TWake::Due;
     }
     if (fds[1].revents) DrainStopPipe();
+    if (TakeFrameRequest()) return TWake::Due;
     if (fds[2].revents && ZoneChanged(zone)) return TWake::ClockChanged;
     for (std::size_t i = 0; i < watched.size(); ++i) {
       if (!fds[3 + i].revents) continue;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/desktop_choice.h"
 #include "platform/linux/linux_desktop.h"
 
 namespace dayarc::platform::linux_desktop {
@@ -18,31 +19,52 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(ChooseDesktopKind, GnomeWinsThenX11ThenNothing) {
+TEST(ChooseBinding, TheFirstDesktopNamedThenX11ThenNothing) {
   const struct {
     const char* display;
     const char* current_desktop;
-    TDesktopKind expected;
+    const char* session_desktop;
+    const char* expected;
   } cases[] = {
-      {":0", "GNOME", TDesktopKind::Gnome},
-      {nullptr, "GNOME", TDesktopKind::Gnome},  // Wayland without XWayland
-      {":0", "ubuntu:GNOME", TDesktopKind::Gnome},
-      {":0", "gnome-classic:gnome", TDesktopKind::Gnome},
-      {":0", "GNOME-Flashback:GNOME", TDesktopKind::Gnome},
-      {":0", "GNOME-Flashback", TDesktopKind::X11},
-      {":0", "XFCE", TDesktopKind::X11},
-      {":0", "KDE:", TDesktopKind::X11},
-      {":0", nullptr, TDesktopKind::X11},
-      {"", "XFCE", TDesktopKind::Plain},
-      {nullptr, nullptr, TDesktopKind::Plain},
-      {nullptr, "", TDesktopKind::Plain},
-      {nullptr, "MYGNOME", TDesktopKind::Plain},
+      {":0", "GNOME", "", "gnome"},
+      {"", "GNOME", "", "gnome"},  // Wayland without XWayland
+      {":0", "ubuntu:GNOME", "", "gnome"},
+      {":0", "gnome-classic:gnome", "", "gnome"},
+      {":0", "GNOME-Flashback:GNOME", "", "gnome"},
+      {":0", "", "gnome", "gnome"},
+      {":0", "GNOME-Flashback", "", "x11"},
+      {":0", "KDE:", "", "x11"},
+      {":0", "", "", "x11"},
+      {"", "", "", "none"},
+      {"", "MYGNOME", "", "none"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ChooseDesktopKind(c.display, c.current_desktop), c.expected)
-        << "DISPLAY=" << (c.display ? c.display : "(unset)")
-        << " XDG_CURRENT_DESKTOP=" << (c.current_desktop ? c.current_desktop : "(unset)");
+    TSessionEnvironment env;
+    env.Display = c.display;
+    env.CurrentDesktop = c.current_desktop;
+    env.SessionDesktop = c.session_desktop;
+    const TChoice choice = ChooseBinding(env, Bindings());
+    ASSERT_NE(choice.Binding, nullptr) << c.current_desktop;
+    EXPECT_STREQ(choice.Binding->Name, c.expected)
+        << "DISPLAY=" << c.display << " XDG_CURRENT_DESKTOP=" << c.current_desktop;
   }
+}
+
+TEST(ChooseBinding, DayarcDesktopForcesABindingAndAnUnknownNameIsAnError) {
+  TSessionEnvironment env;
+  env.Display = ":0";
+  env.CurrentDesktop = "GNOME";
+  env.Forced = "nosuch,X11";
+  TChoice choice = ChooseBinding(env, Bindings());
+  ASSERT_NE(choice.Binding, nullptr);
+  EXPECT_STREQ(choice.Binding->Name, "x11");
+  EXPECT_EQ(choice.Reason, "DAYARC_DESKTOP=nosuch,X11");
+
+  env.Forced = "nosuch";
+  choice = ChooseBinding(env, Bindings());
+  EXPECT_EQ(choice.Binding, nullptr);
+  EXPECT_NE(choice.Error.find("DAYARC_DESKTOP=nosuch names no desktop binding"), std::string::npos) << choice.Error;
+  EXPECT_NE(choice.Error.find("gnome"), std::string::npos) << choice.Error;
 }
 
 TEST(FileUri, PercentEncodesAllButUnreservedBytesAndSlashes) {
