@@ -14,7 +14,8 @@ int TWallpaperGenerator::DrawDayBackground() {
   TPixmap& frame = RequireFrame(*this, "DrawDayBackground");
   RestoreImages(false);
   const TRenderKernels& kernels = RenderKernels();
-  const TDayBackground params = DayBackgroundFor(ResW, SunX, SunY);
+  // The glow keeps its size around the sun on a frame wider than 2.4:1.
+  const TDayBackground params = DayBackgroundFor(ResW, RequireScaleWidth(*this, "DrawDayBackground"), SunX, SunY);
   for (int32_t y = 0; y < ResH; ++y) {
     kernels.DayBackgroundRow(params, y, frame.PixelPtr(0, y));
     PollMessages();

@@ -43,7 +43,7 @@ int TWallpaperGenerator::GenerateDay() {
   TPixmap& frame = RequireFrame(*this, "GenerateDay");
   RestoreImages(false);
   TFramePlan plan;
-  plan.day = DayBackgroundFor(ResW, SunX, SunY);
+  plan.day = DayBackgroundFor(ResW, RequireScaleWidth(*this, "DrawDayBackground"), SunX, SunY);
   plan.layers = DaySkyPlacements(*this);
   for (const TLayerPlacement& layer : DayForegroundPlacements(*this)) plan.layers.push_back(layer);
   plan.canvas = &RequireCanvas(*this);
@@ -57,7 +57,8 @@ int TWallpaperGenerator::GenerateNight() {
   RestoreImages(true);
   TFramePlan plan;
   plan.night = true;
-  plan.night_sky = NightBackgroundFor(ResW, ResH, MoonX, MoonY, RequireImage(Moon, "DrawNightBackground", "Moon").width);
+  plan.night_sky = NightBackgroundFor(ResW, ResH, RequireScaleWidth(*this, "DrawNightBackground"), MoonX, MoonY,
+                                      RequireImage(Moon, "DrawNightBackground", "Moon").width);
   plan.layers = NightSkyPlacements(*this);
   for (const TLayerPlacement& layer : NightForegroundPlacements(*this)) plan.layers.push_back(layer);
   plan.canvas = &RequireCanvas(*this);

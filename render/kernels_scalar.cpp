@@ -72,8 +72,7 @@ TColor DayBackgroundPixel(const TDayBackground& params, int32_t x, int32_t y) {
   } else {
     sky = Blend(SKY_AT_INNER_RADIUS, SKY_BEYOND, static_cast<uint32_t>(std::min((d - r1) * 255 / (r1 + r2), 255.0)));
   }
-  const uint32_t ray =
-      DayRayWeight(static_cast<int64_t>(x) - params.sun_x, static_cast<int64_t>(y) - params.sun_y);
+  const uint32_t ray = DayRayWeight(static_cast<int64_t>(x) - params.sun_x, static_cast<int64_t>(y) - params.sun_y);
   return Blend(sky, RAY_LIGHT, ray);
 }
 
@@ -127,25 +126,25 @@ void CanvasRgbRunReference(uint8_t* p, const uint8_t* t, int32_t count) {
   }
 }
 
-TDayBackground DayBackgroundFor(int32_t width, int32_t sun_x, int32_t sun_y) {
+TDayBackground DayBackgroundFor(int32_t width, int32_t scale_width, int32_t sun_x, int32_t sun_y) {
   TDayBackground params;
   params.width = width;
   params.sun_x = sun_x;
   params.sun_y = sun_y;
-  const double W = width;
+  const double W = scale_width;
   params.r1 = 1000 * W / 1680;
   params.r2 = 1500 * W / 1680;
   return params;
 }
 
-TNightBackground NightBackgroundFor(int32_t width, int32_t height, int32_t moon_x, int32_t moon_y,
+TNightBackground NightBackgroundFor(int32_t width, int32_t height, int32_t scale_width, int32_t moon_x, int32_t moon_y,
                                     int64_t moon_width) {
   TNightBackground params;
   params.width = width;
   params.height = height;
   params.moon_x = moon_x;
   params.moon_y = moon_y;
-  params.haze_width = (2 * int64_t{width}) / 5;
+  params.haze_width = (2 * int64_t{scale_width}) / 5;
   params.moon_width = moon_width;
   params.haze.resize(static_cast<std::size_t>(std::max(width, 0)));
   for (int32_t x = 0; x < width; ++x) {

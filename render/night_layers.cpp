@@ -15,7 +15,10 @@ int TWallpaperGenerator::DrawNightBackground() {
   RestoreImages(true);
   const int64_t m = RequireImage(Moon, "DrawNightBackground", "Moon").width;
   const TRenderKernels& kernels = RenderKernels();
-  const TNightBackground params = NightBackgroundFor(ResW, ResH, MoonX, MoonY, m);
+  // Beyond 2.4:1 the haze keeps the width it has at 2.4:1, so the right end
+  // of the sky looks as it does there.
+  const TNightBackground params =
+      NightBackgroundFor(ResW, ResH, RequireScaleWidth(*this, "DrawNightBackground"), MoonX, MoonY, m);
   for (int32_t y = 0; y < ResH; ++y) {
     kernels.NightBackgroundRow(params, y, frame.PixelPtr(0, y));
     PollMessages();

@@ -85,9 +85,11 @@ void FillScalarKernels(TRenderKernels& table);
 void FillSse2Kernels(TRenderKernels& table);
 void FillAvx2Kernels(TRenderKernels& table);
 
-// The parameter tables of one frame.
-TDayBackground DayBackgroundFor(int32_t width, int32_t sun_x, int32_t sun_y);
-TNightBackground NightBackgroundFor(int32_t width, int32_t height, int32_t moon_x, int32_t moon_y, int64_t moon_width);
+// The parameter tables of one frame; scale_width sizes the glow and the
+// haze (the generator's ScaleW).
+TDayBackground DayBackgroundFor(int32_t width, int32_t scale_width, int32_t sun_x, int32_t sun_y);
+TNightBackground NightBackgroundFor(int32_t width, int32_t height, int32_t scale_width, int32_t moon_x,
+                                    int32_t moon_y, int64_t moon_width);
 
 // The reference per-pixel pieces that the fast rows fall back to where
 // their own arithmetic cannot promise the same result. They live in the

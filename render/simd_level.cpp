@@ -48,7 +48,8 @@ std::once_flag active_chosen;
 
 void ChooseActiveLevel() {
   const TSimdChoice choice = ChooseSimdLevel(SupportedSimdLevel(), std::getenv("DAYARC_SIMD"));
-  if (!choice.error.empty()) std::fprintf(stderr, "dayarc: %.*s\n", static_cast<int>(choice.error.size()), choice.error.data());
+  if (!choice.error.empty())
+    std::fprintf(stderr, "dayarc: %.*s\n", static_cast<int>(choice.error.size()), choice.error.data());
   active_level = choice.level;
 }
 

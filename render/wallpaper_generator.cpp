@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 #include <exception>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -15,19 +15,20 @@
 #include "image/resample.h"
 #include "image/row_decoder.h"
 #include "render/paint_threads.h"
+#include "render/wide_frame.h"
 
 namespace dayarc {
 namespace {
 
 // The size an image gets on the screen: targetHeight 0 scales with the
-// screen width; otherwise the height is capped at targetHeight, never
+// scale width; otherwise the height is capped at targetHeight, never
 // enlarged.
 struct TScaledSize {
   int32_t width;
   int32_t height;
 };
 
-TScaledSize ScaledSize(int64_t w, int64_t h, int32_t screen_width, int32_t targetHeight) {
+TScaledSize ScaledSize(int64_t w, int64_t h, int32_t scale_width, int32_t targetHeight) {
   int64_t w2;
   int64_t h2;
   if (targetHeight != 0) {
@@ -36,9 +37,9 @@ TScaledSize ScaledSize(int64_t w, int64_t h, int32_t screen_width, int32_t targe
     // all; one column keeps the image, and the frame, well defined.
     w2 = std::max<int64_t>(w * h2 / h, 1);
   } else {
-    // size * ResW / 2048 rounded up, in integers.
-    w2 = (w * screen_width - 1) / TWallpaperGenerator::RENDER_WIDTH + 1;
-    h2 = (h * screen_width - 1) / TWallpaperGenerator::RENDER_WIDTH + 1;
+    // size * scale width / 2048 rounded up, in integers.
+    w2 = (w * scale_width - 1) / TWallpaperGenerator::RENDER_WIDTH + 1;
+    h2 = (h * scale_width - 1) / TWallpaperGenerator::RENDER_WIDTH + 1;
   }
   return {static_cast<int32_t>(w2), static_cast<int32_t>(h2)};
 }
@@ -63,6 +64,9 @@ PPixmap Scale(std::string_view name, TRowDecoder& rows, int32_t width, int32_t h
   }
 }
 
+// The star lattice has ten columns 143 pixels apart at the drawing width.
+constexpr int64_t STAR_LATTICE_PERIOD = 10 * 143;
+
 constexpr int32_t COVER_FRAME = -1;
 constexpr int32_t FRAME_HEIGHT = -2;
 
@@ -77,14 +81,22 @@ struct TImageJob {
 };
 
 constexpr TImageJob IMAGE_JOBS[] = {
-    {0, "Day/Zadovaza.png", 0, 0},          {1, "Day/Sun.png", 0, 0},
-    {2, "Day/Landscape.png", 0, 0},         {3, "Day/DayCloud1.png", FRAME_HEIGHT, 0},
-    {4, "Day/DayCloud2.png", FRAME_HEIGHT, 0}, {5, "Day/DayCloud3.png", FRAME_HEIGHT, 0},
-    {6, "Night/Doze.png", 0, 1},            {7, "Night/Moon.png", 0, 1},
-    {8, "Night/LandscapeNight.png", 0, 1},  {9, "Night/Stars.png", 0, 1},
-    {10, "Night/FallingStar.png", 0, 1},    {11, "Night/NightCloud1.png", FRAME_HEIGHT, 1},
-    {12, "Night/NightCloud2.png", FRAME_HEIGHT, 1}, {13, "Night/NightCloud3.png", FRAME_HEIGHT, 1},
-    {14, "Night/Triangle.png", 0, 1},       {15, "CanvasTexture.jpg", COVER_FRAME, 2},
+    {0, "Day/Zadovaza.png", 0, 0},
+    {1, "Day/Sun.png", 0, 0},
+    {2, "Day/Landscape.png", 0, 0},
+    {3, "Day/DayCloud1.png", FRAME_HEIGHT, 0},
+    {4, "Day/DayCloud2.png", FRAME_HEIGHT, 0},
+    {5, "Day/DayCloud3.png", FRAME_HEIGHT, 0},
+    {6, "Night/Doze.png", 0, 1},
+    {7, "Night/Moon.png", 0, 1},
+    {8, "Night/LandscapeNight.png", 0, 1},
+    {9, "Night/Stars.png", 0, 1},
+    {10, "Night/FallingStar.png", 0, 1},
+    {11, "Night/NightCloud1.png", FRAME_HEIGHT, 1},
+    {12, "Night/NightCloud2.png", FRAME_HEIGHT, 1},
+    {13, "Night/NightCloud3.png", FRAME_HEIGHT, 1},
+    {14, "Night/Triangle.png", 0, 1},
+    {15, "CanvasTexture.jpg", COVER_FRAME, 2},
 };
 constexpr int IMAGE_COUNT = static_cast<int>(std::size(IMAGE_JOBS));
 
@@ -108,22 +120,38 @@ PWallpaperGenerator TWallpaperGenerator::New() { return std::make_shared<TWallpa
 
 PPixmap& TWallpaperGenerator::ImageField(int field) {
   switch (field) {
-    case 0: return Zadovaza;
-    case 1: return Sun;
-    case 2: return Landscape;
-    case 3: return Clouds[0];
-    case 4: return Clouds[1];
-    case 5: return Clouds[2];
-    case 6: return Doze;
-    case 7: return Moon;
-    case 8: return LandscapeNight;
-    case 9: return Stars;
-    case 10: return FallingStar;
-    case 11: return NightClouds[0];
-    case 12: return NightClouds[1];
-    case 13: return NightClouds[2];
-    case 14: return Triangle;
-    default: return CanvasTexture;
+    case 0:
+      return Zadovaza;
+    case 1:
+      return Sun;
+    case 2:
+      return Landscape;
+    case 3:
+      return Clouds[0];
+    case 4:
+      return Clouds[1];
+    case 5:
+      return Clouds[2];
+    case 6:
+      return Doze;
+    case 7:
+      return Moon;
+    case 8:
+      return LandscapeNight;
+    case 9:
+      return Stars;
+    case 10:
+      return FallingStar;
+    case 11:
+      return NightClouds[0];
+    case 12:
+      return NightClouds[1];
+    case 13:
+      return NightClouds[2];
+    case 14:
+      return Triangle;
+    default:
+      return CanvasTexture;
   }
 }
 
@@ -148,31 +176,36 @@ void TWallpaperGenerator::LoadImages(bool day, bool night, bool only_released) {
                    [&](const TImageJob& a, const TImageJob& b) { return size_of(a) > size_of(b); });
   const int32_t width = ResW;
   const int32_t height = ResH;
+  const int32_t scene_width = ScaleW;
   std::vector<PPixmap> results(jobs.size());
   std::vector<std::exception_ptr> errors(jobs.size());
   RunBands(static_cast<int32_t>(jobs.size()), [&](int32_t index) {
     const TImageJob& job = jobs[static_cast<std::size_t>(index)];
+    PPixmap& result = results[static_cast<std::size_t>(index)];
     try {
       if (job.scaling != COVER_FRAME) {
-        results[static_cast<std::size_t>(index)] =
-            LoadPixmapScaled(job.name, job.scaling == FRAME_HEIGHT ? height : job.scaling);
-        return;
-      }
-      // The canvas covers the whole frame with its aspect kept; the canvas
-      // effect uses its top-left width x height pixels, so only those are
-      // kept, and the photograph's rows below them are never decoded.
-      const std::unique_ptr<TRowDecoder> rows = OpenImage(job.name);
-      const int32_t tw = rows->Width();
-      const int32_t th = rows->Height();
-      int32_t cover_width = width;
-      int32_t cover_height = height;
-      if (static_cast<double>(width) / tw > static_cast<double>(height) / th) {
-        cover_height = static_cast<int32_t>(static_cast<int64_t>(th) * width / tw);
+        result = LoadPixmapScaled(job.name, job.scaling == FRAME_HEIGHT ? height : job.scaling);
       } else {
-        cover_width = static_cast<int32_t>(static_cast<int64_t>(tw) * height / th);
+        // The canvas covers the whole frame (beyond 2.4:1 the scene's part
+        // of it) with its aspect kept; the canvas effect uses its top-left
+        // width x height pixels, so only those are kept, and the
+        // photograph's rows below them are never decoded.
+        const std::unique_ptr<TRowDecoder> rows = OpenImage(job.name);
+        const int32_t tw = rows->Width();
+        const int32_t th = rows->Height();
+        int32_t cover_width = scene_width;
+        int32_t cover_height = height;
+        if (static_cast<double>(scene_width) / tw > static_cast<double>(height) / th) {
+          cover_height = static_cast<int32_t>(static_cast<int64_t>(th) * scene_width / tw);
+        } else {
+          cover_width = static_cast<int32_t>(static_cast<int64_t>(tw) * height / th);
+        }
+        result = Scale(job.name, *rows, cover_width, cover_height, std::min(width, cover_width),
+                       std::min(height, cover_height));
       }
-      results[static_cast<std::size_t>(index)] = Scale(job.name, *rows, cover_width, cover_height,
-                                                       std::min(width, cover_width), std::min(height, cover_height));
+      if (scene_width < width) {
+        if (PPixmap wide = ComposeWide(job.field, *result)) result = std::move(wide);
+      }
     } catch (...) {
       errors[static_cast<std::size_t>(index)] = std::current_exception();
     }
@@ -194,9 +227,33 @@ void TWallpaperGenerator::LoadImages(bool day, bool night, bool only_released) {
   }
 }
 
+// Beyond 2.4:1: the 2.4:1 scene in the middle of the frame, the landscapes
+// and the canvas continued in mirrored copies to both edges, the star
+// lattice repeated at its own spacing. Each image then covers the frame in
+// one piece, so the layers blend it as on any other frame, and what Create
+// keeps grows with the frame's area: every image is scaled by the frame's
+// height. Other images are kept as they are.
+PPixmap TWallpaperGenerator::ComposeWide(int field, const TPixmap& image) const {
+  switch (field) {
+    case 2:  // Landscape
+    case 8:  // LandscapeNight
+      return MirrorTiled(image, ResW, image.height, SceneX);
+    case 9: {  // Stars
+      const auto period = static_cast<int32_t>((STAR_LATTICE_PERIOD * ScaleW + RENDER_WIDTH / 2) / RENDER_WIDTH);
+      return RepeatedLattice(image, ResW, ScaleW, period, ResH - 10);
+    }
+    case 15:  // CanvasTexture; only its top ResH rows are ever read
+      return MirrorTiled(image, ResW, ResH, SceneX);
+    default:
+      return nullptr;
+  }
+}
+
 TWallpaperGenerator* TWallpaperGenerator::Create(int32_t width, int32_t height) {
   ResW = width;
   ResH = height;
+  ScaleW = SceneWidthFor(width, height);
+  SceneX = SceneLeftFor(width, height);
   loaded_.assign(IMAGE_COUNT, TLoadedImage{0, nullptr});
   for (int i = 0; i < IMAGE_COUNT; ++i) loaded_[static_cast<std::size_t>(i)].field = i;
   LoadImages(true, true, false);
@@ -212,8 +269,8 @@ void TWallpaperGenerator::RestoreImages(bool night) {
 
 void TWallpaperGenerator::ReleaseImagesBeside(bool night, double ratio) {
   if (loaded_.empty()) return;
-  const bool near_change = ratio < SCENE_CHANGE_AHEAD || ratio > 1 - SCENE_CHANGE_AHEAD ||
-                           std::fabs(ratio - 0.5) < SCENE_CHANGE_AHEAD;
+  const bool near_change =
+      ratio < SCENE_CHANGE_AHEAD || ratio > 1 - SCENE_CHANGE_AHEAD || std::fabs(ratio - 0.5) < SCENE_CHANGE_AHEAD;
   if (near_change) {
     LoadImages(true, true, true);
     return;
@@ -240,7 +297,7 @@ int32_t TWallpaperGenerator::HeldImageCount() const {
 
 PPixmap TWallpaperGenerator::LoadPixmapScaled(std::string_view name, int32_t targetHeight) const {
   const std::unique_ptr<TRowDecoder> rows = OpenImage(name);
-  const TScaledSize size = ScaledSize(rows->Width(), rows->Height(), ResW, targetHeight);
+  const TScaledSize size = ScaledSize(rows->Width(), rows->Height(), ScaleW, targetHeight);
   return Scale(name, *rows, size.width, size.height, size.width, size.height);
 }
 

@@ -26,6 +26,12 @@ class TWallpaperGenerator {
 
   int32_t ResW = 0;
   int32_t ResH = 0;
+  // The frame width the layer images are scaled for, and the column where
+  // their scene starts: ResW and 0 up to 2.4:1; on a wider frame those of a
+  // 2.4:1 frame of the same height, its scene centred (render/wide_frame.h).
+  // Set by Create; every layer, and every faster form of one, reads them here.
+  int32_t ScaleW = 0;
+  int32_t SceneX = 0;
   PPixmap Doze;
   PPixmap Moon;
   PPixmap LandscapeNight;
@@ -52,9 +58,9 @@ class TWallpaperGenerator {
   // creates the frame; returns the generator itself.
   TWallpaperGenerator* Create(int32_t width, int32_t height);
 
-  // The named built-in image, resampled: targetHeight 0 scales with the
-  // screen width; otherwise the height is capped at targetHeight, never
-  // enlarged.
+  // The named built-in image, resampled: targetHeight 0 scales with
+  // ScaleW (the screen width up to 2.4:1); otherwise the height is
+  // capped at targetHeight, never enlarged.
   PPixmap LoadPixmapScaled(std::string_view name, int32_t targetHeight) const;
 
   // One complete frame in Wallpaper for the current moment, at the place
@@ -96,6 +102,9 @@ class TWallpaperGenerator {
   // Loads the images of the sets given (Create: all of them) on the paint
   // threads; with only_released, only those let go earlier.
   void LoadImages(bool day, bool night, bool only_released);
+  // An image of a frame wider than 2.4:1 as the layers use it; nullptr
+  // for those that stay as they are.
+  PPixmap ComposeWide(int field, const TPixmap& image) const;
   // Before painting: the images the scene needs are there again.
   void RestoreImages(bool night);
   // After painting: the set the next frames do not need is let go.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/linux/gnome_desktop.h"
+#include "platform/linux/kde_desktop.h"
 #include "platform/linux/linux_desktop.h"
 #include "platform/linux/no_desktop.h"
 #include "platform/linux/x11_desktop.h"
@@ -74,6 +75,7 @@ std::vector<std::string> DesktopNames(const TSessionEnvironment& env) {
 const std::vector<TBinding>& Bindings() {
   static const std::vector<TBinding> table = {
       {"gnome", {"gnome", "gnome-classic", "ubuntu", "budgie", "budgie-desktop"}, nullptr, CreateGnomeDesktop},
+      {"kde", {"kde", "plasma", "plasmawayland"}, nullptr, CreateKdeDesktop},
       {"x11", {}, ProbeX11, CreateX11Desktop},
       {"none", {}, ProbeNone, CreateNone},
   };

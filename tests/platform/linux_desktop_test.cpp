@@ -33,7 +33,7 @@ TEST(ChooseBinding, TheFirstDesktopNamedThenX11ThenNothing) {
       {":0", "GNOME-Flashback:GNOME", "", "gnome"},
       {":0", "", "gnome", "gnome"},
       {":0", "GNOME-Flashback", "", "x11"},
-      {":0", "KDE:", "", "x11"},
+      {":0", "KDE:", "", "kde"},
       {":0", "", "", "x11"},
       {"", "", "", "none"},
       {"", "MYGNOME", "", "none"},

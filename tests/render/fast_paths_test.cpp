@@ -150,21 +150,32 @@ struct TRowCase {
 };
 
 const TRowCase ROW_CASES[] = {
-    {1, 1, 0, 0},         {7, 5, 3, 2},         {33, 17, -5, 40},    {67, 3, 66, 1},
-    {1001, 777, 500, 200}, {1001, 777, -862, 1845}, {1920, 40, 960, 20}, {2000, 9, 1999, -3000},
-    {64, 64, 4194304, 5}, {64, 64, 5, -4194304}, {64, 8, INT32_MIN, INT32_MAX},
+    {1, 1, 0, 0},
+    {7, 5, 3, 2},
+    {33, 17, -5, 40},
+    {67, 3, 66, 1},
+    {1001, 777, 500, 200},
+    {1001, 777, -862, 1845},
+    {1920, 40, 960, 20},
+    {2000, 9, 1999, -3000},
+    {64, 64, 4194304, 5},
+    {64, 64, 5, -4194304},
+    {64, 8, INT32_MIN, INT32_MAX},
 };
 
 TEST_P(KernelTest, DayBackgroundRowsAroundTheSun) {
   for (const TRowCase& c : ROW_CASES) {
-    const TDayBackground params = DayBackgroundFor(c.width, c.body_x, c.body_y);
-    std::vector<uint8_t> expected(4 * static_cast<std::size_t>(c.width));
-    std::vector<uint8_t> actual(expected.size());
-    for (int32_t y = 0; y < c.height; ++y) {
-      Reference().DayBackgroundRow(params, y, expected.data());
-      Fast().DayBackgroundRow(params, y, actual.data());
-      ASSERT_EQ(actual, expected) << c.width << "x" << c.height << " sun (" << c.body_x << ", " << c.body_y
-                                  << ") row " << y;
+    // A frame wider than 2.4:1 sizes its glow by a narrower width.
+    for (const int32_t scale_width : {c.width, (c.width + 2) / 3}) {
+      const TDayBackground params = DayBackgroundFor(c.width, scale_width, c.body_x, c.body_y);
+      std::vector<uint8_t> expected(4 * static_cast<std::size_t>(c.width));
+      std::vector<uint8_t> actual(expected.size());
+      for (int32_t y = 0; y < c.height; ++y) {
+        Reference().DayBackgroundRow(params, y, expected.data());
+        Fast().DayBackgroundRow(params, y, actual.data());
+        ASSERT_EQ(actual, expected) << c.width << "x" << c.height << " sun (" << c.body_x << ", " << c.body_y
+                                    << ") glow for " << scale_width << ", row " << y;
+      }
     }
   }
 }
@@ -172,14 +183,16 @@ TEST_P(KernelTest, DayBackgroundRowsAroundTheSun) {
 TEST_P(KernelTest, NightBackgroundRowsAroundTheMoon) {
   for (const int64_t moon_width : {int64_t{0}, int64_t{1}, int64_t{2}, int64_t{256}, int64_t{273}}) {
     for (const TRowCase& c : ROW_CASES) {
-      const TNightBackground params = NightBackgroundFor(c.width, c.height, c.body_x, c.body_y, moon_width);
+      const int32_t scale_width = moon_width == 2 ? (c.width + 2) / 3 : c.width;
+      const TNightBackground params =
+          NightBackgroundFor(c.width, c.height, scale_width, c.body_x, c.body_y, moon_width);
       std::vector<uint8_t> expected(4 * static_cast<std::size_t>(c.width));
       std::vector<uint8_t> actual(expected.size());
       for (int32_t y = 0; y < c.height; ++y) {
         Reference().NightBackgroundRow(params, y, expected.data());
         Fast().NightBackgroundRow(params, y, actual.data());
-        ASSERT_EQ(actual, expected) << c.width << "x" << c.height << " moon (" << c.body_x << ", " << c.body_y
-                                    << ") " << moon_width << " wide, row " << y;
+        ASSERT_EQ(actual, expected) << c.width << "x" << c.height << " moon (" << c.body_x << ", " << c.body_y << ") "
+                                    << moon_width << " wide, row " << y;
       }
     }
   }
@@ -220,8 +233,10 @@ std::vector<TDayPhase> AllPhases() {
 }
 
 std::string Describe(const TDayPhase& phase) {
-  const char* cycle = phase.Cycle == TSunCycle::Normal ? "ratio" : (phase.Cycle == TSunCycle::PolarDay ? "polar day" : "polar night");
-  return std::string(cycle) + " " + std::to_string(phase.Cycle == TSunCycle::Normal ? phase.Ratio : phase.SolarDayFraction);
+  const char* cycle =
+      phase.Cycle == TSunCycle::Normal ? "ratio" : (phase.Cycle == TSunCycle::PolarDay ? "polar day" : "polar night");
+  return std::string(cycle) + " " +
+         std::to_string(phase.Cycle == TSunCycle::Normal ? phase.Ratio : phase.SolarDayFraction);
 }
 
 // Generators and the reference frames, made once for all levels: the
@@ -318,14 +333,20 @@ TEST_P(FrameTest, ScreenSizes) {
   ExpectFramesMatch({3840, 2160, {Ratio(0.1), Ratio(0.8)}});
 }
 
+// Beyond 2.4:1 the images are scaled by the height and continued in
+// mirrored copies; the fast forms follow.
+TEST_P(FrameTest, WideFrames) {
+  ExpectFramesMatch({3840, 1080, {Ratio(0.0), Ratio(0.25), Ratio(0.6), Ratio(0.999999)}});
+  ExpectFramesMatch({301, 40, AllPhases()});
+}
+
 std::string FrameName(const ::testing::TestParamInfo<std::tuple<TSimdLevel, int>>& info) {
   return std::string(SimdLevelName(std::get<0>(info.param))) + "_" + std::to_string(std::get<1>(info.param)) +
          "_threads";
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, FrameTest,
-                         ::testing::Combine(::testing::ValuesIn(ALL_SIMD_LEVELS), ::testing::Values(1, 3)),
-                         FrameName);
+                         ::testing::Combine(::testing::ValuesIn(ALL_SIMD_LEVELS), ::testing::Values(1, 3)), FrameName);
 
 // --- Choices and threads -----------------------------------------------------
 
@@ -336,10 +357,10 @@ TEST(SimdChoiceTest, TheCapLowersTheLevelAndNeverRaisesIt) {
     TSimdLevel expected;
     bool error;
   } cases[] = {
-      {TSimdLevel::Avx2, nullptr, TSimdLevel::Avx2, false},  {TSimdLevel::Avx2, "", TSimdLevel::Avx2, false},
-      {TSimdLevel::Avx2, "sse2", TSimdLevel::Sse2, false},   {TSimdLevel::Avx2, "scalar", TSimdLevel::Scalar, false},
-      {TSimdLevel::Sse2, "avx2", TSimdLevel::Sse2, false},   {TSimdLevel::Scalar, "avx2", TSimdLevel::Scalar, false},
-      {TSimdLevel::Avx2, "AVX2", TSimdLevel::Avx2, true},    {TSimdLevel::Sse2, "neon", TSimdLevel::Sse2, true},
+      {TSimdLevel::Avx2, nullptr, TSimdLevel::Avx2, false}, {TSimdLevel::Avx2, "", TSimdLevel::Avx2, false},
+      {TSimdLevel::Avx2, "sse2", TSimdLevel::Sse2, false},  {TSimdLevel::Avx2, "scalar", TSimdLevel::Scalar, false},
+      {TSimdLevel::Sse2, "avx2", TSimdLevel::Sse2, false},  {TSimdLevel::Scalar, "avx2", TSimdLevel::Scalar, false},
+      {TSimdLevel::Avx2, "AVX2", TSimdLevel::Avx2, true},   {TSimdLevel::Sse2, "neon", TSimdLevel::Sse2, true},
   };
   for (const auto& c : cases) {
     const TSimdChoice choice = ChooseSimdLevel(c.supported, c.cap);
@@ -360,8 +381,8 @@ TEST(PaintThreadsTest, ChoiceFollowsTheHardwareUpToACap) {
     int expected;
     bool error;
   } cases[] = {
-      {0, nullptr, 1, false}, {1, nullptr, 1, false}, {4, nullptr, 4, false},  {32, nullptr, 8, false},
-      {4, "1", 1, false},     {4, "12", 12, false},   {4, "0", 4, true},       {4, "65", 4, true},
+      {0, nullptr, 1, false}, {1, nullptr, 1, false}, {4, nullptr, 4, false}, {32, nullptr, 8, false},
+      {4, "1", 1, false},     {4, "12", 12, false},   {4, "0", 4, true},      {4, "65", 4, true},
       {4, "three", 4, true},  {4, "2x", 4, true},     {4, "", 4, false},
   };
   for (const auto& c : cases) {
