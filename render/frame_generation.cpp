@@ -28,7 +28,7 @@ int TWallpaperGenerator::GenerateFor(const TDayPhase& phase) {
 
 namespace {
 
-void RequireRgbaLayers(const TFramePlan& plan) {
+void RequireRgbaLayers(const TPaintPlan& plan) {
   for (const TLayerPlacement& layer : plan.layers) {
     if (layer.image->format != FORMAT_RGBA) throw std::invalid_argument("BlendPixmap blends RGBA images only");
   }
@@ -42,7 +42,7 @@ void RequireRgbaLayers(const TFramePlan& plan) {
 int TWallpaperGenerator::GenerateDay() {
   TPixmap& frame = RequireFrame(*this, "GenerateDay");
   RestoreImages(false);
-  TFramePlan plan;
+  TPaintPlan plan;
   plan.day = DayBackgroundFor(ResW, RequireScaleWidth(*this, "DrawDayBackground"), SunX, SunY);
   plan.layers = DaySkyPlacements(*this);
   for (const TLayerPlacement& layer : DayForegroundPlacements(*this)) plan.layers.push_back(layer);
@@ -55,7 +55,7 @@ int TWallpaperGenerator::GenerateDay() {
 int TWallpaperGenerator::GenerateNight() {
   TPixmap& frame = RequireFrame(*this, "GenerateNight");
   RestoreImages(true);
-  TFramePlan plan;
+  TPaintPlan plan;
   plan.night = true;
   plan.night_sky = NightBackgroundFor(ResW, ResH, RequireScaleWidth(*this, "DrawNightBackground"), MoonX, MoonY,
                                       RequireImage(Moon, "DrawNightBackground", "Moon").width);

@@ -53,7 +53,7 @@ void CanvasRow(TPixmap& frame, const TPixmap& texture, int32_t y, const TRenderK
   }
 }
 
-void PaintFrameRows(const TFramePlan& plan, TPixmap& frame, const TRenderKernels& kernels, int32_t y_begin,
+void PaintFrameRows(const TPaintPlan& plan, TPixmap& frame, const TRenderKernels& kernels, int32_t y_begin,
                     int32_t y_end) {
   for (int32_t y = y_begin; y < y_end; ++y) {
     uint8_t* row = frame.PixelPtr(0, y);
@@ -69,7 +69,7 @@ void PaintFrameRows(const TFramePlan& plan, TPixmap& frame, const TRenderKernels
   }
 }
 
-void PaintFrame(const TFramePlan& plan, TPixmap& frame) {
+void PaintFrame(const TPaintPlan& plan, TPixmap& frame) {
   const TRenderKernels& kernels = RenderKernels();
   const int32_t bands = (frame.height + BAND_ROWS - 1) / BAND_ROWS;
   RunBands(bands, [&](int32_t band) {

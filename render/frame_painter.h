@@ -14,7 +14,7 @@
 
 namespace dayarc {
 
-struct TFramePlan {
+struct TPaintPlan {
   bool night = false;
   TDayBackground day;
   TNightBackground night_sky;
@@ -23,11 +23,11 @@ struct TFramePlan {
 };
 
 // Rows y_begin to y_end - 1 of frame (RGBA), with the kernels given.
-void PaintFrameRows(const TFramePlan& plan, TPixmap& frame, const TRenderKernels& kernels, int32_t y_begin,
+void PaintFrameRows(const TPaintPlan& plan, TPixmap& frame, const TRenderKernels& kernels, int32_t y_begin,
                     int32_t y_end);
 
 // The whole frame in bands, on the paint threads, with the kernels in use.
-void PaintFrame(const TFramePlan& plan, TPixmap& frame);
+void PaintFrame(const TPaintPlan& plan, TPixmap& frame);
 
 // Blends the part of source that falls on destination row r, with source's
 // top-left corner at (x, y); a row outside it is left alone.
