@@ -6,15 +6,10 @@
 #include <vector>
 
 #include "image/pixel_convert.h"
+#include "image/resample_rows.h"
 
 namespace dayarc {
 namespace {
-
-struct TSamplePosition {
-  int32_t base;
-  int32_t next;  // base + 1, or base itself at the last column or row
-  float fraction;
-};
 
 // Pixel-centre mapping: u = (j + 0.5) * (source / destination) - 0.5, in
 // single precision, clamped so that no neighbour outside the image is read.
@@ -125,6 +120,28 @@ PPixmap ResamplePixmap(const TPixmap& image, int32_t width, int32_t height) {
   return converted;
 }
 
+void LerpAcrossReference(const uint8_t* line, const TSamplePosition* columns, int32_t count, float* out) {
+  for (int32_t x = 0; x < count; ++x, out += 4) {
+    const TSamplePosition& col = columns[x];
+    const uint8_t* a = line + col.base * 4;
+    const uint8_t* b = line + col.next * 4;
+    for (int k = 0; k < 4; ++k) out[k] = Lerp(a[k], b[k], col.fraction);
+  }
+}
+
+void LerpDownReference(const float* upper, const float* lower, float fraction, std::size_t count, uint8_t* out) {
+  for (std::size_t i = 0; i < count; ++i) out[i] = ToChannel(Lerp(upper[i], lower[i], fraction));
+}
+
+const TResampleKernels& ResampleKernels() {
+  static const TResampleKernels kernels = [] {
+    TResampleKernels k{LerpAcrossReference, LerpDownReference};
+    FillSse2ResampleKernels(k);
+    return k;
+  }();
+  return kernels;
+}
+
 PPixmap ResampleRows(TRowDecoder& rows, int32_t width, int32_t height, int32_t crop_width, int32_t crop_height) {
   const int32_t source_width = rows.Width();
   const int32_t source_height = rows.Height();
@@ -144,6 +161,7 @@ PPixmap ResampleRows(TRowDecoder& rows, int32_t width, int32_t height, int32_t c
 
   const std::vector<TSamplePosition> columns = SamplePositions(source_width, width);
   const std::vector<TSamplePosition> positions = SamplePositions(source_height, height);
+  const TResampleKernels& kernels = ResampleKernels();
   const std::size_t row_floats = static_cast<std::size_t>(crop_width) * 4;
   std::vector<float> across_a(row_floats);
   std::vector<float> across_b(row_floats);
@@ -172,13 +190,7 @@ PPixmap ResampleRows(TRowDecoder& rows, int32_t width, int32_t height, int32_t c
       line = rgba_line.data();
     }
     const int slot = cached_row[0] == -1 ? 0 : (cached_row[1] == -1 ? 1 : (cached_row[0] < cached_row[1] ? 0 : 1));
-    float* out = cached[slot];
-    for (int32_t x = 0; x < crop_width; ++x, out += 4) {
-      const TSamplePosition& col = columns[static_cast<std::size_t>(x)];
-      const uint8_t* a = line + col.base * 4;
-      const uint8_t* b = line + col.next * 4;
-      for (int k = 0; k < 4; ++k) out[k] = Lerp(a[k], b[k], col.fraction);
-    }
+    kernels.Across(line, columns.data(), crop_width, cached[slot]);
     cached_row[slot] = source_row;
     return cached[slot];
   };
@@ -188,7 +200,7 @@ PPixmap ResampleRows(TRowDecoder& rows, int32_t width, int32_t height, int32_t c
     const float* upper = across(row.base);
     const float* lower = across(row.next);
     uint8_t* out = format == FORMAT_RGBA ? result->PixelPtr(0, y) : out_line.data();
-    for (std::size_t i = 0; i < row_floats; ++i) out[i] = ToChannel(Lerp(upper[i], lower[i], row.fraction));
+    kernels.Down(upper, lower, row.fraction, row_floats, out);
     if (format != FORMAT_RGBA) ConvertPixels(out, FORMAT_RGBA, result->PixelPtr(0, y), format, crop_width);
   }
   return result;
