@@ -19,6 +19,7 @@
 #include <stdio.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <climits>
@@ -330,7 +331,10 @@ std::size_t WriteToFile(int fd, const void* data, std::size_t size) {
   if (written > 0) return static_cast<std::size_t>(written);
   // The C library keeps the system's own code of the failed WriteFile; it
   // is what LastErrorText names ("There is not enough space on the disk").
-  SetLastError(written == 0 ? ERROR_DISK_FULL : static_cast<DWORD>(_doserrno));
+  // Some C libraries leave it 0 and say only errno.
+  DWORD code = written == 0 ? ERROR_DISK_FULL : static_cast<DWORD>(_doserrno);
+  if (code == 0) code = errno == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT;
+  SetLastError(code);
   return 0;
 }
 
