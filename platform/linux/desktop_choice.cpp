@@ -5,9 +5,12 @@
 #include <string>
 
 #include "platform/linux/gnome_desktop.h"
+#include "platform/linux/gsettings_desktop.h"
 #include "platform/linux/linux_desktop.h"
 #include "platform/linux/no_desktop.h"
+#include "platform/linux/pcmanfm_desktop.h"
 #include "platform/linux/x11_desktop.h"
+#include "platform/linux/xfce_desktop.h"
 
 namespace dayarc::platform::linux_desktop {
 namespace {
@@ -35,6 +38,10 @@ std::optional<std::string> ProbeNone(const TSessionEnvironment&) {
 
 std::unique_ptr<TDesktop> CreateNone(TReporter&, std::string reason) {
   return std::make_unique<TNoDesktop>(std::move(reason));
+}
+
+std::unique_ptr<TDesktop> CreateXfce(TReporter& reporter, std::string reason) {
+  return CreateXfceDesktop(reporter, std::move(reason));
 }
 
 }  // namespace
@@ -74,6 +81,11 @@ std::vector<std::string> DesktopNames(const TSessionEnvironment& env) {
 const std::vector<TBinding>& Bindings() {
   static const std::vector<TBinding> table = {
       {"gnome", {"gnome", "gnome-classic", "ubuntu", "budgie", "budgie-desktop"}, nullptr, CreateGnomeDesktop},
+      {"xfce", {"xfce", "xfce4", "xubuntu"}, nullptr, CreateXfce},
+      {"mate", {"mate"}, nullptr, CreateMateDesktop},
+      {"cinnamon", {"x-cinnamon", "cinnamon", "cinnamon2d"}, nullptr, CreateCinnamonDesktop},
+      {"lxde", {"lxde"}, nullptr, CreateLxdeDesktop},
+      {"lxqt", {"lxqt"}, nullptr, CreateLxqtDesktop},
       {"x11", {}, ProbeX11, CreateX11Desktop},
       {"none", {}, ProbeNone, CreateNone},
   };
