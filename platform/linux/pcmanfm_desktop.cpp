@@ -55,7 +55,10 @@ class TPcmanfmDesktop final : public TDesktop {
 
   void SetWallpapers(const TDesktopLayout& layout, const std::vector<std::string>& files) override {
     if (files.empty()) return;
-    const char* mode = layout.Monitors.size() > 1 ? row_.SpanMode : "stretch";
+    // Without a mode that spans, the primary monitor's frame is zoomed onto
+    // the others, which may be of other sizes.
+    const bool several = tools_.Monitors && tools_.Monitors->Monitors().size() > 1;
+    const char* mode = !several ? "stretch" : row_.SpanMode && layout.Monitors.size() > 1 ? row_.SpanMode : "zoom";
     const std::string shown = links_.Next(files.front());
     if (Tell(shown, mode)) links_.Settle();
   }
