@@ -62,10 +62,13 @@ std::string TemporaryNameFor(const std::string& path, unsigned attempt) {
 
 class TTemporaryFile {
  public:
-  explicit TTemporaryFile(const std::string& target) {
+  explicit TTemporaryFile(const std::string& target) : target_(target) {
     for (unsigned attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
       name_ = TemporaryNameFor(target, attempt);
       fd_ = platform::CreateNewFile(name_);
+      // The temporary name changes with every try; the message names the
+      // file it is for, so that the same failure reads the same each time.
+      if (fd_ < 0) problem_ = "cannot create a new file for " + target + ": " + platform::LastErrorText();
     }
   }
   ~TTemporaryFile() { Discard(); }
@@ -73,27 +76,33 @@ class TTemporaryFile {
   TTemporaryFile& operator=(const TTemporaryFile&) = delete;
 
   bool IsOpen() const { return fd_ >= 0; }
+  const std::string& Problem() const { return problem_; }
 
   // Stores all of data; a write may store less than asked and the rest is
   // written again, but one that stores nothing is the end.
   void WriteAll(const uint8_t* data, std::size_t size) {
     while (size > 0) {
       const std::size_t written = platform::WriteToFile(fd_, data, size);
-      if (written == 0) throw TStreamWriteError();
+      if (written == 0) throw TStreamWriteError(target_ + ": " + platform::LastErrorText());
       data += written;
       size -= written;
     }
   }
 
-  void CommitAs(const std::string& target) {
+  // "" when the file is in place, else why not.
+  std::string CommitAs(const std::string& target) {
     const int fd = fd_;
     fd_ = -1;
     // A close that fails may have lost data that write accepted.
     if (!platform::CloseFile(fd)) {
+      const std::string reason = platform::LastErrorText();
       platform::DeleteFile(name_);
-      throw TStreamWriteError();
+      throw TStreamWriteError(target_ + ": " + reason);
     }
-    if (!platform::ReplaceFile(name_, target)) platform::DeleteFile(name_);
+    if (platform::ReplaceFile(name_, target)) return std::string();
+    const std::string problem = "cannot replace " + target + ": " + platform::LastErrorText();
+    platform::DeleteFile(name_);
+    return problem;
   }
 
  private:
@@ -104,7 +113,9 @@ class TTemporaryFile {
     platform::DeleteFile(name_);
   }
 
+  std::string target_;
   std::string name_;
+  std::string problem_;
   int fd_ = -1;
 };
 
@@ -112,10 +123,10 @@ class TTemporaryFile {
 
 namespace {
 
-// One attempt: false when the temporary file could not be created.
-bool WriteFrame(const TPixmap& image, const std::string& path) {
+// One attempt: "" when the frame is in place, else why not.
+std::string WriteFrame(const TPixmap& image, const std::string& path) {
   TTemporaryFile file(path);
-  if (!file.IsOpen()) return false;
+  if (!file.IsOpen()) return file.Problem();
 
   const std::array<uint8_t, kHeaderSize> headers = BitmapHeaders(image.width, image.height);
   file.WriteAll(headers.data(), headers.size());
@@ -126,23 +137,24 @@ bool WriteFrame(const TPixmap& image, const std::string& path) {
     ConvertPixels(image.PixelPtr(0, y), image.format, row.data(), FORMAT_BGR, image.width);
     file.WriteAll(row.data(), row.size());
   }
-  file.CommitAs(path);
-  return true;
+  return file.CommitAs(path);
 }
 
 }  // namespace
 
-void SaveBitmap(const TPixmap& image, const std::string& path) {
+void SaveBitmap(const TPixmap& image, const std::string& path, std::string* problem) {
+  std::string outcome;
   try {
-    WriteFrame(image, path);
+    outcome = WriteFrame(image, path);
   } catch (const TStreamWriteError&) {
     // The new frame is written beside the old one, so a disk with room for
     // one frame but not two fills up. Without the old frame there may be
     // room; and if there is not, the error ends the program, whose exit
     // path deletes the file anyway.
     if (!platform::DeleteFile(path)) throw;
-    WriteFrame(image, path);
+    outcome = WriteFrame(image, path);
   }
+  if (problem) *problem = std::move(outcome);
 }
 
 }  // namespace dayarc

@@ -10,10 +10,15 @@
 
 namespace dayarc {
 
-// Raised when a write to the bitmap file stores no byte (a full disk).
+// Raised when a write to the bitmap file stores no byte (a full disk). The
+// first line of its text is always "Error writing to stream"; the file and
+// the system's reason follow on a second line where known.
 class TStreamWriteError : public std::runtime_error {
  public:
   TStreamWriteError() : std::runtime_error("Error writing to stream") {}
+  explicit TStreamWriteError(const std::string& detail)
+      : std::runtime_error(detail.empty() ? std::string("Error writing to stream")
+                                          : "Error writing to stream\n" + detail) {}
 };
 
 // Writes image to path: the 54 bytes of the two headers, then the rows from
@@ -21,10 +26,11 @@ class TStreamWriteError : public std::runtime_error {
 // stride. The file is written under a new name beside path and put in its
 // place only when complete, so a reader never sees half a frame and a link
 // planted at path is replaced, not followed. When the file cannot be created
-// nothing is written and nothing is reported. A write that stores no byte
+// or put in place nothing is written, and *problem (when given) says why,
+// naming the file; it is "" after a frame was written. A write that stores no byte
 // removes the partial file; the frame before is then removed to make room and
 // the frame written once more, and when that fails too TStreamWriteError is
 // thrown.
-void SaveBitmap(const TPixmap& image, const std::string& path);
+void SaveBitmap(const TPixmap& image, const std::string& path, std::string* problem = nullptr);
 
 }  // namespace dayarc

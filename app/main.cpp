@@ -1,13 +1,13 @@
-// dayarc: keeps the desktop wallpaper in step with the sun. No window, no
-// options; it runs until it is ended.
-#include <memory>
+// dayarc: keeps the desktop wallpaper in step with the sun. No window; it
+// runs until it is stopped.
+#include <string>
+#include <vector>
 
 #include "app/program.h"
 #include "platform/platform.h"
 
-int main() {
-  // Static, so that it outlives the exit handler that RunProgram registers
-  // after it is made.
-  static const std::unique_ptr<dayarc::platform::TDesktop> desktop = dayarc::platform::CreateDesktop(dayarc::platform::SilentReporter());
-  dayarc::RunProgram(*desktop, dayarc::platform::ProgramFilePath());
+int main(int argc, char** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  dayarc::RunProgram(args, dayarc::platform::ProgramFilePath(), {});
 }

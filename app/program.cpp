@@ -1,17 +1,23 @@
 #include "app/program.h"
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <system_error>
 
-#include "app/bitmap_writer.h"
+#include "app/command_line.h"
+#include "app/frame_set.h"
+#include "app/message_log.h"
 #include "app/program_paths.h"
+#include "app/saved_wallpaper.h"
 #include "assets/builtin_resources.h"
 #include "config/config.h"
 #include "render/message_poll.h"
+#include "solar/solar_clock.h"
 
 namespace dayarc {
 
@@ -20,80 +26,302 @@ std::string PreviousWallpaper;
 
 namespace {
 
-// The exit handler and the message poll are plain functions; they reach the
-// desktop through this.
+// The exit handler and the message poll are plain functions; they reach
+// what the run holds through these.
 platform::TDesktop* program_desktop = nullptr;
+TFrameSet* program_frames = nullptr;
+std::string program_state_folder;
+std::unique_ptr<platform::TInstanceLock> program_lock;
 
 void ForwardMessagePoll() {
   if (program_desktop) program_desktop->PollMessages();
 }
 
 void ExitHandler() {
-  if (!program_desktop) return;
   // An exception escaping an exit handler would end the process in
-  // std::terminate with the file still in place.
+  // std::terminate with the files still in place.
   try {
-    RestoreDesktop(*program_desktop, WallpaperFile, PreviousWallpaper);
+    if (program_frames) program_frames->DeleteOwnFiles();
+    if (program_desktop && !program_desktop->Lost()) {
+      program_desktop->SetDesktopWallpaper(PreviousWallpaper);
+      if (!program_state_folder.empty()) RemoveSavedWallpaper(program_state_folder);
+    }
   } catch (...) {
   }
+  program_desktop = nullptr;
+  program_frames = nullptr;
+  // Only now may the next copy start: it must not find our files half gone.
+  program_lock.reset();
 }
 
-}  // namespace
+bool IsFrameFileName(std::string_view name, bool ignore_case) {
+  auto lower = [&](std::string_view text) {
+    std::string out(text);
+    if (ignore_case) {
+      for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      }
+    }
+    return out;
+  };
+  const std::string n = lower(name);
+  const std::string base = lower(WALLPAPER_FILE_NAME);
+  if (n == base) return true;
+  // "Wallpaper-<W>x<H>.bmp"
+  const std::string prefix = lower("Wallpaper-");
+  if (!n.starts_with(prefix) || !n.ends_with(".bmp")) return false;
+  const std::string size = n.substr(prefix.size(), n.size() - prefix.size() - 4);
+  const std::size_t x = size.find('x');
+  return x != std::string::npos && x > 0 && x + 1 < size.size() &&
+         size.find_first_not_of("0123456789x") == std::string::npos && size.find('x', x + 1) == std::string::npos;
+}
 
-namespace {
-
-// A binding may report the file under its absolute name (GNOME needs a URI)
-// while a relative temporary directory gave a relative one.
-bool IsOwnWallpaper(const std::string& current, const std::string& wallpaper_file) {
-  if (SameWallpaperPath(current, wallpaper_file, kNativePathSyntax)) return true;
-  if (kNativePathSyntax != TPathSyntax::Posix || current.empty() || wallpaper_file.empty()) return false;
+std::string Absolute(const std::string& path) {
+  if (path.empty()) return path;
   std::error_code error;
-  const std::filesystem::path a = std::filesystem::absolute(current, error).lexically_normal();
-  if (error) return false;
-  const std::filesystem::path b = std::filesystem::absolute(wallpaper_file, error).lexically_normal();
-  return !error && a == b;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error).lexically_normal();
+  return error ? path : absolute.generic_string();
+}
+
+std::string PaceText(int32_t delay_ms) {
+  if (delay_ms <= 0) return "no pause between frames";
+  if (delay_ms % 60000 == 0) {
+    const int32_t minutes = delay_ms / 60000;
+    return "a new frame every " + std::to_string(minutes) + (minutes == 1 ? " minute" : " minutes");
+  }
+  if (delay_ms % 1000 == 0) return "a new frame every " + std::to_string(delay_ms / 1000) + " s";
+  return "a new frame every " + std::to_string(delay_ms) + " ms";
+}
+
+std::string AngleText(double degrees, char positive, char negative) {
+  char text[32];
+  std::snprintf(text, sizeof(text), "%.4f%c", degrees < 0 ? -degrees : degrees, degrees < 0 ? negative : positive);
+  return text;
+}
+
+std::string RectText(const platform::TRect& r) {
+  return std::to_string(r.Width) + "x" + std::to_string(r.Height) + (r.X < 0 ? "" : "+") + std::to_string(r.X) +
+         (r.Y < 0 ? "" : "+") + std::to_string(r.Y);
+}
+
+std::string MonitorsText(const platform::TDesktopLayout& layout) {
+  std::string text;
+  for (const platform::TMonitor& monitor : layout.Monitors) {
+    if (!text.empty()) text += ", ";
+    if (!monitor.Name.empty()) text += monitor.Name + " ";
+    text += RectText(monitor.Area);
+    if (monitor.Primary) text += " (primary)";
+  }
+  if (layout.Mode == platform::TPictureMode::Spanned && layout.Monitors.size() > 1) {
+    text += "; one picture of " + RectText(layout.Canvas);
+  }
+  return text;
+}
+
+std::string FilesText(const TFramePlan& plan) {
+  std::string text;
+  for (const std::string& file : plan.Written) text += (text.empty() ? "" : ", ") + file;
+  return text;
+}
+
+// A testing aid: DAYARC_FRAME_TIME=<seconds since 1970>[,<step>] paints the
+// first frame for that moment and each later one step seconds after the one
+// before, so that a test can compare the screen with the preview tool's
+// frame of the same moment, and step from day to night at will.
+struct TFrameClock {
+  std::time_t First = 0;
+  std::time_t Step = 0;
+};
+
+std::optional<TFrameClock> FixedFrameClock() {
+  const char* text = std::getenv("DAYARC_FRAME_TIME");
+  if (!text || !*text) return std::nullopt;
+  char* end = nullptr;
+  TFrameClock clock;
+  clock.First = static_cast<std::time_t>(std::strtoll(text, &end, 10));
+  if (*end == ',') clock.Step = static_cast<std::time_t>(std::strtoll(end + 1, &end, 10));
+  if (*end != '\0') return std::nullopt;
+  return clock;
+}
+
+void SayStartUp(TMessageLog& log, const std::string& config_file, platform::TDesktop& desktop,
+                const TFrameSet& frames, const std::string& state_folder) {
+  log.Info(VersionText().substr(0, VersionText().size() - 1));
+  log.Info("Config.ini: " + config_file);
+  log.Info("Place: " + AngleText(Latitude, 'N', 'S') + " " + AngleText(Longitude, 'W', 'E'));
+  log.Info("Pace: " + PaceText(UpdateDelay));
+  log.Info("Wallpaper file: " + FilesText(frames.Plan()));
+  const std::string reason = desktop.Reason();
+  log.Info("Desktop: " + desktop.Name() + (reason.empty() ? "" : " (" + reason + ")"));
+  log.Info("Monitors: " + MonitorsText(frames.Layout()));
+  if (!state_folder.empty()) log.Info("Saved wallpaper: " + state_folder + "/" + SAVED_WALLPAPER_FILE_NAME);
+}
+
+// One pass: every monitor's frame of the moment, written and handed over.
+void PaintPass(TFrameSet& frames, platform::TDesktop& desktop, TMessageLog& log, std::time_t moment) {
+  const TDayPhase phase = ComputeDayPhaseAt(Latitude, Longitude, moment);
+  const std::vector<std::string> problems = frames.PaintAndWrite(phase);
+  if (problems.empty()) {
+    log.Clear("wallpaper-file");
+  } else {
+    std::string text;
+    for (const std::string& problem : problems) text += (text.empty() ? "" : "; ") + problem;
+    log.Report("wallpaper-file", text);
+  }
+  // Handed over also when a file could not be written: the desktop keeps
+  // the frame before, which is still in place.
+  desktop.SetWallpapers(frames.Layout(), frames.Plan().Handed);
+}
+
+[[noreturn]] void RunUpdates(platform::TDesktop& desktop, TFrameSet& frames, TMessageLog& log,
+                             const std::function<TClockPoint()>& now) {
+  std::optional<TFrameClock> fixed = FixedFrameClock();
+  TClockPoint due = now();
+  for (;;) {
+    PaintPass(frames, desktop, log, fixed ? fixed->First : std::chrono::system_clock::to_time_t(now()));
+    if (fixed) fixed->First += fixed->Step;
+    if (desktop.StopRequested() || desktop.Lost()) break;
+    const TClockPoint deadline = NextDeadline(due, now(), UpdateDelay);
+    const platform::TWake wake = desktop.WaitUntil(deadline);
+    if (wake == platform::TWake::Stop || desktop.Lost()) break;
+    const TClockPoint woke = now();
+    due = wake == platform::TWake::Due ? std::min(deadline, woke) : woke;
+    if (wake == platform::TWake::ClockChanged) platform::ReloadTimeZone();
+    // Looked at before every frame, not only when told: a change the
+    // desktop did not announce is still followed at the next frame.
+    const platform::TDesktopLayout layout = UsableLayout(desktop.Layout());
+    if (layout != frames.Layout()) {
+      frames.Fit(layout);
+      log.Info("Monitors: " + MonitorsText(frames.Layout()));
+    }
+  }
+  if (desktop.Lost()) {
+    log.Report("desktop", "The connection to the desktop (" + desktop.Name() + ") is gone; stopping");
+    std::exit(-1);
+  }
+  std::exit(0);
 }
 
 }  // namespace
 
-std::string ChoosePreviousWallpaper(platform::TDesktop& desktop, const std::string& wallpaper_file) {
-  std::string current = desktop.GetDesktopWallpaper();
-  if (IsOwnWallpaper(current, wallpaper_file)) return desktop.NeutralWallpaper();
-  return current;
+bool IsOwnWallpaper(const std::string& path, const std::string& wallpaper_file) {
+  if (path.empty() || wallpaper_file.empty()) return false;
+  const bool windows = kNativePathSyntax == TPathSyntax::Windows;
+  std::string a = Absolute(path);
+  std::string b = Absolute(wallpaper_file);
+  if (windows) {
+    std::replace(a.begin(), a.end(), '\\', '/');
+    std::replace(b.begin(), b.end(), '\\', '/');
+  }
+  const std::size_t slash_a = a.rfind('/');
+  const std::size_t slash_b = b.rfind('/');
+  if (slash_a == std::string::npos || slash_b == std::string::npos) return false;
+  if (!SameWallpaperPath(a.substr(0, slash_a + 1) + std::string(WALLPAPER_FILE_NAME),
+                         b.substr(0, slash_b + 1) + std::string(WALLPAPER_FILE_NAME), kNativePathSyntax)) {
+    return false;
+  }
+  return IsFrameFileName(std::string_view(a).substr(slash_a + 1), windows);
 }
 
-void UpdateWallpaper(TWallpaperGenerator& generator, platform::TDesktop& desktop, const std::string& wallpaper_file,
-                     int32_t delay_ms) {
-  generator.Generate();
-  SaveBitmap(*generator.Wallpaper, wallpaper_file);
-  desktop.SetDesktopWallpaper(wallpaper_file);
-  if (delay_ms >= 0) desktop.WaitUntil(std::chrono::system_clock::now() + std::chrono::milliseconds(delay_ms));
+std::string ChoosePreviousWallpaper(platform::TDesktop& desktop, const std::string& wallpaper_file,
+                                    const std::string& state_folder, platform::TReporter& reporter) {
+  const std::string current = desktop.GetDesktopWallpaper();
+  if (!IsOwnWallpaper(current, wallpaper_file)) {
+    if (!state_folder.empty()) {
+      const std::string problem = WriteSavedWallpaper(state_folder, {desktop.Name(), current});
+      if (problem.empty()) {
+        reporter.Clear("saved-wallpaper");
+      } else {
+        reporter.Report("saved-wallpaper", "The wallpaper of before could not be kept: " + problem);
+      }
+    }
+    return current;
+  }
+  if (!state_folder.empty()) {
+    if (const std::optional<TSavedWallpaper> saved = ReadSavedWallpaper(state_folder, reporter)) {
+      if (saved->Binding == desktop.Name()) return saved->Value;
+    }
+  }
+  return desktop.NeutralWallpaper();
 }
 
-void RestoreDesktop(platform::TDesktop& desktop, const std::string& wallpaper_file, const std::string& previous) {
-  platform::DeleteFile(wallpaper_file);
-  desktop.SetDesktopWallpaper(previous);
-}
+void RunProgram(const std::vector<std::string>& args, const std::string& program_file, const TProgramHooks& hooks) {
+  std::FILE* out = hooks.Out ? hooks.Out : stdout;
+  std::FILE* err = hooks.Err ? hooks.Err : stderr;
+  const TCommandLine command = ParseCommandLine(args);
+  switch (command.Command) {
+    case TCommand::Help:
+      std::fputs(HelpText().c_str(), out);
+      std::fflush(out);
+      std::exit(0);
+    case TCommand::Version:
+      std::fputs(VersionText().c_str(), out);
+      std::fflush(out);
+      std::exit(0);
+    case TCommand::Refused:
+      std::fprintf(err, "%s\n", command.Problem.c_str());
+      std::exit(EXIT_USAGE);
+    case TCommand::Run:
+      break;
+  }
 
-void RunProgram(platform::TDesktop& desktop, const std::string& program_file) {
+  // Static: the exit handler and the desktop use it until the very end.
+  static TMessageLog log(out, err);
   try {
-    platform::SetWorkingDirectory(ProgramDirectory(program_file, kNativePathSyntax));
+    platform::InstallStopRequests();
+    platform::TLockResult lock = platform::AcquireInstanceLock();
+    if (lock.HeldByOther) {
+      std::fprintf(err, "dayarc is already running%s\n",
+                   lock.OtherProcess.empty() ? "" : (" (process " + lock.OtherProcess + ")").c_str());
+      std::fflush(err);
+      std::exit(EXIT_ALREADY_RUNNING);
+    }
+    if (!lock.Problem.empty()) log.Report("lock", "Running without the one-copy lock: " + lock.Problem);
+    program_lock = std::move(lock.Lock);
+
+    const std::string program_directory = ProgramDirectory(program_file, kNativePathSyntax);
+    platform::SetWorkingDirectory(program_directory);
     RegisterBuiltinResources();
-    WallpaperFile = BuildWallpaperFile(platform::TemporaryDirectoryVariable(), kNativePathSyntax);
+    const platform::TFolder folder = platform::WallpaperFolder();
+    if (!folder.Problem.empty()) log.Report("wallpaper-folder", folder.Problem);
+    WallpaperFile = BuildWallpaperFile(folder.Path, kNativePathSyntax);
+    if (platform::MessagesGoToLogFile()) {
+      const std::size_t slash = WallpaperFile.rfind('/');
+      const std::string problem =
+          log.OpenLogFile(WallpaperFile.substr(0, slash + 1) + std::string(LOG_FILE_NAME));
+      if (!problem.empty()) log.Report("log", problem);
+    }
     TConfig::Load();
-    PreviousWallpaper = ChoosePreviousWallpaper(desktop, WallpaperFile);
-    program_desktop = &desktop;
+    const std::string config_file =
+        (program_directory.empty() || program_directory.ends_with('/') ? program_directory
+                                                                         : program_directory + "/") +
+        CONFIG_FILE_NAME;
+
+    platform::TDesktop* desktop = hooks.MakeDesktop ? hooks.MakeDesktop(log) : nullptr;
+    if (!hooks.MakeDesktop) {
+      static std::unique_ptr<platform::TDesktop> own = platform::CreateDesktop(log);
+      desktop = own.get();
+    }
+    if (!desktop) std::exit(EXIT_USAGE);
+
+    const platform::TFolder state = platform::StateFolder();
+    if (!state.Problem.empty()) log.Report("state-folder", "The wallpaper of before cannot be kept: " + state.Problem);
+    program_state_folder = state.Problem.empty() ? state.Path : std::string();
+    PreviousWallpaper = ChoosePreviousWallpaper(*desktop, WallpaperFile, program_state_folder, log);
+
+    static TFrameSet frames(WallpaperFile);
+    program_desktop = desktop;
+    program_frames = &frames;
     std::atexit(ExitHandler);
     SetMessagePoll(ForwardMessagePoll);
 
-    const platform::TRect screen = desktop.Layout().Monitors.front().Area;
-    const PWallpaperGenerator owner = TWallpaperGenerator::New();
-    TWallpaperGenerator& generator = *owner->Create(screen.Width, screen.Height);
-    for (;;) UpdateWallpaper(generator, desktop, WallpaperFile, UpdateDelay);
+    frames.Fit(desktop->Layout());
+    SayStartUp(log, Absolute(config_file), *desktop, frames, program_state_folder);
+    RunUpdates(*desktop, frames, log, hooks.Now ? hooks.Now : [] { return std::chrono::system_clock::now(); });
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "%s\n", error.what());
+    log.Fatal(error.what());
   } catch (...) {
-    std::fputs("Unknown error\n", stderr);
+    log.Fatal("Unknown error");
   }
   std::exit(-1);
 }

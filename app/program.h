@@ -1,36 +1,55 @@
-// The program: start-up, the update loop for ever, and the exit handler.
+// The program: start-up, the update loop until a stop, and the exit path.
 #pragma once
 
-#include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "app/update_schedule.h"
 #include "platform/platform.h"
-#include "render/wallpaper_generator.h"
 
 namespace dayarc {
 
-// Full path of the bitmap file; built once at start-up.
+// Full path of the bitmap file of the primary monitor (and of the one
+// picture of a spanned desktop); built once at start-up.
 extern std::string WallpaperFile;
-// What the exit handler hands to the desktop; read at start-up.
+// What the exit path hands to the desktop; chosen at start-up.
 extern std::string PreviousWallpaper;
 
-// The wallpaper to give back at exit: the one the desktop shows now, unless
-// that is wallpaper_file itself (left by a run that was killed, and about to
-// be deleted), in which case the desktop's neutral choice.
-std::string ChoosePreviousWallpaper(platform::TDesktop& desktop, const std::string& wallpaper_file);
+// What the program takes from outside, so that tests can hand in their own.
+struct TProgramHooks {
+  // The desktop binding; null makes platform::CreateDesktop's. The desktop
+  // returned must live until the process ends.
+  std::function<platform::TDesktop*(platform::TReporter&)> MakeDesktop;
+  // The wall clock; null is the system's.
+  std::function<TClockPoint()> Now;
+  std::FILE* Out = stdout;
+  std::FILE* Err = stderr;
+};
 
-// One pass of the update loop: paint, write the file, set it (also when it
-// could not be written), then pause unless delay_ms is negative.
-void UpdateWallpaper(TWallpaperGenerator& generator, platform::TDesktop& desktop, const std::string& wallpaper_file,
-                     int32_t delay_ms);
+// Whether path is one of the files this program writes in the folder of
+// wallpaper_file ("Wallpaper.bmp", "Wallpaper-WxH.bmp"), as the system
+// compares names (on Windows regardless of case), also when one of them is
+// relative.
+bool IsOwnWallpaper(const std::string& path, const std::string& wallpaper_file);
 
-// What the exit handler does: delete the file, then hand back previous.
-void RestoreDesktop(platform::TDesktop& desktop, const std::string& wallpaper_file, const std::string& previous);
+// The wallpaper to hand back at exit: the one the desktop shows now, unless
+// that is one of our own files (left by a run that was killed, crashed or
+// ended at log-off), in which case the one saved in state_folder by the run
+// that found it, and only without that the desktop's neutral choice. A
+// wallpaper of the user's is saved there for the runs to come. state_folder
+// may be "" (nothing saved or read).
+std::string ChoosePreviousWallpaper(platform::TDesktop& desktop, const std::string& wallpaper_file,
+                                    const std::string& state_folder, platform::TReporter& reporter);
 
-// Start-up in the program's directory (that of program_file), then the
-// update loop. An error that nothing handles puts its text on the standard
-// error stream and ends the process with status -1 through std::exit, so that
-// the exit handler runs. desktop must stay alive until the process ends.
-[[noreturn]] void RunProgram(platform::TDesktop& desktop, const std::string& program_file);
+// Runs dayarc with args (without the program's name): --help, --version,
+// or start-up in the program's directory (that of program_file) and the
+// update loop until a polite stop. Ends the process: status 0 after a stop
+// or --help/--version, 2 for a wrong argument, 3 when another copy runs,
+// -1 after an error (its text on the standard error stream), always
+// through std::exit so that the exit path runs.
+[[noreturn]] void RunProgram(const std::vector<std::string>& args, const std::string& program_file,
+                             const TProgramHooks& hooks);
 
 }  // namespace dayarc

@@ -35,7 +35,8 @@ constexpr int32_t CLOUD_TOP = -20;
 
 int TWallpaperGenerator::DrawDayBackground() {
   TPixmap& frame = RequireFrame(*this, "DrawDayBackground");
-  const double W = ResW;
+  // The glow keeps its size around the sun on a frame wider than 2.4:1.
+  const double W = RequireScaleWidth(*this, "DrawDayBackground");
   const double r1 = 1000 * W / 1680;
   const double r2 = 1500 * W / 1680;
 

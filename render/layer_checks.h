@@ -18,6 +18,14 @@ inline TPixmap& RequireFrame(const TWallpaperGenerator& generator, const char* l
   return *frame;
 }
 
+// The width that sizes the sky's glow and haze; Create sets it.
+inline int32_t RequireScaleWidth(const TWallpaperGenerator& generator, const char* layer) {
+  if (generator.ScaleW <= 0 || generator.ScaleW > generator.ResW) {
+    throw std::logic_error(std::string(layer) + ": ScaleW is not a width from 1 to ResW");
+  }
+  return generator.ScaleW;
+}
+
 inline const TPixmap& RequireImage(const PPixmap& image, const char* layer, const char* name) {
   if (!image) throw std::logic_error(std::string(layer) + ": the image " + name + " is missing");
   return *image;

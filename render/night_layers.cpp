@@ -34,7 +34,9 @@ int TWallpaperGenerator::DrawNightBackground() {
   const int64_t H = ResH;
   // A frame under 3 pixels wide has no haze band and a moon 0 pixels wide no
   // halo: both weights are then 0 instead of a division by zero.
-  const int64_t hw = (2 * W) / 5;
+  // Beyond 2.4:1 the haze keeps the width it has at 2.4:1, so the right end
+  // of the sky looks as it does there.
+  const int64_t hw = (2 * int64_t{RequireScaleWidth(*this, "DrawNightBackground")}) / 5;
   const int64_t m = RequireImage(Moon, "DrawNightBackground", "Moon").width;
 
   for (int32_t y = 0; y < ResH; ++y) {

@@ -25,6 +25,12 @@ class TWallpaperGenerator {
 
   int32_t ResW = 0;
   int32_t ResH = 0;
+  // The frame width the layer images are scaled for, and the column where
+  // their scene starts: ResW and 0 up to 2.4:1; on a wider frame those of a
+  // 2.4:1 frame of the same height, its scene centred (render/wide_frame.h).
+  // Set by Create; every layer, and every faster form of one, reads them here.
+  int32_t ScaleW = 0;
+  int32_t SceneX = 0;
   PPixmap Doze;
   PPixmap Moon;
   PPixmap LandscapeNight;
@@ -51,9 +57,9 @@ class TWallpaperGenerator {
   // creates the frame; returns the generator itself.
   TWallpaperGenerator* Create(int32_t width, int32_t height);
 
-  // The named built-in image, resampled: targetHeight 0 scales with the
-  // screen width; otherwise the height is capped at targetHeight, never
-  // enlarged.
+  // The named built-in image, resampled: targetHeight 0 scales with
+  // ScaleW (the screen width up to 2.4:1); otherwise the height is
+  // capped at targetHeight, never enlarged.
   PPixmap LoadPixmapScaled(std::string_view name, int32_t targetHeight) const;
 
   // One complete frame in Wallpaper for the current moment, at the place
@@ -77,6 +83,10 @@ class TWallpaperGenerator {
 
   static TColor BlendColor(TColor a, TColor b, uint32_t w);
   static int BlendPixmap(TPixmap& destination, const TPixmap& source, int32_t x, int32_t y, int32_t opacity);
+
+ private:
+  // Create's last step on a frame wider than 2.4:1.
+  void ComposeWideScene();
 };
 
 }  // namespace dayarc

@@ -11,6 +11,9 @@ packages=(
   xvfb x11-apps x11-utils imagemagick
   libglib2.0-bin gsettings-desktop-schemas
   python3 procps xauth
+  # KDE Plasma for its end-to-end test: plasma-desktop brings the desktop
+  # containment that plasma-workspace alone lacks.
+  plasma-desktop plasma-workspace kactivitymanagerd openbox dbus-daemon libglib2.0-bin
 )
 
 missing=()

@@ -6,6 +6,7 @@
 
 #include "platform/linux/gnome_desktop.h"
 #include "platform/linux/gsettings_desktop.h"
+#include "platform/linux/kde_desktop.h"
 #include "platform/linux/linux_desktop.h"
 #include "platform/linux/no_desktop.h"
 #include "platform/linux/pcmanfm_desktop.h"
@@ -86,6 +87,7 @@ const std::vector<TBinding>& Bindings() {
       {"cinnamon", {"x-cinnamon", "cinnamon", "cinnamon2d"}, nullptr, CreateCinnamonDesktop},
       {"lxde", {"lxde"}, nullptr, CreateLxdeDesktop},
       {"lxqt", {"lxqt"}, nullptr, CreateLxqtDesktop},
+      {"kde", {"kde", "plasma", "plasmawayland"}, nullptr, CreateKdeDesktop},
       {"x11", {}, ProbeX11, CreateX11Desktop},
       {"none", {}, ProbeNone, CreateNone},
   };

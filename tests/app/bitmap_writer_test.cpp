@@ -211,7 +211,8 @@ TEST_F(BitmapWriterTest, WriteThatStoresNothingRaisesAndLeavesNoPartialFile) {
   setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, old_handler);
 
-  EXPECT_EQ(message, "Error writing to stream");
+  // The first line as it always was; the file and the system's reason after.
+  EXPECT_EQ(message, "Error writing to stream\n" + path + ": File too large");
   EXPECT_TRUE(Entries().empty());
 }
 

@@ -4,92 +4,110 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
-#include <chrono>
+#include <deque>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "image/bitmap_reader.h"
 #include "app/program_paths.h"
+#include "app/saved_wallpaper.h"
 #include "assets/builtin_resources.h"
+#include "image/bitmap_reader.h"
 
 namespace dayarc {
 namespace {
 
 namespace fs = std::filesystem;
+using platform::TDesktopLayout;
+using platform::TPictureMode;
+using platform::TWake;
+
+// The test's clock: 2024-06-20 10:00 UTC, moved only by the desktop double.
+const TClockPoint kStart = std::chrono::system_clock::from_time_t(1718877600);
+TClockPoint fake_now = kStart;
+
+long long MinutesFromStart(TClockPoint t) {
+  return std::chrono::duration_cast<std::chrono::minutes>(t - kStart).count();
+}
 
 struct TCall {
   std::string Name;
   std::string Argument;
-  // Whether the watched file (the bitmap file) existed when the call came.
-  bool FilePresent = false;
-
   bool operator==(const TCall&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& out, const TCall& call) {
-  return out << call.Name << "(" << call.Argument << ")" << (call.FilePresent ? " [file present]" : " [no file]");
+  return out << call.Name << "(" << call.Argument << ")";
 }
 
-// Records every call; a run of PollMessages calls is one entry with their
-// count. In a child process the record goes to a file as well, one line an
-// entry, for the parent to read.
-class TRecordingDesktop : public platform::TDesktop {
+// A step of the script: what WaitUntil answers, and how the clock moves
+// first (Due: to the deadline).
+struct TStep {
+  TStep(TWake wake = TWake::Due, std::chrono::minutes clock_move = std::chrono::minutes(0))
+      : Wake(wake), ClockMove(clock_move) {}
+
+  TWake Wake = TWake::Due;
+  std::chrono::minutes ClockMove{0};
+  // The layout from this wake on.
+  std::optional<TDesktopLayout> Layout;
+  // Ends the process as a kill would: nothing of the program runs.
+  bool Kill = false;
+};
+
+// Runs the script and writes every call to a file, one line each, for the
+// parent process to read.
+class TScriptedDesktop final : public platform::TDesktop {
  public:
-  platform::TScreenSize Screen{9, 7};
-  std::string Current;
-  std::string Neutral = "neutral-choice";
-  std::string Watched;
+  TDesktopLayout Current = platform::SingleMonitorLayout({9, 7});
+  std::string Wallpaper;
+  std::deque<TStep> Steps;
   std::string LogPath;
-  // Sleep throws on this call (1 for the first); 0 never.
-  int ThrowOnSleep = 0;
-  std::vector<TCall> Calls;
 
   std::string Name() const override { return "double"; }
-  platform::TDesktopLayout Layout() override {
-    Record("PrimaryScreenSize", "");
-    return platform::SingleMonitorLayout(Screen);
+  TDesktopLayout Layout() override { return Current; }
+  void SetWallpapers(const TDesktopLayout&, const std::vector<std::string>& files) override {
+    std::string joined;
+    for (const std::string& file : files) joined += (joined.empty() ? "" : ",") + file;
+    for (const std::string& file : files) {
+      if (!fs::exists(file)) joined += " [missing " + file + "]";
+    }
+    Record("SetWallpapers", joined);
   }
   void SetDesktopWallpaper(const std::string& path) override { Record("SetDesktopWallpaper", path); }
   std::string GetDesktopWallpaper() override {
     Record("GetDesktopWallpaper", "");
-    return Current;
+    return Wallpaper;
   }
-  std::string NeutralWallpaper() override { return Neutral; }
-  void PollMessages() override { ++polls_; }
-  platform::TWake WaitUntil(std::chrono::system_clock::time_point deadline) override {
-    const auto delay_ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::system_clock::now()).count();
-    Record("Sleep", std::to_string((delay_ms + 500) / 1000 * 1000));
-    if (++sleeps_ == ThrowOnSleep) throw std::runtime_error("stopped by the test double");
-    return platform::TWake::Due;
+  std::string NeutralWallpaper() override { return "neutral-choice"; }
+  void PollMessages() override {}
+  TWake WaitUntil(TClockPoint deadline) override {
+    Record("WaitUntil", std::to_string(MinutesFromStart(deadline)));
+    if (Steps.empty()) throw std::runtime_error("the script ran out");
+    const TStep step = Steps.front();
+    Steps.pop_front();
+    if (step.Kill) _exit(137);
+    fake_now = step.Wake == TWake::Due ? deadline : fake_now + step.ClockMove;
+    if (step.Layout) Current = *step.Layout;
+    if (step.Wake == TWake::Stop) stop_ = true;
+    return step.Wake;
   }
-  bool StopRequested() override { return false; }
+  bool StopRequested() override { return stop_; }
 
  private:
   void Record(const char* name, const std::string& argument) {
-    const bool present = !Watched.empty() && fs::exists(Watched);
-    if (polls_ > 0) Append({"PollMessages", std::to_string(polls_), present});
-    polls_ = 0;
-    Append({name, argument, present});
-  }
-
-  void Append(const TCall& call) {
-    Calls.push_back(call);
-    if (LogPath.empty()) return;
     if (std::FILE* log = std::fopen(LogPath.c_str(), "a")) {
-      std::fprintf(log, "%s\t%s\t%d\n", call.Name.c_str(), call.Argument.c_str(), call.FilePresent ? 1 : 0);
+      std::fprintf(log, "%s\t%s\n", name, argument.c_str());
       std::fclose(log);
     }
   }
-
-  int sleeps_ = 0;
-  int polls_ = 0;
+  bool stop_ = false;
 };
 
 // Writes beyond the limit then fail instead of raising SIGXFSZ: a full disk.
@@ -97,14 +115,6 @@ void LimitFileSize(rlim_t bytes) {
   signal(SIGXFSZ, SIG_IGN);
   const rlimit limit = {bytes, bytes};
   setrlimit(RLIMIT_FSIZE, &limit);
-}
-
-std::vector<TCall> WithoutPolls(const std::vector<TCall>& calls) {
-  std::vector<TCall> kept;
-  for (const TCall& call : calls) {
-    if (call.Name != "PollMessages") kept.push_back(call);
-  }
-  return kept;
 }
 
 class ProgramTest : public ::testing::Test {
@@ -115,9 +125,53 @@ class ProgramTest : public ::testing::Test {
     root_ = pattern;
     fs::create_directories(root_ / "bin");
     fs::create_directories(root_ / "temp");
+    fs::create_directories(root_ / "runtime");
+    chmod((root_ / "runtime").c_str(), 0700);
+    std::ofstream(root_ / "bin" / "Config.ini", std::ios::binary)
+        << "Latitude = 47\xB0" "22'N\r\nLongitude = 8\xB0" "33'E\r\nUpdateDelay = 2\r\n";
     RegisterBuiltinResources();
   }
   void TearDown() override { fs::remove_all(root_); }
+
+  // Runs the program in a child process with desktop; returns the calls.
+  // The child's standard output and error go to files.
+  void Run(TScriptedDesktop& desktop, int expected_status, const std::string& stderr_pattern = "",
+           const std::string& tmpdir = "") {
+    fs::remove(root_ / "calls.log");
+    desktop.LogPath = (root_ / "calls.log").string();
+    const std::string program = (root_ / "bin" / "dayarc").string();
+    const std::string temp = tmpdir.empty() ? TempDir() : tmpdir;
+    EXPECT_EXIT(
+        {
+          setenv("TMPDIR", temp.c_str(), 1);
+          setenv("XDG_RUNTIME_DIR", (root_ / "runtime").c_str(), 1);
+          setenv("XDG_STATE_HOME", (root_ / "state").c_str(), 1);
+          unsetenv("DAYARC_FRAME_TIME");
+          fake_now = kStart;
+          TProgramHooks hooks;
+          hooks.MakeDesktop = [&](platform::TReporter&) { return &desktop; };
+          hooks.Now = [] { return fake_now; };
+          hooks.Out = std::fopen((root_ / "stdout.txt").c_str(), "w");
+          RunProgram({}, program, hooks);
+        },
+        testing::ExitedWithCode(expected_status), stderr_pattern);
+  }
+
+  std::vector<TCall> Calls() const {
+    std::vector<TCall> calls;
+    std::ifstream in(root_ / "calls.log");
+    std::string line;
+    while (std::getline(in, line)) {
+      const std::size_t tab = line.find('\t');
+      calls.push_back({line.substr(0, tab), tab == std::string::npos ? "" : line.substr(tab + 1)});
+    }
+    return calls;
+  }
+
+  std::string Read(const fs::path& path) const {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
 
   std::vector<std::string> Entries(const fs::path& dir) const {
     std::vector<std::string> names;
@@ -125,185 +179,199 @@ class ProgramTest : public ::testing::Test {
     return names;
   }
 
-  static std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
-  std::vector<TCall> ReadLog() const {
-    std::vector<TCall> calls;
-    std::ifstream in(root_ / "calls.log");
-    std::string line;
-    while (std::getline(in, line)) {
-      const std::size_t a = line.find('\t');
-      const std::size_t b = line.rfind('\t');
-      if (a == std::string::npos || a == b) continue;
-      calls.push_back({line.substr(0, a), line.substr(a + 1, b - a - 1), line.substr(b + 1) == "1"});
-    }
-    return calls;
-  }
-
   std::string TempDir() const { return (root_ / "temp").string(); }
   std::string OwnFile() const { return BuildWallpaperFile(TempDir(), TPathSyntax::Posix); }
+  fs::path StateFolder() const { return root_ / "state" / "dayarc"; }
 
   fs::path root_;
 };
 
-TEST_F(ProgramTest, PreviousWallpaperIsTheUsersUnlessItIsOurOwnFile) {
+TEST_F(ProgramTest, OwnFilesAreTheFramesOfTheWallpaperFolderOnly) {
   const std::string own = OwnFile();
   const struct {
-    const char* what;
-    std::string current;
-    std::string expected;
+    std::string path;
+    bool own;
   } cases[] = {
-      {"the user's picture", "/home/ann/Pictures/lake.jpg", "/home/ann/Pictures/lake.jpg"},
-      {"a binding's own token", "x11-pixmap:0x400001,0x0", "x11-pixmap:0x400001,0x0"},
-      {"nothing set", "", ""},
-      {"our file, left by a killed run", own, "neutral-choice"},
-      {"a name that differs only in case", TempDir() + "/wallpaper.bmp", TempDir() + "/wallpaper.bmp"},
+      {own, true},
+      {TempDir() + "/Wallpaper-1280x1024.bmp", true},
+      {TempDir() + "/./Wallpaper.bmp", true},
+      {TempDir() + "/wallpaper.bmp", false},
+      {TempDir() + "/Wallpaper-1280.bmp", false},
+      {TempDir() + "/Wallpaper-x1024.bmp", false},
+      {"/home/ann/Wallpaper.bmp", false},
+      {"x11-pixmap:0x400001,0x0", false},
+      {"", false},
   };
-  for (const auto& c : cases) {
-    TRecordingDesktop desktop;
-    desktop.Current = c.current;
-    EXPECT_EQ(ChoosePreviousWallpaper(desktop, own), c.expected) << c.what;
-    EXPECT_EQ(desktop.Calls, (std::vector<TCall>{{"GetDesktopWallpaper", "", false}})) << c.what;
-  }
-  // A relative temporary directory: the desktop reports the file by its
-  // absolute name.
-  const std::string relative = BuildWallpaperFile("temp/./", TPathSyntax::Posix);
-  TRecordingDesktop desktop;
-  desktop.Current = (fs::current_path() / "temp" / "Wallpaper.bmp").string();
-  EXPECT_EQ(ChoosePreviousWallpaper(desktop, relative), "neutral-choice");
+  for (const auto& c : cases) EXPECT_EQ(IsOwnWallpaper(c.path, own), c.own) << c.path;
 }
 
-TEST_F(ProgramTest, APassWritesTheFrameSetsItAndPausesUnlessTheDelayIsNegative) {
-  const PWallpaperGenerator generator = TWallpaperGenerator::New();
-  generator->Create(9, 7);
+TEST_F(ProgramTest, TheUsersWallpaperIsKeptAndOursGivesWayToTheKeptOne) {
+  const std::string own = OwnFile();
+  platform::TReporter& quiet = platform::SilentReporter();
+  TScriptedDesktop desktop;
+  desktop.LogPath = (root_ / "calls.log").string();
+  fs::create_directories(StateFolder());
+
+  desktop.Wallpaper = "/home/ann/Pictures/lake.jpg";
+  EXPECT_EQ(ChoosePreviousWallpaper(desktop, own, StateFolder().string(), quiet), "/home/ann/Pictures/lake.jpg");
+  // A later start finds our own file (the run before was killed).
+  desktop.Wallpaper = own;
+  EXPECT_EQ(ChoosePreviousWallpaper(desktop, own, StateFolder().string(), quiet), "/home/ann/Pictures/lake.jpg");
+  // What another binding kept means nothing to this one.
+  ASSERT_EQ(WriteSavedWallpaper(StateFolder().string(), {"x11", "x11-pixmap:0x1,0x0"}), "");
+  EXPECT_EQ(ChoosePreviousWallpaper(desktop, own, StateFolder().string(), quiet), "neutral-choice");
+  RemoveSavedWallpaper(StateFolder().string());
+  EXPECT_EQ(ChoosePreviousWallpaper(desktop, own, StateFolder().string(), quiet), "neutral-choice");
+  EXPECT_EQ(ChoosePreviousWallpaper(desktop, own, "", quiet), "neutral-choice");
+}
+
+TEST_F(ProgramTest, RunsStartUpTheLoopAndAPoliteStopHandsTheWallpaperBack) {
   const std::string file = OwnFile();
-  const struct {
-    int32_t delay_ms;
-    bool sleeps;
-  } cases[] = {{-1, false}, {INT32_MIN, false}, {0, true}, {1500, true}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.delay_ms);
-    fs::remove(file);
-    TRecordingDesktop desktop;
-    desktop.Watched = file;
-    UpdateWallpaper(*generator, desktop, file, c.delay_ms);
+  TScriptedDesktop desktop;
+  desktop.Wallpaper = "/home/ann/Pictures/lake.jpg";
+  desktop.Steps = {{TWake::Due}, {TWake::Due}, {TWake::Stop}};
+  Run(desktop, 0);
 
-    std::vector<TCall> expected = {{"SetDesktopWallpaper", file, true}};
-    if (c.sleeps) expected.push_back({"Sleep", std::to_string(c.delay_ms), true});
-    EXPECT_EQ(WithoutPolls(desktop.Calls), expected);
-
-    const PPixmap saved = LoadBitmap(file);
-    ASSERT_NE(saved, nullptr);
-    ASSERT_EQ(saved->width, 9);
-    ASSERT_EQ(saved->height, 7);
-    for (int32_t y = 0; y < 7; ++y) {
-      for (int32_t x = 0; x < 9; ++x) {
-        ASSERT_EQ(saved->ReadPixel(x, y) & 0xFFFFFFu, generator->Wallpaper->ReadPixel(x, y) & 0xFFFFFFu);
-      }
-    }
-  }
-}
-
-TEST_F(ProgramTest, AFileThatCannotBeWrittenIsStillSet) {
-  const PWallpaperGenerator generator = TWallpaperGenerator::New();
-  generator->Create(9, 7);
-  const std::string file = (root_ / "missing-dir" / "Wallpaper.bmp").string();
-  TRecordingDesktop desktop;
-  desktop.Watched = file;
-  UpdateWallpaper(*generator, desktop, file, 10);
-  EXPECT_EQ(WithoutPolls(desktop.Calls),
-            (std::vector<TCall>{{"SetDesktopWallpaper", file, false}, {"Sleep", "10", false}}));
-}
-
-TEST_F(ProgramTest, RestoringDeletesTheFileBeforeHandingBackThePrevious) {
-  const std::string file = OwnFile();
-  for (const bool file_exists : {true, false}) {
-    SCOPED_TRACE(file_exists ? "file there" : "no file");
-    if (file_exists) std::ofstream(file) << "frame";
-    TRecordingDesktop desktop;
-    desktop.Watched = file;
-    RestoreDesktop(desktop, file, "/home/ann/Pictures/lake.jpg");
-    EXPECT_EQ(desktop.Calls, (std::vector<TCall>{{"SetDesktopWallpaper", "/home/ann/Pictures/lake.jpg", false}}));
-    EXPECT_FALSE(fs::exists(file));
-  }
-}
-
-// The whole program in a child process: start-up, passes until the double
-// ends them with an error, the exit path.
-TEST_F(ProgramTest, RunsStartUpTheLoopAndTheExitHandlerInOrder) {
-  const std::string file = OwnFile();
-  const std::string config = "Latitude = 47\xB0" "22'N\r\nLongitude = 8\xB0" "33'E\r\nUpdateDelay = 2\r\n";
-  const struct {
-    const char* what;
-    std::string current;
-    std::string restored;
-  } cases[] = {
-      {"the user's picture comes back", "/home/ann/Pictures/lake.jpg", "/home/ann/Pictures/lake.jpg"},
-      {"our own file gives way to the neutral choice", file, "neutral-choice"},
+  // The pause comes from Config.ini beside the program (2 minutes), kept
+  // by the clock: 2, 4, 6 minutes after the start.
+  const std::vector<TCall> expected = {
+      {"GetDesktopWallpaper", ""}, {"SetWallpapers", file}, {"WaitUntil", "2"}, {"SetWallpapers", file},
+      {"WaitUntil", "4"},          {"SetWallpapers", file}, {"WaitUntil", "6"},
+      {"SetDesktopWallpaper", "/home/ann/Pictures/lake.jpg"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    fs::remove(root_ / "calls.log");
-    std::ofstream(root_ / "bin" / "Config.ini", std::ios::binary) << config;
-    TRecordingDesktop desktop;
-    desktop.Current = c.current;
-    desktop.Watched = file;
-    desktop.LogPath = (root_ / "calls.log").string();
-    desktop.ThrowOnSleep = 2;
-    const std::string program = (root_ / "bin" / "dayarc").string();
+  EXPECT_EQ(Calls(), expected);
+  EXPECT_TRUE(Entries(root_ / "temp").empty());
+  // Handed back: nothing is kept any more.
+  EXPECT_FALSE(fs::exists(StateFolder() / SAVED_WALLPAPER_FILE_NAME));
 
-    EXPECT_EXIT(
-        {
-          setenv("TMPDIR", TempDir().c_str(), 1);
-          RunProgram(desktop, program);
-        },
-        testing::ExitedWithCode(255), "stopped by the test double");
-
-    const std::vector<TCall> calls = ReadLog();
-    // The wallpaper of before is read before the first frame is set; the
-    // pause comes from Config.ini beside the program (2 minutes).
-    const std::vector<TCall> expected = {
-        {"GetDesktopWallpaper", "", false},   {"PrimaryScreenSize", "", false},
-        {"SetDesktopWallpaper", file, true},  {"Sleep", "120000", true},
-        {"SetDesktopWallpaper", file, true},  {"Sleep", "120000", true},
-        {"SetDesktopWallpaper", c.restored, false},
-    };
-    EXPECT_EQ(WithoutPolls(calls), expected);
-    // The frame's pixel loops reach the desktop's message poll before the
-    // frame is set.
-    ASSERT_GE(calls.size(), 3u);
-    EXPECT_EQ(calls[2].Name, "PollMessages");
-    EXPECT_TRUE(Entries(root_ / "temp").empty());
-    EXPECT_EQ(ReadAll(root_ / "bin" / "Config.ini"), config);
+  const std::string report = Read(root_ / "stdout.txt");
+  for (const char* line : {"dayarc ", "Config.ini: ", "Place: 47.3667N 8.5500E", "Pace: a new frame every 2 minutes",
+                           "Wallpaper file: ", "Desktop: double", "Monitors: 9x7+0+0 (primary)"}) {
+    EXPECT_NE(report.find(line), std::string::npos) << line << " in\n" << report;
   }
 }
 
-TEST_F(ProgramTest, AWriteErrorEndsTheProgramThroughTheExitHandler) {
+TEST_F(ProgramTest, AfterAKillTheNextRunStillHandsBackTheOriginalWallpaper) {
+  TScriptedDesktop first;
+  first.Wallpaper = "/home/ann/Pictures/lake.jpg";
+  TStep kill;
+  kill.Kill = true;
+  first.Steps = {kill};
+  Run(first, 137);
+  // Killed: the file stays, and so does what was kept.
+  EXPECT_TRUE(fs::exists(OwnFile()));
+  EXPECT_TRUE(fs::exists(StateFolder() / SAVED_WALLPAPER_FILE_NAME));
+
+  TScriptedDesktop second;
+  second.Wallpaper = OwnFile();
+  second.Steps = {{TWake::Stop}};
+  Run(second, 0);
+  const std::vector<TCall> calls = Calls();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back(), (TCall{"SetDesktopWallpaper", "/home/ann/Pictures/lake.jpg"}));
+  EXPECT_TRUE(Entries(root_ / "temp").empty());
+}
+
+TEST_F(ProgramTest, TheDeadlineHoldsAcrossAResumeAndAClockJump) {
+  TScriptedDesktop desktop;
+  TStep resumed{TWake::Resumed, std::chrono::minutes(300)};
+  TStep clock_back{TWake::ClockChanged, -std::chrono::minutes(24 * 60)};
+  desktop.Steps = {{TWake::Due}, resumed, {TWake::Due}, clock_back, {TWake::Due}, {TWake::Stop}};
+  Run(desktop, 0);
+  std::vector<std::string> deadlines;
+  for (const TCall& call : Calls()) {
+    if (call.Name == "WaitUntil") deadlines.push_back(call.Argument);
+  }
+  // 2; then, waiting for 4, woken at 2 + 300 (a resume) and painted at
+  // once: 304; on pace 306; waiting for 306 the clock is set back a day at
+  // 304: painted at once, 2 minutes on: -1136 + 2; then on pace.
+  EXPECT_EQ(deadlines, (std::vector<std::string>{"2", "4", "304", "306", "-1134", "-1132"}));
+}
+
+TEST_F(ProgramTest, ANewLayoutIsFollowedAtOnceWithAFrameForEachMonitor) {
+  TScriptedDesktop desktop;
+  TDesktopLayout two;
+  two.Mode = TPictureMode::PerMonitor;
+  two.Monitors = {{"A", {0, 0, 9, 7}, true}, {"B", {-5, 0, 5, 4}, false}};
+  TStep plugged{TWake::LayoutChanged};
+  plugged.Layout = two;
+  desktop.Steps = {plugged, {TWake::Stop}};
+  Run(desktop, 0);
+  const std::string file = OwnFile();
+  const std::string second = TempDir() + "/Wallpaper-5x4.bmp";
+  const std::vector<TCall> expected = {
+      {"GetDesktopWallpaper", ""},          {"SetWallpapers", file},
+      {"WaitUntil", "2"},                   {"SetWallpapers", file + "," + second},
+      {"WaitUntil", "2"},                   {"SetDesktopWallpaper", ""},
+  };
+  EXPECT_EQ(Calls(), expected);
+  EXPECT_TRUE(Entries(root_ / "temp").empty());
+  EXPECT_NE(Read(root_ / "stdout.txt").find("Monitors: A 9x7+0+0 (primary), B 5x4-5+0"), std::string::npos)
+      << Read(root_ / "stdout.txt");
+}
+
+TEST_F(ProgramTest, AWriteErrorEndsTheProgramThroughTheExitPathNamingTheFile) {
   std::ofstream(root_ / "bin" / "Config.ini", std::ios::binary) << "UpdateDelay = 1\r\n";
-  TRecordingDesktop desktop;
-  desktop.Screen = {64, 48};  // 9270 bytes, more than the child may write
-  desktop.Current = "/home/ann/Pictures/lake.jpg";
-  desktop.Watched = OwnFile();
+  TScriptedDesktop desktop;
+  desktop.Current = platform::SingleMonitorLayout({64, 48});  // 9270 bytes, more than the child may write
+  desktop.Wallpaper = "/home/ann/Pictures/lake.jpg";
+  desktop.Steps = {{TWake::Due}};
+  fs::remove(root_ / "calls.log");
   desktop.LogPath = (root_ / "calls.log").string();
   const std::string program = (root_ / "bin" / "dayarc").string();
-
   EXPECT_EXIT(
       {
         setenv("TMPDIR", TempDir().c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", (root_ / "runtime").c_str(), 1);
+        setenv("XDG_STATE_HOME", (root_ / "state").c_str(), 1);
         LimitFileSize(4096);
-        RunProgram(desktop, program);
+        TProgramHooks hooks;
+        hooks.MakeDesktop = [&](platform::TReporter&) { return &desktop; };
+        hooks.Out = std::fopen("/dev/null", "w");
+        RunProgram({}, program, hooks);
       },
-      testing::ExitedWithCode(255), "^Error writing to stream\n$");
-
-  const std::vector<TCall> expected = {{"GetDesktopWallpaper", "", false},
-                                       {"PrimaryScreenSize", "", false},
-                                       {"SetDesktopWallpaper", "/home/ann/Pictures/lake.jpg", false}};
-  EXPECT_EQ(WithoutPolls(ReadLog()), expected);
-  // Neither the file nor the one it was being written as is left.
+      testing::ExitedWithCode(255), "^Error writing to stream\n.*Wallpaper\\.bmp.*: File too large\n$");
+  const std::vector<TCall> expected = {{"GetDesktopWallpaper", ""},
+                                       {"SetDesktopWallpaper", "/home/ann/Pictures/lake.jpg"}};
+  EXPECT_EQ(Calls(), expected);
   EXPECT_TRUE(Entries(root_ / "temp").empty());
+}
+
+TEST_F(ProgramTest, AFolderThatCannotTakeTheFileIsSaidOnceNotEveryFrame) {
+  TScriptedDesktop desktop;
+  desktop.Steps = {{TWake::Due}, {TWake::Due}, {TWake::Due}, {TWake::Stop}};
+  const std::string missing = (root_ / "no-such-folder").string();
+  Run(desktop, 0, "^dayarc: TMPDIR " + missing + ": No such file or directory\n" +
+                      "dayarc: cannot create a new file for " + missing + "/Wallpaper.bmp: No such file or directory\n$",
+      missing);
+}
+
+TEST_F(ProgramTest, ASecondCopyExitsAtOnceAndTouchesNothing) {
+  setenv("XDG_RUNTIME_DIR", (root_ / "runtime").c_str(), 1);
+  platform::TLockResult held = platform::AcquireInstanceLock();
+  ASSERT_NE(held.Lock, nullptr) << held.Problem;
+  TScriptedDesktop desktop;
+  Run(desktop, 3, "^dayarc is already running \\(process " + std::to_string(getpid()) + "\\)\n$");
+  EXPECT_TRUE(Calls().empty());
+  EXPECT_TRUE(Entries(root_ / "temp").empty());
+}
+
+TEST_F(ProgramTest, HelpAndVersionPrintAndExitWithoutTouchingTheDesktop) {
+  TScriptedDesktop desktop;
+  desktop.LogPath = (root_ / "calls.log").string();
+  for (const char* arg : {"--help", "--version"}) {
+    EXPECT_EXIT(
+        {
+          TProgramHooks hooks;
+          hooks.MakeDesktop = [&](platform::TReporter&) { return &desktop; };
+          hooks.Out = stderr;  // where the death test can see it
+          RunProgram({arg}, (root_ / "bin" / "dayarc").string(), hooks);
+        },
+        testing::ExitedWithCode(0), "dayarc");
+  }
+  EXPECT_EXIT(RunProgram({"--now"}, (root_ / "bin" / "dayarc").string(), {}), testing::ExitedWithCode(2),
+              "^dayarc: unknown argument \"--now\"");
+  EXPECT_FALSE(fs::exists(root_ / "calls.log"));
 }
 
 }  // namespace

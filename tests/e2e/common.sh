@@ -5,6 +5,10 @@ E2E_SKIP=77
 work=$(mktemp -d "${TMPDIR:-/tmp}/dayarc-e2e.XXXXXX")
 pids=()
 mounts=()
+# Each test is a user of its own: the one-copy lock, the wallpaper folder
+# and what is kept between runs live here, so tests may run side by side.
+mkdir -m 700 "$work/runtime" "$work/home"
+export XDG_RUNTIME_DIR="$work/runtime" XDG_STATE_HOME="$work/home/.local/state" HOME="$work/home"
 
 cleanup() {
   local pid mount

@@ -1,11 +1,16 @@
 #!/usr/bin/python3
-"""Compares an xwd capture of the root window with a 24-bit bottom-up BMP.
+"""Compares a screen capture (xwd, or PNG as grim and gnome-screenshot
+write) with a 24-bit bottom-up BMP.
 
-compare_root.py CAPTURE.xwd FILE.bmp   exit 0 when every pixel is the same
-compare_root.py CAPTURE.xwd --colour RRGGBB   exit 0 when every pixel is it
+compare_root.py CAPTURE FILE.bmp [--at X,Y] [--crop X,Y,W,H]
+    exit 0 when the file's pixels are the capture's; --at puts the file's
+    top-left corner at (X, Y) of the capture (a monitor's place), --crop
+    compares only that rectangle of the file (to skip panels and icons)
+compare_root.py CAPTURE --colour RRGGBB   exit 0 when every pixel is it
 """
 import struct
 import sys
+import zlib
 
 
 def read_xwd(path):
@@ -38,6 +43,59 @@ def read_xwd(path):
     return width, height, rows
 
 
+def read_png(path):
+    data = open(path, "rb").read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        sys.exit(f"{path}: not a PNG")
+    at, idat, header = 8, b"", None
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        at += 12 + length
+    width, height, bits, colour, _compression, _filter, interlace = header
+    if bits != 8 or colour not in (2, 6) or interlace:
+        sys.exit(f"{path}: unsupported PNG (depth {bits}, colour type {colour}, interlace {interlace})")
+    step = 3 if colour == 2 else 4
+    raw = zlib.decompress(idat)
+    stride = width * step
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            left = line[i - step] if i >= step else 0
+            up = previous[i]
+            corner = previous[i - step] if i >= step else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 255
+            elif kind == 2:
+                line[i] = (line[i] + up) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 255
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
+        previous = line
+        if step == 4:
+            rgb = bytearray(width * 3)
+            rgb[0::3], rgb[1::3], rgb[2::3] = line[0::4], line[1::4], line[2::4]
+            rows.append(bytes(rgb))
+        else:
+            rows.append(bytes(line))
+    return width, height, rows
+
+
+def read_capture(path):
+    with open(path, "rb") as f:
+        magic = f.read(8)
+    return read_png(path) if magic == b"\x89PNG\r\n\x1a\n" else read_xwd(path)
+
+
 def read_bmp(path):
     data = open(path, "rb").read()
     if data[:2] != b"BM":
@@ -57,25 +115,43 @@ def read_bmp(path):
     return width, height, rows
 
 
+def numbers(text, count):
+    values = [int(v) for v in text.split(",")]
+    if len(values) != count:
+        sys.exit(f"expected {count} numbers: {text}")
+    return values
+
+
 def main():
     if len(sys.argv) == 4 and sys.argv[2] == "--colour":
-        width, height, rows = read_xwd(sys.argv[1])
+        width, height, rows = read_capture(sys.argv[1])
         colour = bytes.fromhex(sys.argv[3])
         for y, row in enumerate(rows):
             if row != colour * width:
                 x = next(i for i in range(width) if row[3 * i:3 * i + 3] != colour)
                 sys.exit(f"pixel ({x}, {y}) is {row[3 * x:3 * x + 3].hex()}, not {colour.hex()}")
         return
-    if len(sys.argv) != 3:
+    if len(sys.argv) < 3 or len(sys.argv) % 2 == 0:
         sys.exit(__doc__)
-    capture = read_xwd(sys.argv[1])
+    options = dict(zip(sys.argv[3::2], sys.argv[4::2]))
+    if set(options) - {"--at", "--crop"}:
+        sys.exit(__doc__)
+    capture = read_capture(sys.argv[1])
     picture = read_bmp(sys.argv[2])
-    if capture[:2] != picture[:2]:
+    if not options and capture[:2] != picture[:2]:
         sys.exit(f"sizes differ: capture {capture[0]}x{capture[1]}, file {picture[0]}x{picture[1]}")
-    for y, (a, b) in enumerate(zip(capture[2], picture[2])):
+    ax, ay = numbers(options.get("--at", "0,0"), 2)
+    cx, cy, cw, ch = numbers(options.get("--crop", f"0,0,{picture[0]},{picture[1]}"), 4)
+    if cx < 0 or cy < 0 or cx + cw > picture[0] or cy + ch > picture[1]:
+        sys.exit(f"the crop {cx},{cy},{cw},{ch} is not inside the file's {picture[0]}x{picture[1]}")
+    if ax + cx < 0 or ay + cy < 0 or ax + cx + cw > capture[0] or ay + cy + ch > capture[1]:
+        sys.exit(f"the compared rectangle lies outside the capture's {capture[0]}x{capture[1]}")
+    for y in range(cy, cy + ch):
+        a = capture[2][ay + y][3 * (ax + cx):3 * (ax + cx + cw)]
+        b = picture[2][y][3 * cx:3 * (cx + cw)]
         if a != b:
-            x = next(i for i in range(capture[0]) if a[3 * i:3 * i + 3] != b[3 * i:3 * i + 3])
-            sys.exit(f"pixel ({x}, {y}): capture {a[3 * x:3 * x + 3].hex()}, file {b[3 * x:3 * x + 3].hex()}")
+            x = next(i for i in range(cw) if a[3 * i:3 * i + 3] != b[3 * i:3 * i + 3])
+            sys.exit(f"file pixel ({cx + x}, {y}): capture {a[3 * x:3 * x + 3].hex()}, file {b[3 * x:3 * x + 3].hex()}")
 
 
 main()

@@ -18,7 +18,8 @@ run_until_the_file_is_there() {
   local pid=$!
   pids+=($pid)
   wait_for 60 test -s "$work/temp/Wallpaper.bmp" || fail "no file; stderr: $(cat "$work/stderr")"
-  kill -TERM $pid
+  # Killed, so that the file stays for the checks.
+  kill -KILL $pid
   wait $pid
 }
 

@@ -3,7 +3,8 @@
 # server: after a pass picture-uri (and picture-uri-dark) name the frame, a
 # hard link of Wallpaper.bmp, zoomed. Then a run killed on a tmpfs, and a
 # second run there on a full disk: it sees the picture was its own, so at
-# exit the keys go back to their defaults and nothing is left behind.
+# exit the user's picture kept by the killed run comes back and nothing is
+# left behind.
 #   gnome_settings_test.sh DAYARC X11_ROOT_TOOL COMPARE_ROOT
 set -u
 . "$(dirname "$0")/common.sh"
@@ -59,9 +60,9 @@ geometry=$(bmp_geometry "$work/temp/Wallpaper.bmp")
 [ "$geometry" = "1920 1080 24" ] || fail "file is $geometry"
 cmp -s "$(shown_path)" "$work/temp/Wallpaper.bmp" || fail "the shown file differs from Wallpaper.bmp"
 
-kill -TERM "$pid"
+kill -KILL "$pid"
 wait "$pid"
-[ $? = 143 ] || fail "not ended by SIGTERM"
+[ $? = 137 ] || fail "not ended by SIGKILL"
 shows_the_file_in "$work/temp" || fail "the kill changed the setting or the files"
 
 full="$work/full"
@@ -70,7 +71,7 @@ mount_tmpfs "$full" 16m
 gsettings set $schema picture-uri "'file:///usr/share/backgrounds/user%20picture.jpg'"
 start "$full"
 wait_for 60 shows_the_file_in "$full" || fail "no frame on the tmpfs; stderr: $(cat "$work/stderr")"
-kill -TERM "$pid"
+kill -KILL "$pid"
 wait "$pid"
 [ "$(entries "$full" | wc -l)" = 2 ] || fail "the killed run left: $(entries "$full")"
 
@@ -82,5 +83,8 @@ status=$?
 [ $status = 255 ] || fail "exit status $status, not 255"
 grep -qx "Error writing to stream" "$work/stderr" || fail "stderr: $(cat "$work/stderr")"
 [ "$(entries "$full")" = "fill" ] || fail "left in the temporary directory: $(entries "$full")"
-! grep -q "picture-uri\|picture-options" "$keyfile" || fail "the keys were not reset: $(cat "$keyfile")"
+# The run before was killed with our frame on show; the user's picture, kept
+# by the run that found it, comes back rather than the neutral choice.
+[ "$(gsettings get $schema picture-uri)" = "'file:///usr/share/backgrounds/user%20picture.jpg'" ] ||
+  fail "the user's picture did not come back: $(cat "$keyfile")"
 echo "PASS"

@@ -41,10 +41,10 @@ ours=$("$root_tool" property _XROOTPMAP_ID)
 [ "$("$root_tool" property ESETROOT_PMAP_ID)" = "$ours" ] || fail "ESETROOT_PMAP_ID does not name $ours"
 "$root_tool" exists "$user" || fail "the user's pixmap was freed"
 
-kill -TERM "$pid"
+kill -KILL "$pid"
 wait "$pid"
 status=$?
-[ $status = 143 ] || fail "exit status $status after SIGTERM, not 143"
+[ $status = 137 ] || fail "exit status $status after SIGKILL, not 137"
 
 [ -s "$file" ] || fail "the file went with the process"
 [ "$("$root_tool" property _XROOTPMAP_ID)" = "$ours" ] || fail "_XROOTPMAP_ID changed at the kill"

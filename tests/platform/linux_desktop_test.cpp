@@ -42,7 +42,7 @@ TEST(ChooseBinding, TheFirstDesktopNamedThenX11ThenNothing) {
       {":0", "Budgie:GNOME", "", "gnome"},
       {":0", "XFCE:GNOME", "", "xfce"},
       {":0", "GNOME-Flashback", "", "x11"},
-      {":0", "KDE:", "", "x11"},
+      {":0", "KDE:", "", "kde"},
       {":0", "", "", "x11"},
       {"", "", "", "none"},
       {"", "MYGNOME", "", "none"},

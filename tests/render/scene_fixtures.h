@@ -102,6 +102,8 @@ inline PWallpaperGenerator FixtureGenerator(int32_t width, int32_t height) {
   PWallpaperGenerator g = TWallpaperGenerator::New();
   g->ResW = width;
   g->ResH = height;
+  // The layers' formulas with the frame's own width, whatever its shape.
+  g->ScaleW = width;
   const auto clear = [] { return FilledImage(1, 1, 0x00000000); };
   g->Zadovaza = clear();
   g->Sun = clear();

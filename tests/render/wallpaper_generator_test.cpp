@@ -35,6 +35,7 @@ TEST_F(WallpaperGeneratorTest, NewHoldsNothing) {
   const PWallpaperGenerator generator = TWallpaperGenerator::New();
   EXPECT_EQ(generator->ResW, 0);
   EXPECT_EQ(generator->ResH, 0);
+  EXPECT_EQ(generator->ScaleW | generator->SceneX, 0);
   EXPECT_EQ(generator->DayRatio, 0.0);
   EXPECT_EQ(generator->SunX | generator->SunY | generator->MoonX | generator->MoonY, 0);
   EXPECT_FALSE(generator->Wallpaper);
@@ -123,7 +124,7 @@ TEST_F(WallpaperGeneratorTest, AtTheDrawingWidthImagesKeepTheirExactPixels) {
 
 TEST_F(WallpaperGeneratorTest, LoadPixmapScaledRoundsUpAndNeverEnlargesByHeight) {
   const PWallpaperGenerator g = TWallpaperGenerator::New();
-  g->ResW = 1000;
+  g->ResW = g->ScaleW = 1000;
   // 400 x 1000 / 2048 = 195.3 and 402 x 1000 / 2048 = 196.3: both rounded up.
   EXPECT_EQ(SizeOf(g->LoadPixmapScaled("Day/Sun.png", 0)), (TSize{196, 197}));
   // A target above the stored height keeps the stored size; below it, the aspect.

@@ -1,0 +1,171 @@
+#include "app/frame_set.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/bitmap_writer.h"
+
+namespace dayarc {
+namespace {
+
+constexpr platform::TScreenSize kFallbackSize{1920, 1080};
+
+platform::TScreenSize SizeOf(const platform::TMonitor& monitor) {
+  return {monitor.Area.Width, monitor.Area.Height};
+}
+
+bool Covers(const platform::TDesktopLayout& layout) {
+  return layout.Monitors.size() == 1 && layout.Monitors.front().Area == layout.Canvas;
+}
+
+}  // namespace
+
+platform::TDesktopLayout UsableLayout(platform::TDesktopLayout layout) {
+  std::erase_if(layout.Monitors, [](const platform::TMonitor& m) { return m.Area.Width <= 0 || m.Area.Height <= 0; });
+  if (layout.Monitors.empty()) {
+    const platform::TPictureMode mode = layout.Mode;
+    layout = platform::SingleMonitorLayout(kFallbackSize);
+    layout.Mode = mode;
+  }
+  if (layout.Mode == platform::TPictureMode::Spanned && (layout.Canvas.Width <= 0 || layout.Canvas.Height <= 0)) {
+    // The bounding box of the monitors.
+    int32_t left = layout.Monitors.front().Area.X;
+    int32_t top = layout.Monitors.front().Area.Y;
+    int64_t right = left;
+    int64_t bottom = top;
+    for (const platform::TMonitor& m : layout.Monitors) {
+      left = std::min(left, m.Area.X);
+      top = std::min(top, m.Area.Y);
+      right = std::max<int64_t>(right, int64_t{m.Area.X} + m.Area.Width);
+      bottom = std::max<int64_t>(bottom, int64_t{m.Area.Y} + m.Area.Height);
+    }
+    layout.Canvas = {left, top, static_cast<int32_t>(right - left), static_cast<int32_t>(bottom - top)};
+  }
+  return layout;
+}
+
+std::string FrameFileFor(const std::string& wallpaper_file, platform::TScreenSize size, bool primary_size) {
+  if (primary_size) return wallpaper_file;
+  const std::size_t slash = wallpaper_file.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : wallpaper_file.substr(0, slash + 1);
+  return folder + "Wallpaper-" + std::to_string(size.Width) + "x" + std::to_string(size.Height) + ".bmp";
+}
+
+TFramePlan PlanFrames(const platform::TDesktopLayout& layout, const std::string& wallpaper_file) {
+  TFramePlan plan;
+  for (const platform::TMonitor& monitor : layout.Monitors) {
+    const platform::TScreenSize size = SizeOf(monitor);
+    if (std::find(plan.Sizes.begin(), plan.Sizes.end(), size) == plan.Sizes.end()) plan.Sizes.push_back(size);
+  }
+  if (layout.Mode == platform::TPictureMode::Spanned) {
+    plan.Handed = {wallpaper_file};
+    plan.Written = {wallpaper_file};
+    return plan;
+  }
+  for (const platform::TMonitor& monitor : layout.Monitors) {
+    const platform::TScreenSize size = SizeOf(monitor);
+    plan.Handed.push_back(FrameFileFor(wallpaper_file, size, size == plan.Sizes.front()));
+  }
+  for (const platform::TScreenSize size : plan.Sizes) {
+    plan.Written.push_back(FrameFileFor(wallpaper_file, size, size == plan.Sizes.front()));
+  }
+  return plan;
+}
+
+void ComposeCanvas(const platform::TDesktopLayout& layout, const TFrameOf frame_of, const void* context,
+                   TPixmap& canvas) {
+  canvas.ClearPixels(0xFF000000u);
+  const int bytes = canvas.BytesPerPixel();
+  for (const platform::TMonitor& monitor : layout.Monitors) {
+    const TPixmap& frame = frame_of(context, SizeOf(monitor));
+    // The monitor's rectangle on the canvas, clipped to it.
+    const int64_t left = int64_t{monitor.Area.X} - layout.Canvas.X;
+    const int64_t top = int64_t{monitor.Area.Y} - layout.Canvas.Y;
+    const int64_t x0 = std::max<int64_t>(left, 0);
+    const int64_t y0 = std::max<int64_t>(top, 0);
+    const int64_t x1 = std::min<int64_t>(left + frame.width, canvas.width);
+    const int64_t y1 = std::min<int64_t>(top + frame.height, canvas.height);
+    if (x0 >= x1 || y0 >= y1 || frame.format != canvas.format) continue;
+    const std::size_t row_bytes = static_cast<std::size_t>(x1 - x0) * static_cast<std::size_t>(bytes);
+    for (int64_t y = y0; y < y1; ++y) {
+      std::memcpy(canvas.PixelPtr(static_cast<int32_t>(x0), static_cast<int32_t>(y)),
+                  frame.PixelPtr(static_cast<int32_t>(x0 - left), static_cast<int32_t>(y - top)), row_bytes);
+    }
+  }
+}
+
+std::vector<platform::TScreenSize> TFrameSet::Fit(const platform::TDesktopLayout& layout) {
+  layout_ = UsableLayout(layout);
+  const std::vector<std::string> before = plan_.Written;
+  plan_ = PlanFrames(layout_, wallpaper_file_);
+  std::vector<platform::TScreenSize> created;
+  std::map<TSizeKey, PWallpaperGenerator> kept;
+  for (const platform::TScreenSize size : plan_.Sizes) {
+    const TSizeKey key{size.Width, size.Height};
+    if (const auto found = generators_.find(key); found != generators_.end()) {
+      kept.emplace(key, found->second);
+      continue;
+    }
+    PWallpaperGenerator generator = TWallpaperGenerator::New();
+    generator->Create(size.Width, size.Height);
+    kept.emplace(key, std::move(generator));
+    created.push_back(size);
+  }
+  // Generators of sizes no monitor has any more are released here.
+  generators_ = std::move(kept);
+  for (const std::string& file : before) {
+    if (std::find(plan_.Written.begin(), plan_.Written.end(), file) == plan_.Written.end()) DeleteIfOwn(file);
+  }
+  return created;
+}
+
+const TPixmap& TFrameSet::FrameOf(platform::TScreenSize size) const {
+  return *generators_.at({size.Width, size.Height})->Wallpaper;
+}
+
+std::vector<std::string> TFrameSet::PaintAndWrite(const TDayPhase& phase) {
+  for (auto& [key, generator] : generators_) generator->GenerateFor(phase);
+  std::vector<std::string> problems;
+  auto save = [&](const TPixmap& image, const std::string& path) {
+    std::string problem;
+    SaveBitmap(image, path, &problem);
+    if (!problem.empty()) {
+      problems.push_back(std::move(problem));
+      return;
+    }
+    if (const std::optional<platform::TFileStamp> stamp = platform::StampFile(path)) written_[path] = *stamp;
+  };
+  if (layout_.Mode == platform::TPictureMode::Spanned) {
+    if (Covers(layout_)) {
+      save(FrameOf(plan_.Sizes.front()), plan_.Written.front());
+    } else {
+      const PPixmap canvas = TPixmap::Create(layout_.Canvas.Width, layout_.Canvas.Height, FORMAT_RGBA);
+      ComposeCanvas(
+          layout_,
+          [](const void* self, platform::TScreenSize size) -> const TPixmap& {
+            return static_cast<const TFrameSet*>(self)->FrameOf(size);
+          },
+          this, *canvas);
+      save(*canvas, plan_.Written.front());
+    }
+    return problems;
+  }
+  for (std::size_t i = 0; i < plan_.Sizes.size(); ++i) save(FrameOf(plan_.Sizes[i]), plan_.Written[i]);
+  return problems;
+}
+
+void TFrameSet::DeleteIfOwn(const std::string& path) {
+  const auto found = written_.find(path);
+  if (found == written_.end()) return;
+  // A file that another copy has written since is theirs now.
+  if (platform::StampFile(path) == found->second) platform::DeleteFile(path);
+  written_.erase(found);
+}
+
+void TFrameSet::DeleteOwnFiles() {
+  std::vector<std::string> paths;
+  for (const auto& [path, stamp] : written_) paths.push_back(path);
+  for (const std::string& path : paths) DeleteIfOwn(path);
+}
+
+}  // namespace dayarc

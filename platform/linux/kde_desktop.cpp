@@ -1,0 +1,351 @@
+#include "platform/linux/kde_desktop.h"
+
+#include <gio/gio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <map>
+
+#include "platform/linux/linux_desktop.h"
+#include "platform/linux/wait.h"
+#include "platform/linux/x11_desktop.h"
+
+namespace dayarc::platform::linux_desktop {
+namespace {
+
+// gdbus call --session --dest org.kde.plasmashell --object-path /PlasmaShell
+//   --method org.kde.PlasmaShell.evaluateScript 'print(desktops().length)'
+constexpr const char* kPlasmaBusName = "org.kde.plasmashell";
+constexpr const char* kPlasmaPath = "/PlasmaShell";
+constexpr const char* kPlasmaInterface = "org.kde.PlasmaShell";
+constexpr int kCallTimeoutMs = 20000;
+
+// Plasma's FillMode for an image that covers the screen, cropped.
+constexpr int kFillModeCrop = 2;
+
+bool Unreserved(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+         c == '_' || c == '~';
+}
+
+std::string PercentEncode(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (Unreserved(c)) {
+      out += ch;
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> PercentDecode(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out += text[i];
+      continue;
+    }
+    if (i + 2 >= text.size()) return std::nullopt;
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data() + i + 1, text.data() + i + 3, value, 16);
+    if (error != std::errc() || end != text.data() + i + 3) return std::nullopt;
+    out += static_cast<char>(value);
+    i += 2;
+  }
+  return out;
+}
+
+// A string for the script: only unreserved characters and escapes reach
+// the script's text, so no value can change what the script does.
+std::string ScriptString(std::string_view text) { return "decodeURIComponent(\"" + PercentEncode(text) + "\")"; }
+
+std::vector<std::string_view> SplitFields(std::string_view line, char separator) {
+  std::vector<std::string_view> fields;
+  for (;;) {
+    const std::size_t at = line.find(separator);
+    fields.push_back(line.substr(0, at));
+    if (at == std::string_view::npos) return fields;
+    line.remove_prefix(at + 1);
+  }
+}
+
+std::optional<int> ParseInt(std::string_view text) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+constexpr const char* kSelectImageGroup = "d.currentConfigGroup = [\"Wallpaper\", \"org.kde.image\", \"General\"];\n";
+
+std::optional<std::string> EvaluateOnSessionBus(const std::string& script, std::string* problem) {
+  GError* error = nullptr;
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  if (!bus) {
+    if (problem) *problem = error ? error->message : "no session bus";
+    if (error) g_error_free(error);
+    return std::nullopt;
+  }
+  GVariant* reply = g_dbus_connection_call_sync(bus, kPlasmaBusName, kPlasmaPath, kPlasmaInterface, "evaluateScript",
+                                                g_variant_new("(s)", script.c_str()), G_VARIANT_TYPE("(s)"),
+                                                G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, nullptr, &error);
+  g_object_unref(bus);
+  if (!reply) {
+    if (problem) *problem = error ? error->message : "no answer";
+    if (error) g_error_free(error);
+    return std::nullopt;
+  }
+  const gchar* printed = nullptr;
+  g_variant_get(reply, "(&s)", &printed);
+  std::string text = printed ? printed : "";
+  g_variant_unref(reply);
+  return text;
+}
+
+class TKdeDesktop final : public TDesktop {
+ public:
+  TKdeDesktop(TPlasmaScriptRunner runner, TReporter& reporter, std::string reason)
+      : runner_(std::move(runner)), reporter_(reporter), reason_(std::move(reason)) {}
+
+  std::string Name() const override { return "kde"; }
+  std::string Reason() const override { return reason_; }
+
+  TDesktopLayout Layout() override {
+    const std::vector<TKdeScreen> screens = ListScreens();
+    TDesktopLayout layout;
+    layout.Mode = TPictureMode::PerMonitor;
+    for (const TKdeScreen& screen : screens) {
+      layout.Monitors.push_back({"screen" + std::to_string(screen.Screen), screen.Area, screen.Screen == 0});
+    }
+    if (layout.Monitors.empty()) {
+      const TScreenSize size = X11ScreenSizeOrFallback();
+      layout.Monitors.push_back({"screen0", {0, 0, size.Width, size.Height}, true});
+    }
+    std::stable_sort(layout.Monitors.begin(), layout.Monitors.end(),
+                     [](const TMonitor& a, const TMonitor& b) { return a.Primary && !b.Primary; });
+    return layout;
+  }
+
+  void SetWallpapers(const TDesktopLayout& layout, const std::vector<std::string>& files) override {
+    // Plasma keeps a picture it has loaded under its name, so each frame is
+    // shown through a fresh hard link, two names used in turn.
+    std::map<std::string, std::string> shown;
+    std::vector<std::pair<int, std::string>> screen_images;
+    for (std::size_t i = 0; i < layout.Monitors.size() && i < files.size(); ++i) {
+      const std::optional<int> screen = ParseInt(std::string_view(layout.Monitors[i].Name).substr(6));
+      if (!layout.Monitors[i].Name.starts_with("screen") || !screen) continue;
+      auto found = shown.find(files[i]);
+      if (found == shown.end()) found = shown.emplace(files[i], Link(files[i])).first;
+      screen_images.emplace_back(*screen, FileUri(found->second));
+    }
+    if (screen_images.empty()) return;
+    if (Run(KdeShowScript(screen_images))) {
+      for (const auto& [file, link] : shown) {
+        if (link != file) unlink(FrameLinkPath(file, slot_ ^ 1).c_str());
+      }
+      slot_ ^= 1;
+    }
+  }
+
+  void SetDesktopWallpaper(const std::string& value) override {
+    if (value.empty() || value == KDE_DEFAULT_WALLPAPER) {
+      std::vector<TKdeScreen> neutral = ListScreens();
+      for (TKdeScreen& screen : neutral) {
+        screen.Plugin = "org.kde.image";
+        screen.Image.clear();
+      }
+      Run(KdeRestoreScript(neutral));
+    } else if (const std::optional<std::vector<TKdeScreen>> saved = ParseKdeToken(value)) {
+      Run(KdeRestoreScript(*saved));
+    } else {
+      std::vector<std::pair<int, std::string>> all;
+      for (const TKdeScreen& screen : ListScreens()) all.emplace_back(screen.Screen, FileUri(value));
+      Run(KdeShowScript(all));
+    }
+    RemoveLinks();
+  }
+
+  std::string GetDesktopWallpaper() override {
+    const std::vector<TKdeScreen> screens = ListScreens();
+    // A frame of ours, left by a run that was killed: say which file.
+    for (const TKdeScreen& screen : screens) {
+      const std::optional<std::string> path = FilePathFromUri(screen.Image);
+      if (!path) continue;
+      if (std::optional<std::string> file = WallpaperFileOfFrameLink(*path)) {
+        links_of_.push_back(*file);
+        return *file;
+      }
+    }
+    if (screens.empty()) return std::string();
+    return FormatKdeToken(screens);
+  }
+
+  std::string NeutralWallpaper() override { return std::string(KDE_DEFAULT_WALLPAPER); }
+  void PollMessages() override {}
+  TWake WaitUntil(std::chrono::system_clock::time_point deadline) override { return WaitForWake(deadline, {}); }
+  bool StopRequested() override { return PoliteStopRequested(); }
+
+ private:
+  std::vector<TKdeScreen> ListScreens() {
+    const std::optional<std::string> printed = Run(KdeListScript());
+    return printed ? ParseKdeList(*printed) : std::vector<TKdeScreen>();
+  }
+
+  std::optional<std::string> Run(const std::string& script) {
+    std::string problem;
+    std::optional<std::string> printed = runner_(script, &problem);
+    if (printed) {
+      reporter_.Clear("kde");
+    } else {
+      reporter_.Report("kde", "Plasma refused the wallpaper script: " + problem);
+    }
+    return printed;
+  }
+
+  // The frame link of file for this turn; file itself where none can be made.
+  std::string Link(const std::string& file) {
+    if (std::find(links_of_.begin(), links_of_.end(), file) == links_of_.end()) links_of_.push_back(file);
+    const std::string link_path = FrameLinkPath(file, slot_);
+    unlink(link_path.c_str());
+    return link(file.c_str(), link_path.c_str()) == 0 ? link_path : file;
+  }
+
+  void RemoveLinks() {
+    for (const std::string& file : links_of_) {
+      for (int slot = 0; slot < 2; ++slot) unlink(FrameLinkPath(file, slot).c_str());
+    }
+    links_of_.clear();
+  }
+
+  TPlasmaScriptRunner runner_;
+  TReporter& reporter_;
+  std::string reason_;
+  std::vector<std::string> links_of_;
+  int slot_ = 0;
+};
+
+}  // namespace
+
+std::string KdeListScript() {
+  return std::string(
+             "var ds = desktops();\n"
+             "for (var i = 0; i < ds.length; i++) {\n"
+             "  var d = ds[i];\n"
+             "  if (d.screen < 0) continue;\n"
+             "  var g = screenGeometry(d.screen);\n"
+             "  ") +
+         kSelectImageGroup +
+         "  print([d.screen, g.x, g.y, g.width, g.height, encodeURIComponent(d.wallpaperPlugin),\n"
+         "         encodeURIComponent(d.readConfig(\"Image\", \"\"))].join(\"\\t\"));\n"
+         "}\n";
+}
+
+std::vector<TKdeScreen> ParseKdeList(std::string_view printed) {
+  std::vector<TKdeScreen> screens;
+  for (const std::string_view line : SplitFields(printed, '\n')) {
+    const std::vector<std::string_view> fields = SplitFields(line, '\t');
+    if (fields.size() != 7) continue;
+    const std::optional<int> screen = ParseInt(fields[0]);
+    const std::optional<int> x = ParseInt(fields[1]);
+    const std::optional<int> y = ParseInt(fields[2]);
+    const std::optional<int> width = ParseInt(fields[3]);
+    const std::optional<int> height = ParseInt(fields[4]);
+    const std::optional<std::string> plugin = PercentDecode(fields[5]);
+    const std::optional<std::string> image = PercentDecode(fields[6]);
+    if (!screen || !x || !y || !width || !height || !plugin || !image || *screen < 0) continue;
+    if (std::any_of(screens.begin(), screens.end(), [&](const TKdeScreen& s) { return s.Screen == *screen; })) continue;
+    screens.push_back({*screen, {*x, *y, *width, *height}, *plugin, *image});
+  }
+  std::sort(screens.begin(), screens.end(), [](const TKdeScreen& a, const TKdeScreen& b) { return a.Screen < b.Screen; });
+  return screens;
+}
+
+std::string KdeShowScript(const std::vector<std::pair<int, std::string>>& screen_images) {
+  std::string script = "var images = {};\n";
+  for (const auto& [screen, uri] : screen_images) {
+    script += "images[" + std::to_string(screen) + "] = " + ScriptString(uri) + ";\n";
+  }
+  script += std::string(
+                "var ds = desktops();\n"
+                "for (var i = 0; i < ds.length; i++) {\n"
+                "  var d = ds[i];\n"
+                "  if (!(d.screen in images)) continue;\n"
+                "  d.wallpaperPlugin = \"org.kde.image\";\n"
+                "  ") +
+            kSelectImageGroup + "  d.writeConfig(\"FillMode\", " + std::to_string(kFillModeCrop) +
+            ");\n"
+            "  d.writeConfig(\"Image\", images[d.screen]);\n"
+            "}\n";
+  return script;
+}
+
+std::string KdeRestoreScript(const std::vector<TKdeScreen>& screens) {
+  std::string script = "var saved = {};\n";
+  for (const TKdeScreen& screen : screens) {
+    script += "saved[" + std::to_string(screen.Screen) + "] = [" + ScriptString(screen.Plugin) + ", " +
+              ScriptString(screen.Image) + "];\n";
+  }
+  script += std::string(
+                "var ds = desktops();\n"
+                "for (var i = 0; i < ds.length; i++) {\n"
+                "  var d = ds[i];\n"
+                "  if (!(d.screen in saved)) continue;\n"
+                "  ") +
+            kSelectImageGroup +
+            "  d.writeConfig(\"Image\", saved[d.screen][1]);\n"
+            "  if (saved[d.screen][0] != \"\") d.wallpaperPlugin = saved[d.screen][0];\n"
+            "}\n";
+  return script;
+}
+
+std::string FormatKdeToken(const std::vector<TKdeScreen>& screens) {
+  std::string token(KDE_SAVED_PREFIX);
+  for (const TKdeScreen& screen : screens) {
+    token += "\n" + std::to_string(screen.Screen) + "\t" + PercentEncode(screen.Plugin) + "\t" +
+             PercentEncode(screen.Image);
+  }
+  return token;
+}
+
+std::optional<std::vector<TKdeScreen>> ParseKdeToken(std::string_view token) {
+  if (!token.starts_with(KDE_SAVED_PREFIX)) return std::nullopt;
+  token.remove_prefix(KDE_SAVED_PREFIX.size());
+  std::vector<TKdeScreen> screens;
+  for (const std::string_view line : SplitFields(token, '\n')) {
+    if (line.empty()) continue;
+    const std::vector<std::string_view> fields = SplitFields(line, '\t');
+    if (fields.size() != 3) return std::nullopt;
+    const std::optional<int> screen = ParseInt(fields[0]);
+    const std::optional<std::string> plugin = PercentDecode(fields[1]);
+    const std::optional<std::string> image = PercentDecode(fields[2]);
+    if (!screen || !plugin || !image) return std::nullopt;
+    TKdeScreen entry;
+    entry.Screen = *screen;
+    entry.Plugin = *plugin;
+    entry.Image = *image;
+    screens.push_back(entry);
+  }
+  return screens;
+}
+
+std::unique_ptr<TDesktop> CreateKdeDesktopWith(TPlasmaScriptRunner runner, TReporter& reporter, std::string reason) {
+  std::string problem;
+  if (!runner("print(desktops().length)", &problem)) {
+    reporter.Report("kde", "Plasma does not answer on the session bus: " + problem);
+    return nullptr;
+  }
+  return std::make_unique<TKdeDesktop>(std::move(runner), reporter, std::move(reason));
+}
+
+std::unique_ptr<TDesktop> CreateKdeDesktop(TReporter& reporter, std::string reason) {
+  return CreateKdeDesktopWith(EvaluateOnSessionBus, reporter, std::move(reason));
+}
+
+}  // namespace dayarc::platform::linux_desktop

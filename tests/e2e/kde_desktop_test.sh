@@ -1,0 +1,79 @@
+#!/bin/bash
+# The real program on a real KDE Plasma desktop (plasmashell under Xvfb):
+# the screen shows the first frame, then the second, and after a polite stop
+# the user's own picture again.
+#   kde_desktop_test.sh DAYARC X11_ROOT_TOOL COMPARE_ROOT
+set -u
+. "$(dirname "$0")/common.sh"
+dayarc=$1 compare=$3
+
+require plasmashell openbox dbus-daemon gdbus xwd convert /usr/bin/python3
+kactivitymanagerd=/usr/lib/x86_64-linux-gnu/libexec/kactivitymanagerd
+[ -x "$kactivitymanagerd" ] || require kactivitymanagerd
+
+start_xvfb 1280x800x24
+install_program "$dayarc"
+mkdir -p "$work/temp" "$work/home/.config"
+export XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share" XDG_CACHE_HOME="$work/home/.cache"
+export KDE_FULL_SESSION=true KDE_SESSION_VERSION=5 XDG_CURRENT_DESKTOP=KDE QT_QPA_PLATFORM=xcb
+unset XDG_SESSION_DESKTOP DESKTOP_SESSION
+
+# The bus in a process group of its own, so that the services it starts
+# (kded5, kglobalaccel, KScreen) end with it and hold no output of ours.
+setsid dbus-daemon --session --nofork --address="unix:path=$work/bus" >"$work/dbus.log" 2>&1 &
+pids+=(-$! $!)
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/bus"
+wait_for 20 test -S "$work/bus" || fail "no session bus: $(cat "$work/dbus.log")"
+
+openbox >"$work/openbox.log" 2>&1 &
+pids+=($!)
+"$kactivitymanagerd" >"$work/kam.log" 2>&1 &
+pids+=($!)
+plasmashell --no-respawn >"$work/plasma.log" 2>&1 &
+pids+=($!)
+
+plasma() {
+  gdbus call --session --dest org.kde.plasmashell --object-path /PlasmaShell \
+    --method org.kde.PlasmaShell.evaluateScript "$1"
+}
+started=$SECONDS
+wait_for 60 plasma 'print(desktops().length)' >/dev/null 2>&1 || fail "plasmashell did not answer: $(tail -5 "$work/plasma.log")"
+echo "plasmashell answered after $((SECONDS - started)) s"
+
+# The user's picture: plain orange, full screen.
+convert -size 1280x800 xc:'#ff8800' "$work/home/orange.png" || fail "convert failed"
+convert -size 1280x800 xc:'#ff8800' -type truecolor BMP3:"$work/orange.bmp" || fail "convert failed"
+plasma "var ds = desktops(); for (var i = 0; i < ds.length; i++) { var d = ds[i];
+  d.wallpaperPlugin = 'org.kde.image'; d.currentConfigGroup = ['Wallpaper', 'org.kde.image', 'General'];
+  d.writeConfig('Image', 'file://$work/home/orange.png'); }" >/dev/null || fail "cannot set the user's picture"
+
+# The panel along the bottom edge is Plasma's own; the rest is the wallpaper.
+crop=0,0,1280,740
+shows() {
+  xwd -root -silent >"$work/screen.xwd" && /usr/bin/python3 "$compare" "$work/screen.xwd" "$1" --crop $crop >/dev/null
+}
+wait_for 30 shows "$work/orange.bmp" || fail "the user's picture does not show: $(/usr/bin/python3 "$compare" "$work/screen.xwd" "$work/orange.bmp" --crop $crop)"
+
+# Noon, then midnight: two frames that surely differ.
+file="$work/temp/Wallpaper.bmp"
+(cd "$work" && exec env TMPDIR="$work/temp" DAYARC_FRAME_TIME=1718877600,43200 "$program" >"$work/stdout" 2>"$work/stderr") &
+pid=$!
+pids+=($pid)
+wait_for 30 test -s "$file" || fail "no file; stderr: $(cat "$work/stderr")"
+grep -q '^Desktop: kde' "$work/stdout" || fail "not the KDE binding: $(cat "$work/stdout")"
+wait_for 30 shows "$file" || fail "the first frame does not show: $(/usr/bin/python3 "$compare" "$work/screen.xwd" "$file" --crop $crop)"
+cp "$file" "$work/first.bmp"
+
+kill -USR1 $pid
+wait_for 30 eval '! cmp -s "$file" "$work/first.bmp"' || fail "no second frame"
+wait_for 30 shows "$file" || fail "the second frame does not show: $(/usr/bin/python3 "$compare" "$work/screen.xwd" "$file" --crop $crop)"
+! shows "$work/first.bmp" || fail "the screen still shows the first frame"
+
+kill -TERM $pid
+wait $pid
+status=$?
+[ $status = 0 ] || fail "exit status $status after SIGTERM; stderr: $(cat "$work/stderr")"
+[ "$(entries "$work/temp")" = "" ] || fail "left in the temporary folder: $(entries "$work/temp")"
+wait_for 30 shows "$work/orange.bmp" || fail "the user's picture did not come back: $(/usr/bin/python3 "$compare" "$work/screen.xwd" "$work/orange.bmp" --crop $crop)"
+[ ! -s "$work/stderr" ] || fail "stderr: $(cat "$work/stderr")"
+echo "PASS"
