@@ -1,0 +1,43 @@
+#!/bin/bash
+# The real program in a real Cinnamon session (cinnamon-session, which starts
+# Cinnamon and csd-background, under Xvfb): the screen shows the first frame,
+# then the second, and after a polite stop the user's own picture again.
+#   cinnamon_desktop_test.sh DAYARC X11_ROOT_TOOL COMPARE_ROOT
+#
+# Cinnamon shows the root window's background, and only csd-background draws
+# org.cinnamon.desktop.background there, once cinnamon-session says that
+# the session runs: "cinnamon --replace" alone shows black whatever is set.
+set -u
+. "$(dirname "$0")/common.sh"
+. "$(dirname "$0")/desktop_session.sh"
+dayarc=$1 compare=$3
+
+require cinnamon-session cinnamon gsettings dbus-daemon xwd convert /usr/bin/python3
+start_xvfb 1280x800x24
+install_program "$dayarc"
+make_session_home
+export XDG_CURRENT_DESKTOP=X-Cinnamon XDG_SESSION_TYPE=x11
+start_system_bus
+start_session_bus
+gsettings list-keys org.cinnamon.desktop.background >/dev/null 2>&1 || require cinnamon-desktop-data
+# No sound at log-in, no screen saver to lock the screen in the middle.
+gsettings set org.cinnamon.desktop.screensaver lock-enabled false 2>/dev/null
+gsettings set org.cinnamon.desktop.session idle-delay 0 2>/dev/null
+setsid cinnamon-session --session cinnamon >"$work/session.log" 2>&1 &
+pids+=(-$! $!)
+
+make_user_picture 1280x800
+# The panel runs along the bottom edge.
+crop=0,0,1280,750
+set_user_picture() {
+  gsettings set org.cinnamon.desktop.background picture-options scaled &&
+    gsettings set org.cinnamon.desktop.background picture-uri "file://${user_png// /%20}"
+}
+started=$SECONDS
+show_user_picture set_user_picture
+echo "the session showed the user's picture after $((SECONDS - started)) s"
+
+run_program_frames cinnamon
+[ "$(gsettings get org.cinnamon.desktop.background picture-options)" = "'scaled'" ] ||
+  fail "picture-options is not the user's again"
+echo "PASS"

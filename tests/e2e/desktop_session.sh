@@ -1,0 +1,102 @@
+# Shared by the scripts that prove a binding on a real desktop: the user's
+# folders, the session bus, and the run of the program that must show its
+# first frame, then its second, then give the user's picture back. Sourced
+# after common.sh, never run.
+
+# A home of the test's own, made before the bus starts: a settings daemon
+# started on the bus writes where these point, so settings reach it only
+# when they are in place first.
+make_session_home() {
+  export HOME="$work/home"
+  export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
+  export XDG_STATE_HOME="$HOME/.local/state" XDG_RUNTIME_DIR="$work/runtime"
+  mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME" "$work/temp"
+  mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+  unset XDG_SESSION_DESKTOP DESKTOP_SESSION DAYARC_DESKTOP SESSION_MANAGER
+}
+
+# The session bus in a process group of its own, so that the services it
+# starts end with it.
+start_session_bus() {
+  setsid dbus-daemon --session --nofork --address="unix:path=$XDG_RUNTIME_DIR/bus" >"$work/dbus.log" 2>&1 &
+  pids+=(-$! $!)
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus"
+  wait_for 20 test -S "$XDG_RUNTIME_DIR/bus" || fail "no session bus: $(cat "$work/dbus.log")"
+}
+
+# A system bus of our own that lets everyone own and call everything, for
+# desktops that look for logind, UPower and the like there.
+start_system_bus() {
+  cat >"$work/system-bus.conf" <<EOC
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>system</type>
+  <listen>unix:path=$XDG_RUNTIME_DIR/system_bus</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default"><allow user="*"/><allow own="*"/><allow send_destination="*"/><allow receive_sender="*"/></policy>
+</busconfig>
+EOC
+  setsid dbus-daemon --config-file="$work/system-bus.conf" --nofork >"$work/system-bus.log" 2>&1 &
+  pids+=(-$! $!)
+  export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/system_bus"
+  wait_for 20 test -S "$XDG_RUNTIME_DIR/system_bus" || fail "no system bus: $(cat "$work/system-bus.log")"
+}
+
+# A plain colour as the user's picture: $1 the BMP that the screen is
+# compared with, $2 the same as PNG for the desktop to load.
+make_user_picture() {
+  local geometry=$1
+  user_bmp="$work/user.bmp" user_png="$HOME/user picture.png"
+  convert -size "$geometry" xc:'#ff8800' -type truecolor BMP3:"$user_bmp" || fail "convert failed"
+  convert -size "$geometry" xc:'#ff8800' "$user_png" || fail "convert failed"
+}
+
+# Whether the screen shows the file $1 in the rectangle $crop (X,Y,W,H) of
+# it; the comparison's text is left in $work/compare.txt.
+shows() {
+  xwd -root -silent >"$work/screen.xwd" &&
+    /usr/bin/python3 "$compare" "$work/screen.xwd" "$1" --crop "$crop" >"$work/compare.txt" 2>&1
+}
+
+# Sets the user's picture with $@ (the desktop's own tool) until the screen
+# shows it: the desktop is ready when its picture reaches the screen.
+show_user_picture() {
+  local deadline=$((SECONDS + 90))
+  until "$@" >/dev/null 2>&1 && wait_for 3 shows "$user_bmp"; do
+    [ $SECONDS -lt $deadline ] || fail "the user's picture does not show: $(cat "$work/compare.txt")"
+  done
+}
+
+# The program from its start to its polite stop, with the binding named $1:
+# noon, then midnight twelve hours later (frames that surely differ), each
+# compared with the screen in $crop; then the user's picture again.
+# $2, when given, is called after each frame with the frame's file.
+run_program_frames() {
+  local binding=$1 each_frame=${2:-} status
+  file="$work/temp/Wallpaper.bmp"
+  local started=$SECONDS
+  (cd "$work" && exec env TMPDIR="$work/temp" DAYARC_FRAME_TIME=1718877600,43200 "$program" >"$work/stdout" 2>"$work/stderr") &
+  pid=$!
+  pids+=($pid)
+  wait_for 30 test -s "$file" || fail "no file; stderr: $(cat "$work/stderr")"
+  grep -q "^Desktop: $binding" "$work/stdout" || fail "not the $binding binding: $(cat "$work/stdout")"
+  wait_for 30 shows "$file" || fail "the first frame does not show: $(cat "$work/compare.txt")"
+  echo "first frame on the screen after $((SECONDS - started)) s"
+  [ -z "$each_frame" ] || "$each_frame" "$file"
+  cp "$file" "$work/first.bmp"
+
+  kill -USR1 $pid
+  wait_for 30 eval '! cmp -s "$file" "$work/first.bmp"' || fail "no second frame"
+  wait_for 30 shows "$file" || fail "the second frame does not show: $(cat "$work/compare.txt")"
+  ! shows "$work/first.bmp" || fail "the screen still shows the first frame"
+  [ -z "$each_frame" ] || "$each_frame" "$file"
+
+  kill -TERM $pid
+  wait $pid
+  status=$?
+  [ $status = 0 ] || fail "exit status $status after SIGTERM; stderr: $(cat "$work/stderr")"
+  [ "$(entries "$work/temp")" = "" ] || fail "left in the temporary folder: $(entries "$work/temp")"
+  wait_for 30 shows "$user_bmp" || fail "the user's picture did not come back: $(cat "$work/compare.txt")"
+  [ ! -s "$work/stderr" ] || fail "stderr: $(cat "$work/stderr")"
+}
