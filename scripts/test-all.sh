@@ -10,6 +10,7 @@ build="${1:-$root/build}"
 jobs="$(nproc)"
 
 "$root/scripts/install-deps.sh"
+"$root/scripts/install-desktops.sh"
 
 status=0
 run_suite() {

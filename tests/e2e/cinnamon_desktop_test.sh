@@ -7,6 +7,9 @@
 # Cinnamon shows the root window's background, and only csd-background draws
 # org.cinnamon.desktop.background there, once cinnamon-session says that
 # the session runs: "cinnamon --replace" alone shows black whatever is set.
+# One monitor only: Cinnamon's window manager takes its monitors from the
+# outputs, so the monitors that xrandr --setmonitor makes on one Xvfb output
+# are one wide monitor to it (the panel spans both).
 set -u
 . "$(dirname "$0")/common.sh"
 . "$(dirname "$0")/desktop_session.sh"

@@ -100,3 +100,32 @@ run_program_frames() {
   wait_for 30 shows "$user_bmp" || fail "the user's picture did not come back: $(cat "$work/compare.txt")"
   [ ! -s "$work/stderr" ] || fail "stderr: $(cat "$work/stderr")"
 }
+
+# Two monitors on one Xvfb screen of 3200x1080: the primary 1920x1080 at
+# the left (on the screen's own output) and 1280x1024 beside it.
+start_two_monitor_xvfb() {
+  start_xvfb 3200x1080x24
+  xrandr --setmonitor left 1920/508x1080/286+0+0 screen >/dev/null &&
+    xrandr --setmonitor right 1280/339x1024/271+1920+0 none >/dev/null || fail "xrandr --setmonitor failed"
+}
+
+# After frame $frame_number (1, 2) each monitor shows its own frame of that
+# moment, as dayarc-render ($render) paints it for the monitor's size: the
+# left one in the rectangle $left_crop of it, the right one whole.
+frame_number=0
+each_monitor_shows_its_frame() {
+  frame_number=$((frame_number + 1))
+  local at="2024-06-20 10:00" size x crop
+  [ $frame_number = 1 ] || at="2024-06-20 22:00"
+  for size in 1920x1080 1280x1024; do
+    TZ=UTC "$render" --config "$work/bin/Config.ini" --size $size --at "$at" -o "$work/render-$size.bmp" ||
+      fail "dayarc-render failed"
+  done
+  xwd -root -silent >"$work/screen.xwd" || fail "xwd failed"
+  for monitor in "1920x1080 0 $left_crop" "1280x1024 1920 0,0,1280,1024"; do
+    read -r size x crop <<<"$monitor"
+    /usr/bin/python3 "$compare" "$work/screen.xwd" "$work/render-$size.bmp" --at $x,0 --crop $crop ||
+      fail "the $size monitor does not show its own frame of $at"
+  done
+  echo "frame $frame_number: each monitor shows its own frame"
+}
