@@ -78,6 +78,7 @@ class TGsettingsDesktop final : public TDesktop {
     return WaitForWakeOrLayout(monitors_.get(), deadline);
   }
   bool StopRequested() override { return PoliteStopRequested(); }
+  bool Lost() override { return monitors_ && monitors_->Lost(); }
 
  private:
   void ShowFile(const std::string& file, const char* options) {

@@ -98,6 +98,7 @@ class TPcmanfmDesktop final : public TDesktop {
     return WaitForWakeOrLayout(tools_.Monitors.get(), deadline);
   }
   bool StopRequested() override { return PoliteStopRequested(); }
+  bool Lost() override { return tools_.Monitors && tools_.Monitors->Lost(); }
 
  private:
   // file "" leaves the picture and sets only the mode.

@@ -15,8 +15,13 @@
 namespace dayarc::platform::linux_desktop {
 namespace {
 
-// Xlib ends the process once this returns; saying why first.
+bool connection_lost = false;
+
+// Xlib ends the process once this returns: saying why first, and taking the
+// program's error path, whose exit handler asks Lost() and leaves the
+// desktop alone.
 int NoteConnectionLost(Display*) {
+  connection_lost = true;
   std::fputs("Lost the connection to the X server\n", stderr);
   std::exit(-1);
 }
@@ -32,11 +37,15 @@ class TX11MonitorSource final : public TMonitorSource {
     if (randr_) XRRSelectInput(display_, root_, RRScreenChangeNotifyMask | RROutputChangeNotifyMask | RRCrtcChangeNotifyMask);
     XFlush(display_);
   }
-  ~TX11MonitorSource() override { XCloseDisplay(display_); }
+  ~TX11MonitorSource() override {
+    if (!connection_lost) XCloseDisplay(display_);
+  }
+
+  bool Lost() override { return connection_lost; }
 
   std::vector<TScreenMonitor> Monitors() override {
     std::vector<TScreenMonitor> monitors;
-    if (randr_) {
+    if (randr_ && !connection_lost) {
       int count = 0;
       XRRMonitorInfo* list = XRRGetMonitors(display_, root_, True, &count);
       XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display_, root_);
@@ -71,12 +80,13 @@ class TX11MonitorSource final : public TMonitorSource {
   }
 
   TRect Screen() override {
+    if (connection_lost) return {0, 0, 1920, 1080};
     const int screen = DefaultScreen(display_);
     return {0, 0, DisplayWidth(display_, screen), DisplayHeight(display_, screen)};
   }
 
   void Serve() override {
-    while (XPending(display_) > 0) {
+    while (!connection_lost && XPending(display_) > 0) {
       XEvent event;
       XNextEvent(display_, &event);
       if (randr_ && (event.type == event_base_ + RRScreenChangeNotify || event.type == event_base_ + RRNotify)) {

@@ -34,6 +34,9 @@ class TMonitorSource {
   virtual bool TakeLayoutChange() { return false; }
   // What to wait on for those events.
   virtual std::vector<TWatchedDescriptor> Watched() { return {}; }
+  // Whether the X server has gone: the desktop with it, so nothing is to be
+  // handed back.
+  virtual bool Lost() { return false; }
 };
 
 // WaitForWake that also wakes (LayoutChanged) when source's layout changes,

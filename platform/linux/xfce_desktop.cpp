@@ -146,6 +146,7 @@ class TXfceDesktop final : public TDesktop {
     return WaitForWakeOrLayout(monitors_.get(), deadline);
   }
   bool StopRequested() override { return PoliteStopRequested(); }
+  bool Lost() override { return monitors_ && monitors_->Lost(); }
 
  private:
   // xfwm4's count, or as many as xfdesktop has backdrops for.

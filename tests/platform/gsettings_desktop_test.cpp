@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ struct TRowCase {
   // How the row's picture key names the file.
   std::string (*Shown)(const std::string& path);
 };
+
+void PrintTo(const TRowCase& row_case, std::ostream* out) { *out << row_case.Row->Name; }
 
 std::string AsPath(const std::string& path) { return path; }
 std::string AsUri(const std::string& path) { return FileUri(path); }
