@@ -159,9 +159,13 @@ std::unique_ptr<TDesktop> CreateDesktop(TReporter& reporter) {
       if (!why) continue;
       reason = *why;
     }
-    if (std::unique_ptr<TDesktop> desktop = row->Create(reporter, reason)) return desktop;
-    reporter.Report("desktop-fallback", std::string("The ") + row->Name +
-                                            " desktop binding could not start; trying the next one");
+    if (std::unique_ptr<TDesktop> desktop = row->Create(reporter, reason)) {
+      if (row != table.begin() + (choice.Binding - table.data())) {
+        reporter.Report("desktop-fallback", std::string("The ") + choice.Binding->Name +
+                                                " desktop binding could not start; using " + row->Name + " instead");
+      }
+      return desktop;
+    }
   }
   return std::make_unique<TNoDesktop>("every other binding failed to start");
 }

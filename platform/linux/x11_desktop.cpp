@@ -366,10 +366,14 @@ constexpr std::array<const char*, 3> kBackgroundKeys = {"picture-options", "pict
 }  // namespace
 
 std::unique_ptr<TDesktop> CreateX11Desktop(TReporter& reporter, std::string reason) {
-  (void)reporter;
   InstallXErrorHandlers();
   Display* display = XOpenDisplay(nullptr);
-  if (!display) return nullptr;
+  if (!display) {
+    const char* name = std::getenv("DISPLAY");
+    reporter.Report("x11", std::string("Cannot open the X display \"") + (name ? name : "") +
+                               "\" (DISPLAY names no X server that lets us in)");
+    return nullptr;
+  }
   return std::make_unique<TX11Desktop>(display, std::move(reason));
 }
 

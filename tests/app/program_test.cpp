@@ -69,6 +69,9 @@ class TScriptedDesktop final : public platform::TDesktop {
   std::string Wallpaper;
   std::deque<TStep> Steps;
   std::string LogPath;
+  // Says to the reporter, at every frame, that the picture was refused.
+  bool Refuses = false;
+  platform::TReporter* Reporter = nullptr;
 
   std::string Name() const override { return "double"; }
   TDesktopLayout Layout() override { return Current; }
@@ -79,6 +82,7 @@ class TScriptedDesktop final : public platform::TDesktop {
       if (!fs::exists(file)) joined += " [missing " + file + "]";
     }
     Record("SetWallpapers", joined);
+    if (Refuses && Reporter) Reporter->Report("double", "the double refused the picture");
   }
   void SetDesktopWallpaper(const std::string& path) override { Record("SetDesktopWallpaper", path); }
   std::string GetDesktopWallpaper() override {
@@ -149,7 +153,10 @@ class ProgramTest : public ::testing::Test {
           unsetenv("DAYARC_FRAME_TIME");
           fake_now = kStart;
           TProgramHooks hooks;
-          hooks.MakeDesktop = [&](platform::TReporter&) { return &desktop; };
+          hooks.MakeDesktop = [&](platform::TReporter& reporter) {
+            desktop.Reporter = &reporter;
+            return &desktop;
+          };
           hooks.Now = [] { return fake_now; };
           hooks.Out = std::fopen((root_ / "stdout.txt").c_str(), "w");
           RunProgram({}, program, hooks);
@@ -337,13 +344,40 @@ TEST_F(ProgramTest, AWriteErrorEndsTheProgramThroughTheExitPathNamingTheFile) {
   EXPECT_TRUE(Entries(root_ / "temp").empty());
 }
 
-TEST_F(ProgramTest, AFolderThatCannotTakeTheFileIsSaidOnceNotEveryFrame) {
-  TScriptedDesktop desktop;
-  desktop.Steps = {{TWake::Due}, {TWake::Due}, {TWake::Due}, {TWake::Stop}};
+TEST_F(ProgramTest, EachFailureIsSaidOnceNotEveryFrame) {
   const std::string missing = (root_ / "no-such-folder").string();
-  Run(desktop, 0, "^dayarc: TMPDIR " + missing + ": No such file or directory\n" +
-                      "dayarc: cannot create a new file for " + missing + "/Wallpaper.bmp: No such file or directory\n$",
-      missing);
+  const std::string blocked = (root_ / "blocked").string();
+  fs::create_directories(fs::path(blocked) / "Wallpaper.bmp");
+  const struct {
+    const char* what;
+    std::string tmpdir;
+    bool desktop_refuses;
+    std::string damaged_state;
+    std::string expected;
+  } cases[] = {
+      {"the folder is missing", missing, false, "",
+       "^dayarc: TMPDIR " + missing + ": No such file or directory\n" + "dayarc: cannot create a new file for " +
+           missing + "/Wallpaper.bmp: No such file or directory\n$"},
+      {"a folder is in the file's place", blocked, false, "",
+       "^dayarc: cannot replace " + blocked + "/Wallpaper.bmp: Is a directory\n$"},
+      {"the desktop refuses every picture", "", true, "",
+       "^dayarc: the double refused the picture\n$"},
+      {"what was kept is damaged", "", false, "not a saved wallpaper",
+       "^dayarc: Ignoring .*/previous-wallpaper: it is damaged\n$"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(StateFolder());
+    TScriptedDesktop desktop;
+    desktop.Refuses = c.desktop_refuses;
+    if (!c.damaged_state.empty()) {
+      fs::create_directories(StateFolder());
+      std::ofstream(StateFolder() / SAVED_WALLPAPER_FILE_NAME) << c.damaged_state;
+      desktop.Wallpaper = OwnFile();
+    }
+    desktop.Steps = {{TWake::Due}, {TWake::Due}, {TWake::Due}, {TWake::Stop}};
+    Run(desktop, 0, c.expected, c.tmpdir);
+  }
 }
 
 TEST_F(ProgramTest, ASecondCopyExitsAtOnceAndTouchesNothing) {
