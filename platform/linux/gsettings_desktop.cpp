@@ -14,10 +14,16 @@
 
 namespace dayarc::platform::linux_desktop {
 
-const TGsettingsRow kMateRow = {"mate", "org.mate.background", "picture-filename", false, "picture-options",
-                                "mate-background:"};
-const TGsettingsRow kCinnamonRow = {"cinnamon", "org.cinnamon.desktop.background", "picture-uri", true,
-                                    "picture-options", "cinnamon-background:"};
+const TGsettingsRow kMateRow = {"mate",           "org.mate.background", "picture-filename", false, "picture-options",
+                                "mate-background:", nullptr,               nullptr};
+const TGsettingsRow kCinnamonRow = {"cinnamon",
+                                    "org.cinnamon.desktop.background",
+                                    "picture-uri",
+                                    true,
+                                    "picture-options",
+                                    "cinnamon-background:",
+                                    "org.cinnamon.desktop.background.slideshow",
+                                    "slideshow-enabled"};
 
 namespace {
 
@@ -44,13 +50,17 @@ class TGsettingsDesktop final : public TDesktop {
     if (value.empty() || value == NeutralWallpaper()) {
       bool fine = Run({"gsettings", "reset", row_.Schema, row_.OptionsKey});
       fine = Run({"gsettings", "reset", row_.Schema, row_.PictureKey}) && fine;
+      if (row_.SlideshowKey) fine = Run({"gsettings", "reset", row_.SlideshowSchema, row_.SlideshowKey}) && fine;
       Settled(fine);
       links_.RemoveAll();
       return;
     }
-    if (const auto saved = ParseSavedValues(row_.SavedPrefix, value, 2)) {
+    if (const auto saved = ParseSavedValues(row_.SavedPrefix, value, row_.SlideshowKey ? 3 : 2)) {
       bool fine = (*saved)[1].empty() || Run({"gsettings", "set", row_.Schema, row_.OptionsKey, (*saved)[1]});
       fine = ((*saved)[0].empty() || Run({"gsettings", "set", row_.Schema, row_.PictureKey, (*saved)[0]})) && fine;
+      if (row_.SlideshowKey && !(*saved)[2].empty()) {
+        fine = Run({"gsettings", "set", row_.SlideshowSchema, row_.SlideshowKey, (*saved)[2]}) && fine;
+      }
       Settled(fine);
       links_.RemoveAll();
       return;
@@ -59,7 +69,7 @@ class TGsettingsDesktop final : public TDesktop {
   }
 
   std::string GetDesktopWallpaper() override {
-    const std::string picture = ReadKey(row_.PictureKey);
+    const std::string picture = ReadKey(row_.Schema, row_.PictureKey);
     if (const std::optional<std::string> text = ParseGVariantString(picture)) {
       const std::optional<std::string> path = row_.PictureIsUri ? FilePathFromUri(*text) : std::optional(*text);
       // A frame of a run that was killed.
@@ -67,7 +77,9 @@ class TGsettingsDesktop final : public TDesktop {
         if (std::optional<std::string> file = WallpaperFileOfFrameLink(*path)) return *file;
       }
     }
-    return FormatSavedValues(row_.SavedPrefix, {picture, ReadKey(row_.OptionsKey)});
+    std::vector<std::string> lines = {picture, ReadKey(row_.Schema, row_.OptionsKey)};
+    if (row_.SlideshowKey) lines.push_back(ReadKey(row_.SlideshowSchema, row_.SlideshowKey));
+    return FormatSavedValues(row_.SavedPrefix, lines);
   }
 
   std::string NeutralWallpaper() override { return std::string(row_.Name) + "-default-background"; }
@@ -84,7 +96,8 @@ class TGsettingsDesktop final : public TDesktop {
   void ShowFile(const std::string& file, const char* options) {
     const std::string shown = links_.Next(file);
     const std::string picture = QuoteGVariantString(row_.PictureIsUri ? FileUri(shown) : shown);
-    const bool fine = Run({"gsettings", "set", row_.Schema, row_.OptionsKey, options}) &&
+    const bool fine = (!row_.SlideshowKey || Run({"gsettings", "set", row_.SlideshowSchema, row_.SlideshowKey, "false"})) &&
+                      Run({"gsettings", "set", row_.Schema, row_.OptionsKey, options}) &&
                       Run({"gsettings", "set", row_.Schema, row_.PictureKey, picture});
     Settled(fine);
     // The link of the frame before stays while the new one could not be set.
@@ -92,9 +105,9 @@ class TGsettingsDesktop final : public TDesktop {
   }
 
   // One line of gsettings output; "" when there is not exactly one.
-  std::string ReadKey(const char* key) {
+  std::string ReadKey(const char* schema, const char* key) {
     std::string output;
-    if (run_({"gsettings", "get", row_.Schema, key}, &output) != 0) return std::string();
+    if (run_({"gsettings", "get", schema, key}, &output) != 0) return std::string();
     while (!output.empty() && (output.back() == '\n' || output.back() == ' ')) output.pop_back();
     if (output.find('\n') != std::string::npos) return std::string();
     return output;

@@ -20,8 +20,12 @@ struct TGsettingsRow {
   bool PictureIsUri;
   const char* OptionsKey;
   // Begins the value GetDesktopWallpaper gives: the GVariant texts of the
-  // picture and options keys follow, one a line.
+  // picture and options keys follow, one a line, then the slide show's.
   const char* SavedPrefix;
+  // A slide show of the desktop's own that would replace the frame, turned
+  // off while the program runs; null where there is none.
+  const char* SlideshowSchema;
+  const char* SlideshowKey;
 };
 
 // caja draws org.mate.background; picture-filename is a path.

@@ -1,8 +1,9 @@
 // The XFCE binding. xfdesktop keeps one backdrop for each monitor (named
 // after its RandR output) and workspace:
 //   xfconf-query -c xfce4-desktop -p /backdrop/screen0/monitorHDMI-1/workspace0/last-image -n -t string -s FILE
-// and image-style 5 (zoom) beside it. Every workspace gets the frame, so
-// that switching shows the same sky.
+// and image-style 5 (zoom) beside it, with backdrop-cycle-enable off so that
+// xfdesktop's own slide show does not take the frame away. Every workspace
+// gets the frame, so that switching shows the same sky.
 #include "platform/linux/xfce_desktop.h"
 
 #include <algorithm>
@@ -23,8 +24,27 @@ constexpr const char* kChannel = "xfce4-desktop";
 constexpr std::string_view kSavedPrefix = "xfce-backdrop:";
 constexpr std::string_view kNeutral = "xfce-default-backdrop";
 constexpr std::string_view kImageKey = "/last-image";
-constexpr std::string_view kStyleKey = "/image-style";
-constexpr const char* kZoom = "5";
+
+// The properties of a backdrop that a frame sets, the picture last; the
+// user's are saved and handed back.
+struct TBackdropKey {
+  std::string_view Key;
+  const char* Type;
+  // Ours; null for the picture.
+  const char* Value;
+};
+constexpr TBackdropKey kBackdropKeys[] = {
+    {"/image-style", "int", "5"},
+    {"/backdrop-cycle-enable", "bool", "false"},
+    {kImageKey, "string", nullptr},
+};
+
+const TBackdropKey* KeyOf(std::string_view property) {
+  for (const TBackdropKey& key : kBackdropKeys) {
+    if (property.ends_with(key.Key)) return &key;
+  }
+  return nullptr;
+}
 
 std::string BackdropPath(const std::string& output, int workspace) {
   return "/backdrop/screen0/monitor" + output + "/workspace" + std::to_string(workspace);
@@ -64,8 +84,9 @@ class TXfceDesktop final : public TDesktop {
       const std::string shown = links_.Next(files[i]);
       for (int workspace = 0; workspace < workspaces; ++workspace) {
         const std::string backdrop = BackdropPath(layout.Monitors[i].Name, workspace);
-        fine = Set(backdrop + std::string(kStyleKey), "int", kZoom) && fine;
-        fine = Set(backdrop + std::string(kImageKey), "string", shown) && fine;
+        for (const TBackdropKey& key : kBackdropKeys) {
+          fine = Set(backdrop + std::string(key.Key), key.Type, key.Value ? key.Value : shown) && fine;
+        }
       }
     }
     Settled(fine);
@@ -80,8 +101,8 @@ class TXfceDesktop final : public TDesktop {
       const int workspaces = WorkspaceCount();
       for (const TMonitor& monitor : Layout().Monitors) {
         for (int workspace = 0; workspace < workspaces; ++workspace) {
-          for (const std::string_view key : {kImageKey, kStyleKey}) {
-            properties.insert(BackdropPath(monitor.Name, workspace) + std::string(key));
+          for (const TBackdropKey& key : kBackdropKeys) {
+            properties.insert(BackdropPath(monitor.Name, workspace) + std::string(key.Key));
           }
         }
       }
@@ -100,12 +121,14 @@ class TXfceDesktop final : public TDesktop {
         const std::string property = line.substr(0, tab);
         const std::string text = line.substr(tab + 1);
         left.erase(property);
+        const TBackdropKey* key = KeyOf(property);
+        if (!key) continue;
         if (text == "-") {
           fine = Reset(property) && fine;
-        } else if (property.ends_with(kImageKey)) {
+        } else if (key->Key == kImageKey) {
           if (const std::optional<std::string> path = ParseGVariantString(text)) fine = Set(property, "string", *path) && fine;
         } else {
-          fine = Set(property, "int", text) && fine;
+          fine = Set(property, key->Type, text) && fine;
         }
       }
       for (const std::string& property : left) fine = Reset(property) && fine;
@@ -125,7 +148,8 @@ class TXfceDesktop final : public TDesktop {
     for (const TMonitor& monitor : layout.Monitors) {
       for (int workspace = 0; workspace < workspaces; ++workspace) {
         const std::string backdrop = BackdropPath(monitor.Name, workspace);
-        for (const std::string_view key : {kImageKey, kStyleKey}) {
+        // The picture first, so that a killed run's frame is found at once.
+        for (const std::string_view key : {kImageKey, kBackdropKeys[0].Key, kBackdropKeys[1].Key}) {
           const std::string property = backdrop + std::string(key);
           const std::optional<std::string> value = Get(property);
           if (key == kImageKey && value && lines.empty()) {

@@ -45,6 +45,16 @@ class GsettingsDesktopTest : public ::testing::TestWithParam<TRowCase> {
     return std::string("gsettings set ") + Row().Schema + " " + key + " " + text;
   }
   std::string Picture(const std::string& path) const { return QuoteGVariantString(GetParam().Shown(path)); }
+  // lines with "gsettings VERB SCHEMA KEY [VALUE]" for the row's slide show
+  // before (first) or after them; lines alone for a row without one.
+  std::vector<std::string> WithSlideshow(std::vector<std::string> lines, const std::string& verb, const std::string& value,
+                                         bool first) const {
+    if (!Row().SlideshowKey) return lines;
+    std::string line = "gsettings " + verb + " " + Row().SlideshowSchema + " " + Row().SlideshowKey;
+    if (!value.empty()) line += " " + value;
+    lines.insert(first ? lines.begin() : lines.end(), line);
+    return lines;
+  }
 
   TRecordedCommands commands_;
   TRecordedReporter reporter_;
@@ -57,8 +67,9 @@ TEST_P(GsettingsDesktopTest, OneMonitorIsZoomedAndEachFrameHasAFreshName) {
   EXPECT_EQ(layout, SingleMonitorLayout({1920, 1080}, "L"));
   const std::string file = folder_.Write("Wallpaper.bmp");
   desktop->SetWallpapers(layout, {file});
-  EXPECT_EQ(commands_.Take(), (std::vector<std::string>{Set(Row().OptionsKey, "'zoom'"),
-                                                         Set(Row().PictureKey, Picture(folder_ / ".dayarc-1-Wallpaper.bmp"))}));
+  EXPECT_EQ(commands_.Take(), WithSlideshow({Set(Row().OptionsKey, "'zoom'"),
+                                             Set(Row().PictureKey, Picture(folder_ / ".dayarc-1-Wallpaper.bmp"))},
+                                            "set", "false", true));
   desktop->SetWallpapers(layout, {file});
   EXPECT_EQ(commands_.Take().back(), Set(Row().PictureKey, Picture(folder_ / ".dayarc-2-Wallpaper.bmp")));
   EXPECT_FALSE(folder_.Has(".dayarc-1-Wallpaper.bmp"));
@@ -72,29 +83,32 @@ TEST_P(GsettingsDesktopTest, SeveralMonitorsShareOnePictureOfTheWholeScreenSpann
   ASSERT_EQ(layout.Monitors.size(), 2u);
   EXPECT_EQ(layout.Monitors[1].Area, (TRect{1920, 0, 1280, 1024}));
   desktop->SetWallpapers(layout, {folder_.Write("Wallpaper.bmp")});
-  EXPECT_EQ(commands_.Take().front(), Set(Row().OptionsKey, "'spanned'"));
+  EXPECT_EQ(commands_.Take()[Row().SlideshowKey ? 1 : 0], Set(Row().OptionsKey, "'spanned'"));
 }
 
-TEST_P(GsettingsDesktopTest, TheUsersKeysComeBackAsTheyWereAndTheNeutralChoiceResetsThem) {
+TEST_P(GsettingsDesktopTest, TheUsersKeysAndSlideShowComeBackAsTheyWereAndTheNeutralChoiceResetsThem) {
   const std::string get = std::string("gsettings get ") + Row().Schema + " ";
   const std::string users = Picture("/home/u/it's mine.png");
   commands_.Answer(get + Row().PictureKey, {0, users + "\n"});
   commands_.Answer(get + Row().OptionsKey, {0, "'scaled'\n"});
+  if (Row().SlideshowKey) {
+    commands_.Answer(std::string("gsettings get ") + Row().SlideshowSchema + " " + Row().SlideshowKey, {0, "true\n"});
+  }
   auto desktop = Create(1);
   const std::string saved = desktop->GetDesktopWallpaper();
-  EXPECT_EQ(saved, std::string(Row().SavedPrefix) + users + "\n'scaled'");
+  EXPECT_EQ(saved, std::string(Row().SavedPrefix) + users + "\n'scaled'" + (Row().SlideshowKey ? "\ntrue" : ""));
   commands_.Take();
 
   auto later = Create(1);
   later->SetWallpapers(later->Layout(), {folder_.Write("Wallpaper.bmp")});
   commands_.Take();
   later->SetDesktopWallpaper(saved);
-  EXPECT_EQ(commands_.Take(), (std::vector<std::string>{Set(Row().OptionsKey, "'scaled'"), Set(Row().PictureKey, users)}));
+  EXPECT_EQ(commands_.Take(), WithSlideshow({Set(Row().OptionsKey, "'scaled'"), Set(Row().PictureKey, users)}, "set", "true", false));
   EXPECT_FALSE(folder_.Has(".dayarc-1-Wallpaper.bmp"));
 
   later->SetDesktopWallpaper(later->NeutralWallpaper());
   const std::string reset = std::string("gsettings reset ") + Row().Schema + " ";
-  EXPECT_EQ(commands_.Take(), (std::vector<std::string>{reset + Row().OptionsKey, reset + Row().PictureKey}));
+  EXPECT_EQ(commands_.Take(), WithSlideshow({reset + Row().OptionsKey, reset + Row().PictureKey}, "reset", "", false));
 }
 
 TEST_P(GsettingsDesktopTest, AFrameLeftByAKilledRunIsKnownAsTheProgramsFile) {

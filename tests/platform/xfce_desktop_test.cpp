@@ -39,7 +39,7 @@ class XfceDesktopTest : public ::testing::Test {
   void AllowWrites() {
     for (const char* output : {"HDMI-1", "DP-2"}) {
       for (const char* workspace : {"0", "1"}) {
-        for (const char* key : {"last-image", "image-style"}) {
+        for (const char* key : {"last-image", "image-style", "backdrop-cycle-enable"}) {
           const std::string property = std::string(output) + "/workspace" + workspace + "/" + key;
           commands_.Answer(kBackdrop + property + " -n", {0, ""});
           commands_.Answer(kBackdrop + property + " -r", {0, ""});
@@ -55,6 +55,7 @@ class XfceDesktopTest : public ::testing::Test {
       for (const char* workspace : {"0", "1"}) {
         const std::string backdrop = kBackdrop + output + "/workspace" + workspace;
         lines.push_back(backdrop + "/image-style -n -t int -s 5");
+        lines.push_back(backdrop + "/backdrop-cycle-enable -n -t bool -s false");
         lines.push_back(backdrop + "/last-image -n -t string -s " + link);
       }
     }
@@ -75,7 +76,7 @@ TEST_F(XfceDesktopTest, OneFilePerMonitorThatAnOutputDrivesNamedAfterTheOutput) 
   EXPECT_EQ(layout.Monitors[1], (TMonitor{"DP-2", {1920, 0, 1280, 1024}, false}));
 }
 
-TEST_F(XfceDesktopTest, EachFrameSetsEveryWorkspaceOfEachMonitorUnderAFreshName) {
+TEST_F(XfceDesktopTest, EachFrameSetsEveryWorkspaceOfEachMonitorUnderAFreshNameWithoutTheSlideShow) {
   AllowWrites();
   const std::vector<std::string> files = {folder_.Write("Wallpaper.bmp"), folder_.Write("Wallpaper-1280x1024.bmp")};
   desktop_->SetWallpapers(desktop_->Layout(), files);
@@ -93,6 +94,7 @@ TEST_F(XfceDesktopTest, EachFrameSetsEveryWorkspaceOfEachMonitorUnderAFreshName)
 TEST_F(XfceDesktopTest, TheUsersBackdropsComeBackInALaterRunAndWhatTheyLackedIsReset) {
   commands_.Answer(kBackdrop + "HDMI-1/workspace0/last-image", {0, "/home/u/it's a\tpicture.jpg\n"});
   commands_.Answer(kBackdrop + "HDMI-1/workspace0/image-style", {0, "3\n"});
+  commands_.Answer(kBackdrop + "HDMI-1/workspace0/backdrop-cycle-enable", {0, "true\n"});
   commands_.Answer(kBackdrop + "DP-2/workspace1/last-image", {0, "/usr/share/backgrounds/xfce/xfce-shapes.svg\n"});
   const std::string saved = desktop_->GetDesktopWallpaper();
   EXPECT_TRUE(saved.starts_with("xfce-backdrop:")) << saved;
@@ -106,12 +108,16 @@ TEST_F(XfceDesktopTest, TheUsersBackdropsComeBackInALaterRunAndWhatTheyLackedIsR
   const std::vector<std::string> expected = {
       kBackdrop + "HDMI-1/workspace0/last-image -n -t string -s /home/u/it's a\tpicture.jpg",
       kBackdrop + "HDMI-1/workspace0/image-style -n -t int -s 3",
+      kBackdrop + "HDMI-1/workspace0/backdrop-cycle-enable -n -t bool -s true",
       kBackdrop + "HDMI-1/workspace1/last-image -r",
       kBackdrop + "HDMI-1/workspace1/image-style -r",
+      kBackdrop + "HDMI-1/workspace1/backdrop-cycle-enable -r",
       kBackdrop + "DP-2/workspace0/last-image -r",
       kBackdrop + "DP-2/workspace0/image-style -r",
+      kBackdrop + "DP-2/workspace0/backdrop-cycle-enable -r",
       kBackdrop + "DP-2/workspace1/last-image -n -t string -s /usr/share/backgrounds/xfce/xfce-shapes.svg",
       kBackdrop + "DP-2/workspace1/image-style -r",
+      kBackdrop + "DP-2/workspace1/backdrop-cycle-enable -r",
   };
   EXPECT_EQ(commands_.Take(), expected);
   EXPECT_FALSE(folder_.Has(".dayarc-1-Wallpaper.bmp"));
@@ -128,7 +134,7 @@ TEST_F(XfceDesktopTest, TheNeutralChoiceResetsEveryBackdropAndAFailureIsSaidOnce
   commands_.Answer(kBackdrop + "DP-2/workspace1/image-style -r", {1, ""});
   desktop_->SetDesktopWallpaper(desktop_->NeutralWallpaper());
   const std::vector<std::string> calls = commands_.Take();
-  EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.ends_with(" -r"); }), 8);
+  EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.ends_with(" -r"); }), 12);
   ASSERT_EQ(reporter_.Reports.size(), 1u);
   EXPECT_EQ(reporter_.Reports[0],
             "xfce: xfconf-query could not set /backdrop/screen0/monitorDP-2/workspace1/image-style: exit status 1");
