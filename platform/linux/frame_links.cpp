@@ -2,11 +2,17 @@
 
 #include <unistd.h>
 
+#include <filesystem>
+#include <system_error>
+
 #include "platform/linux/linux_desktop.h"
 
 namespace dayarc::platform::linux_desktop {
 
-std::string TFrameLinks::Next(const std::string& file) {
+std::string TFrameLinks::Next(const std::string& given) {
+  // The desktop runs elsewhere: a relative TMPDIR must not reach it.
+  std::error_code error;
+  const std::string file = given.starts_with('/') ? given : std::filesystem::absolute(given, error).string();
   const auto [found, added] = files_.try_emplace(file);
   TFile& entry = found->second;
   // A killed run may have left its frame under the first name, which the

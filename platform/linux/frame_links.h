@@ -17,8 +17,8 @@ class TFrameLinks {
   TFrameLinks(const TFrameLinks&) = delete;
   TFrameLinks& operator=(const TFrameLinks&) = delete;
 
-  // The name to show file under in this frame: a new link beside it, or
-  // file itself where no link can be made (the first frame then shows;
+  // The absolute name to show file under in this frame: a new link beside
+  // it, or file itself where no link can be made (the first frame then shows;
   // later ones wait for the desktop to notice the change).
   std::string Next(const std::string& file);
   // Removes every link but the ones Next gave since the last Settle; files

@@ -114,6 +114,18 @@ TEST_F(PcmanfmDesktopTest, TheNameAKilledRunLeftShownIsNotTakenAgain) {
   EXPECT_FALSE(folder_.Has(".dayarc-1-Wallpaper.bmp"));
 }
 
+// The desktop does not run in the program's folder.
+TEST_F(PcmanfmDesktopTest, AFileInARelativeFolderIsHandedOverByItsAbsoluteName) {
+  folder_.Write("Wallpaper.bmp");
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(folder_.Path.parent_path());
+  auto desktop = Create(kLxqtRow, 1);
+  desktop->SetWallpapers(desktop->Layout(), {(folder_.Path.filename() / "Wallpaper.bmp").string()});
+  std::filesystem::current_path(before);
+  EXPECT_NE(commands_.Take().back().find("--set-wallpaper=" + (folder_ / ".dayarc-1-Wallpaper.bmp") + " "),
+            std::string::npos);
+}
+
 TEST_F(PcmanfmDesktopTest, WithoutItsDesktopOrWhenTheCommandFailsTheReasonIsSaid) {
   auto absent = Create(kLxdeRow, 1, "pcmanfm is not drawing the desktop");
   absent->SetWallpapers(absent->Layout(), {folder_.Write("Wallpaper.bmp")});
