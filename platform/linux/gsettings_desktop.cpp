@@ -14,16 +14,22 @@
 
 namespace dayarc::platform::linux_desktop {
 
-const TGsettingsRow kMateRow = {"mate",           "org.mate.background", "picture-filename", false, "picture-options",
-                                "mate-background:", nullptr,               nullptr};
-const TGsettingsRow kCinnamonRow = {"cinnamon",
-                                    "org.cinnamon.desktop.background",
-                                    "picture-uri",
-                                    true,
-                                    "picture-options",
-                                    "cinnamon-background:",
-                                    "org.cinnamon.desktop.background.slideshow",
-                                    "slideshow-enabled"};
+const TGsettingsRow kMateRow = {.Name = "mate",
+                                .Schema = "org.mate.background",
+                                .PictureKey = "picture-filename",
+                                .PictureIsUri = false,
+                                .OptionsKey = "picture-options",
+                                .SavedPrefix = "mate-background:",
+                                .SlideshowSchema = nullptr,
+                                .SlideshowKey = nullptr};
+const TGsettingsRow kCinnamonRow = {.Name = "cinnamon",
+                                    .Schema = "org.cinnamon.desktop.background",
+                                    .PictureKey = "picture-uri",
+                                    .PictureIsUri = true,
+                                    .OptionsKey = "picture-options",
+                                    .SavedPrefix = "cinnamon-background:",
+                                    .SlideshowSchema = "org.cinnamon.desktop.background.slideshow",
+                                    .SlideshowKey = "slideshow-enabled"};
 
 namespace {
 
@@ -31,7 +37,11 @@ class TGsettingsDesktop final : public TDesktop {
  public:
   TGsettingsDesktop(const TGsettingsRow& row, TReporter& reporter, std::string reason, TCommandRunner run,
                     std::unique_ptr<TMonitorSource> monitors)
-      : row_(row), reporter_(reporter), reason_(std::move(reason)), run_(std::move(run)), monitors_(std::move(monitors)) {}
+      : row_(row),
+        reporter_(reporter),
+        reason_(std::move(reason)),
+        run_(std::move(run)),
+        monitors_(std::move(monitors)) {}
 
   std::string Name() const override { return row_.Name; }
   std::string Reason() const override { return reason_; }
@@ -96,9 +106,10 @@ class TGsettingsDesktop final : public TDesktop {
   void ShowFile(const std::string& file, const char* options) {
     const std::string shown = links_.Next(file);
     const std::string picture = QuoteGVariantString(row_.PictureIsUri ? FileUri(shown) : shown);
-    const bool fine = (!row_.SlideshowKey || Run({"gsettings", "set", row_.SlideshowSchema, row_.SlideshowKey, "false"})) &&
-                      Run({"gsettings", "set", row_.Schema, row_.OptionsKey, options}) &&
-                      Run({"gsettings", "set", row_.Schema, row_.PictureKey, picture});
+    const bool fine =
+        (!row_.SlideshowKey || Run({"gsettings", "set", row_.SlideshowSchema, row_.SlideshowKey, "false"})) &&
+        Run({"gsettings", "set", row_.Schema, row_.OptionsKey, options}) &&
+        Run({"gsettings", "set", row_.Schema, row_.PictureKey, picture});
     Settled(fine);
     // The link of the frame before stays while the new one could not be set.
     if (fine) links_.Settle();
@@ -116,7 +127,8 @@ class TGsettingsDesktop final : public TDesktop {
   bool Run(const std::vector<std::string>& argv) {
     const int status = run_(argv, nullptr);
     if (status == 0) return true;
-    if (failure_.empty()) failure_ = "gsettings " + argv[1] + " " + argv[2] + " " + argv[3] + ": " + CommandFailureText(status);
+    if (failure_.empty())
+      failure_ = "gsettings " + argv[1] + " " + argv[2] + " " + argv[3] + ": " + CommandFailureText(status);
     return false;
   }
 

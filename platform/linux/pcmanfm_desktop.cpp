@@ -21,10 +21,26 @@
 
 namespace dayarc::platform::linux_desktop {
 
-const TPcmanfmRow kLxdeRow = {"lxde",          "pcmanfm", "LXDE", "pcmanfm/LXDE/desktop-items-0.conf", "*",
-                              "wallpaper", "wallpaper_mode", false, "screen", "lxde-wallpaper:"};
-const TPcmanfmRow kLxqtRow = {"lxqt",      "pcmanfm-qt",    "lxqt", "pcmanfm-qt/lxqt/settings.conf", "Desktop",
-                              "Wallpaper", "WallpaperMode", true,   nullptr, "lxqt-wallpaper:"};
+const TPcmanfmRow kLxdeRow = {.Name = "lxde",
+                              .Program = "pcmanfm",
+                              .Profile = "LXDE",
+                              .SettingsFile = "pcmanfm/LXDE/desktop-items-0.conf",
+                              .Group = "*",
+                              .WallpaperKey = "wallpaper",
+                              .ModeKey = "wallpaper_mode",
+                              .QtSettings = false,
+                              .SpanMode = "screen",
+                              .SavedPrefix = "lxde-wallpaper:"};
+const TPcmanfmRow kLxqtRow = {.Name = "lxqt",
+                              .Program = "pcmanfm-qt",
+                              .Profile = "lxqt",
+                              .SettingsFile = "pcmanfm-qt/lxqt/settings.conf",
+                              .Group = "Desktop",
+                              .WallpaperKey = "Wallpaper",
+                              .ModeKey = "WallpaperMode",
+                              .QtSettings = true,
+                              .SpanMode = nullptr,
+                              .SavedPrefix = "lxqt-wallpaper:"};
 
 namespace {
 
@@ -72,7 +88,9 @@ class TPcmanfmDesktop final : public TDesktop {
     if (const auto saved = ParseSavedValues(row_.SavedPrefix, value, 2)) {
       const std::optional<std::string> file = ParseGVariantString((*saved)[0]);
       const std::string& mode = (*saved)[1];
-      Tell(file.value_or(std::string()), IsCommandLineMode(mode) ? mode.c_str() : file && !file->empty() ? "stretch" : "color");
+      Tell(file.value_or(std::string()), IsCommandLineMode(mode)  ? mode.c_str()
+                                         : file && !file->empty() ? "stretch"
+                                                                  : "color");
       links_.RemoveAll();
       return;
     }
@@ -115,7 +133,8 @@ class TPcmanfmDesktop final : public TDesktop {
     argv.push_back(std::string("--wallpaper-mode=") + mode);
     const int status = tools_.Run(argv, nullptr);
     if (status != 0) {
-      reporter_.Report(row_.Name, std::string(row_.Program) + " could not set the wallpaper: " + CommandFailureText(status));
+      reporter_.Report(row_.Name,
+                       std::string(row_.Program) + " could not set the wallpaper: " + CommandFailureText(status));
       return false;
     }
     reporter_.Clear(row_.Name);
@@ -204,7 +223,7 @@ std::string LxdeDesktopMissing() {
   const std::string host(name.substr(0, colon));
   const int number = std::atoi(std::string(name.substr(colon + 1)).c_str());
   const std::string socket_path = std::string(runtime) + "/pcmanfm-socket-" + host + "-" + std::to_string(number);
-  struct stat status{};
+  struct stat status {};
   if (lstat(socket_path.c_str(), &status) != 0 || !S_ISSOCK(status.st_mode)) {
     return "pcmanfm is not drawing the desktop (no " + socket_path + ")";
   }
@@ -233,7 +252,9 @@ std::unique_ptr<TDesktop> CreateOnThisSystem(const TPcmanfmRow& row, TReporter& 
   if (&row == &kLxdeRow) {
     tools.DesktopMissing = LxdeDesktopMissing;
     // A socket left by a pcmanfm that died: the new one would stay.
-    tools.Run = [](const std::vector<std::string>& argv, std::string* output) { return RunCommand(argv, output, 5000); };
+    tools.Run = [](const std::vector<std::string>& argv, std::string* output) {
+      return RunCommand(argv, output, 5000);
+    };
   }
   return CreatePcmanfmDesktop(row, reporter, std::move(reason), std::move(tools));
 }
@@ -274,14 +295,29 @@ std::optional<std::string> ParseQtSettingsValue(std::string_view text) {
       continue;
     }
     switch (e) {
-      case 'n': value += '\n'; break;
-      case 't': value += '\t'; break;
-      case 'r': value += '\r'; break;
-      case 'a': value += '\a'; break;
-      case 'b': value += '\b'; break;
-      case 'f': value += '\f'; break;
-      case 'v': value += '\v'; break;
-      default: value += e;
+      case 'n':
+        value += '\n';
+        break;
+      case 't':
+        value += '\t';
+        break;
+      case 'r':
+        value += '\r';
+        break;
+      case 'a':
+        value += '\a';
+        break;
+      case 'b':
+        value += '\b';
+        break;
+      case 'f':
+        value += '\f';
+        break;
+      case 'v':
+        value += '\v';
+        break;
+      default:
+        value += e;
     }
   }
   if (quoted) return std::nullopt;

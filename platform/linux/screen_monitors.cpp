@@ -34,7 +34,8 @@ class TX11MonitorSource final : public TMonitorSource {
     int minor = 0;
     randr_ = XRRQueryExtension(display_, &event_base_, &error_base) && XRRQueryVersion(display_, &major, &minor) &&
              (major > 1 || (major == 1 && minor >= 5));
-    if (randr_) XRRSelectInput(display_, root_, RRScreenChangeNotifyMask | RROutputChangeNotifyMask | RRCrtcChangeNotifyMask);
+    if (randr_)
+      XRRSelectInput(display_, root_, RRScreenChangeNotifyMask | RROutputChangeNotifyMask | RRCrtcChangeNotifyMask);
     XFlush(display_);
   }
   ~TX11MonitorSource() override {

@@ -126,7 +126,8 @@ class TXfceDesktop final : public TDesktop {
         if (text == "-") {
           fine = Reset(property) && fine;
         } else if (key->Key == kImageKey) {
-          if (const std::optional<std::string> path = ParseGVariantString(text)) fine = Set(property, "string", *path) && fine;
+          if (const std::optional<std::string> path = ParseGVariantString(text))
+            fine = Set(property, "string", *path) && fine;
         } else {
           fine = Set(property, key->Type, text) && fine;
         }
@@ -183,7 +184,8 @@ class TXfceDesktop final : public TDesktop {
     }
     std::string listing;
     if (run_({"xfconf-query", "-c", kChannel, "-l"}, &listing) == 0) {
-      for (std::size_t at = listing.find("/workspace"); at != std::string::npos; at = listing.find("/workspace", at + 1)) {
+      for (std::size_t at = listing.find("/workspace"); at != std::string::npos;
+           at = listing.find("/workspace", at + 1)) {
         int index = 0;
         const char* digits = listing.data() + at + 10;
         const auto [end, error] = std::from_chars(digits, listing.data() + listing.size(), index);
@@ -201,7 +203,8 @@ class TXfceDesktop final : public TDesktop {
 
   bool Set(const std::string& property, const char* type, const std::string& value) {
     touched_.insert(property);
-    return Check(run_({"xfconf-query", "-c", kChannel, "-p", property, "-n", "-t", type, "-s", value}, nullptr), property);
+    return Check(run_({"xfconf-query", "-c", kChannel, "-p", property, "-n", "-t", type, "-s", value}, nullptr),
+                 property);
   }
 
   bool Reset(const std::string& property) {
@@ -245,8 +248,8 @@ std::unique_ptr<TDesktop> CreateXfceDesktop(TReporter& reporter, std::string rea
   // xfconf-query -c xfce4-desktop -l
   const int status = run({"xfconf-query", "-l"}, nullptr);
   if (status != 0) {
-    reporter.Report("xfce", std::string("xfconf-query cannot read the ") + kChannel + " settings: " +
-                                CommandFailureText(status));
+    reporter.Report(
+        "xfce", std::string("xfconf-query cannot read the ") + kChannel + " settings: " + CommandFailureText(status));
     return nullptr;
   }
   return std::make_unique<TXfceDesktop>(reporter, std::move(reason), std::move(run), std::move(monitors));

@@ -47,8 +47,8 @@ class GsettingsDesktopTest : public ::testing::TestWithParam<TRowCase> {
   std::string Picture(const std::string& path) const { return QuoteGVariantString(GetParam().Shown(path)); }
   // lines with "gsettings VERB SCHEMA KEY [VALUE]" for the row's slide show
   // before (first) or after them; lines alone for a row without one.
-  std::vector<std::string> WithSlideshow(std::vector<std::string> lines, const std::string& verb, const std::string& value,
-                                         bool first) const {
+  std::vector<std::string> WithSlideshow(std::vector<std::string> lines, const std::string& verb,
+                                         const std::string& value, bool first) const {
     if (!Row().SlideshowKey) return lines;
     std::string line = "gsettings " + verb + " " + Row().SlideshowSchema + " " + Row().SlideshowKey;
     if (!value.empty()) line += " " + value;
@@ -103,7 +103,8 @@ TEST_P(GsettingsDesktopTest, TheUsersKeysAndSlideShowComeBackAsTheyWereAndTheNeu
   later->SetWallpapers(later->Layout(), {folder_.Write("Wallpaper.bmp")});
   commands_.Take();
   later->SetDesktopWallpaper(saved);
-  EXPECT_EQ(commands_.Take(), WithSlideshow({Set(Row().OptionsKey, "'scaled'"), Set(Row().PictureKey, users)}, "set", "true", false));
+  EXPECT_EQ(commands_.Take(),
+            WithSlideshow({Set(Row().OptionsKey, "'scaled'"), Set(Row().PictureKey, users)}, "set", "true", false));
   EXPECT_FALSE(folder_.Has(".dayarc-1-Wallpaper.bmp"));
 
   later->SetDesktopWallpaper(later->NeutralWallpaper());
@@ -122,8 +123,8 @@ TEST_P(GsettingsDesktopTest, AFailedKeyIsSaidOnceAndAMissingSchemaGivesWay) {
   commands_.Answer("gsettings set " + std::string(Row().Schema) + " " + Row().PictureKey, {1, ""});
   desktop->SetWallpapers(desktop->Layout(), {folder_.Write("Wallpaper.bmp")});
   ASSERT_EQ(reporter_.Reports.size(), 1u);
-  EXPECT_EQ(reporter_.Reports[0], std::string(Row().Name) + ": gsettings set " + Row().Schema + " " + Row().PictureKey +
-                                      ": exit status 1");
+  EXPECT_EQ(reporter_.Reports[0],
+            std::string(Row().Name) + ": gsettings set " + Row().Schema + " " + Row().PictureKey + ": exit status 1");
   // The frame before stays until one is set.
   EXPECT_TRUE(folder_.Has(".dayarc-1-Wallpaper.bmp"));
 

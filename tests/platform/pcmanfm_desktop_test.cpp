@@ -25,8 +25,7 @@ std::unique_ptr<TMonitorSource> Monitors(int count) {
 class PcmanfmDesktopTest : public ::testing::Test {
  protected:
   std::unique_ptr<TDesktop> Create(const TPcmanfmRow& row, int monitors, std::string missing = std::string()) {
-    TPcmanfmTools tools{commands_.Runner(), Monitors(monitors), folder_.Path.string(),
-                        [missing]() { return missing; }};
+    TPcmanfmTools tools{commands_.Runner(), Monitors(monitors), folder_.Path.string(), [missing]() { return missing; }};
     return CreatePcmanfmDesktop(row, reporter_, "test", std::move(tools));
   }
 
@@ -49,12 +48,13 @@ TEST_F(PcmanfmDesktopTest, EachFrameIsHandedToTheRunningDesktopUnderAFreshName) 
     desktop->SetWallpapers(desktop->Layout(), {file});
     desktop->SetWallpapers(desktop->Layout(), {file});
     const std::string start = std::string(row->Program) + " --profile=" + row->Profile + " --set-wallpaper=";
-    EXPECT_EQ(commands_.Take(), (std::vector<std::string>{start + (folder_ / ".dayarc-1-Wallpaper.bmp") + " --wallpaper-mode=stretch",
-                                                           start + (folder_ / ".dayarc-2-Wallpaper.bmp") + " --wallpaper-mode=stretch"}));
+    EXPECT_EQ(commands_.Take(),
+              (std::vector<std::string>{start + (folder_ / ".dayarc-1-Wallpaper.bmp") + " --wallpaper-mode=stretch",
+                                        start + (folder_ / ".dayarc-2-Wallpaper.bmp") + " --wallpaper-mode=stretch"}));
     EXPECT_FALSE(folder_.Has(".dayarc-1-Wallpaper.bmp"));
     desktop->SetDesktopWallpaper(desktop->NeutralWallpaper());
     EXPECT_EQ(commands_.Take(), (std::vector<std::string>{std::string(row->Program) + " --profile=" + row->Profile +
-                                                           " --wallpaper-mode=color"}));
+                                                          " --wallpaper-mode=color"}));
     EXPECT_FALSE(folder_.Has(".dayarc-2-Wallpaper.bmp"));
   }
 }
@@ -84,7 +84,8 @@ TEST_F(PcmanfmDesktopTest, TheUsersPictureIsReadFromTheProfileAndComesBack) {
   } cases[] = {
       {&kLxdeRow, "[*]\nwallpaper_mode=crop\nwallpaper_common=1\nwallpaper=\\s/home/u/Pictures/sea, 1.jpg\n",
        "pcmanfm --profile=LXDE --set-wallpaper= /home/u/Pictures/sea, 1.jpg --wallpaper-mode=crop"},
-      {&kLxqtRow, "[Behavior]\nWallpaper=/not/this\n\n[Desktop]\nWallpaper=\"/home/u/sea, \\x65e5 1.jpg\"\nWallpaperMode=none\n",
+      {&kLxqtRow,
+       "[Behavior]\nWallpaper=/not/this\n\n[Desktop]\nWallpaper=\"/home/u/sea, \\x65e5 1.jpg\"\nWallpaperMode=none\n",
        "pcmanfm-qt --profile=lxqt --set-wallpaper=/home/u/sea, \xE6\x97\xA5 1.jpg --wallpaper-mode=stretch"},
       {&kLxqtRow, "[Desktop]\nWallpaperMode=zoom\n", "pcmanfm-qt --profile=lxqt --wallpaper-mode=zoom"},
       {&kLxdeRow, "", "pcmanfm --profile=LXDE --wallpaper-mode=color"},
@@ -110,7 +111,8 @@ TEST_F(PcmanfmDesktopTest, TheNameAKilledRunLeftShownIsNotTakenAgain) {
   folder_.Write(".dayarc-1-Wallpaper.bmp");
   auto desktop = Create(kLxdeRow, 1);
   desktop->SetWallpapers(desktop->Layout(), {file});
-  EXPECT_NE(commands_.Take().back().find("--set-wallpaper=" + (folder_ / ".dayarc-2-Wallpaper.bmp")), std::string::npos);
+  EXPECT_NE(commands_.Take().back().find("--set-wallpaper=" + (folder_ / ".dayarc-2-Wallpaper.bmp")),
+            std::string::npos);
   EXPECT_FALSE(folder_.Has(".dayarc-1-Wallpaper.bmp"));
 }
 
@@ -133,9 +135,10 @@ TEST_F(PcmanfmDesktopTest, WithoutItsDesktopOrWhenTheCommandFailsTheReasonIsSaid
   commands_.Answer("pcmanfm-qt", {-1, ""});
   auto failing = Create(kLxqtRow, 1);
   failing->SetWallpapers(failing->Layout(), {folder_.Write("Wallpaper.bmp")});
-  EXPECT_EQ(reporter_.Reports, (std::vector<std::string>{
-                                   "lxde: pcmanfm is not drawing the desktop",
-                                   "lxqt: pcmanfm-qt could not set the wallpaper: could not be run or did not finish in time"}));
+  EXPECT_EQ(reporter_.Reports,
+            (std::vector<std::string>{
+                "lxde: pcmanfm is not drawing the desktop",
+                "lxqt: pcmanfm-qt could not set the wallpaper: could not be run or did not finish in time"}));
 }
 
 TEST(QtSettingsValue, ReadsWhatQSettingsWrites) {

@@ -27,7 +27,8 @@ class XfceDesktopTest : public ::testing::Test {
  protected:
   void SetUp() override {
     commands_.Answer("xfconf-query -c xfwm4 -p /general/workspace_count", {0, "2\n"});
-    commands_.Answer("xfconf-query -c xfce4-desktop -l", {0, "/backdrop/screen0/monitorHDMI-1/workspace0/last-image\n"});
+    commands_.Answer("xfconf-query -c xfce4-desktop -l",
+                     {0, "/backdrop/screen0/monitorHDMI-1/workspace0/last-image\n"});
     // What the double was not told of does not exist.
     commands_.Answer("xfconf-query -c xfce4-desktop -p", {1, ""});
     desktop_ = CreateXfceDesktop(reporter_, "test", commands_.Runner(), TwoMonitorsAndAVirtualOne());
@@ -80,11 +81,13 @@ TEST_F(XfceDesktopTest, EachFrameSetsEveryWorkspaceOfEachMonitorUnderAFreshNameW
   AllowWrites();
   const std::vector<std::string> files = {folder_.Write("Wallpaper.bmp"), folder_.Write("Wallpaper-1280x1024.bmp")};
   desktop_->SetWallpapers(desktop_->Layout(), files);
-  EXPECT_EQ(commands_.Take(), FrameCommands(folder_ / ".dayarc-1-Wallpaper.bmp", folder_ / ".dayarc-1-Wallpaper-1280x1024.bmp"));
+  EXPECT_EQ(commands_.Take(),
+            FrameCommands(folder_ / ".dayarc-1-Wallpaper.bmp", folder_ / ".dayarc-1-Wallpaper-1280x1024.bmp"));
   EXPECT_TRUE(folder_.Has(".dayarc-1-Wallpaper.bmp"));
 
   desktop_->SetWallpapers(desktop_->Layout(), files);
-  EXPECT_EQ(commands_.Take(), FrameCommands(folder_ / ".dayarc-2-Wallpaper.bmp", folder_ / ".dayarc-2-Wallpaper-1280x1024.bmp"));
+  EXPECT_EQ(commands_.Take(),
+            FrameCommands(folder_ / ".dayarc-2-Wallpaper.bmp", folder_ / ".dayarc-2-Wallpaper-1280x1024.bmp"));
   EXPECT_FALSE(folder_.Has(".dayarc-1-Wallpaper.bmp"));
   EXPECT_FALSE(folder_.Has(".dayarc-1-Wallpaper-1280x1024.bmp"));
   EXPECT_TRUE(folder_.Has(".dayarc-2-Wallpaper-1280x1024.bmp"));
