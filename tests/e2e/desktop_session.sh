@@ -115,7 +115,7 @@ start_two_monitor_xvfb() {
 frame_number=0
 each_monitor_shows_its_frame() {
   frame_number=$((frame_number + 1))
-  local at="2024-06-20 10:00" size x crop
+  local at="2024-06-20 10:00" size x crop monitor
   [ $frame_number = 1 ] || at="2024-06-20 22:00"
   for size in 1920x1080 1280x1024; do
     TZ=UTC "$render" --config "$work/bin/Config.ini" --size $size --at "$at" -o "$work/render-$size.bmp" ||
@@ -124,7 +124,7 @@ each_monitor_shows_its_frame() {
   xwd -root -silent >"$work/screen.xwd" || fail "xwd failed"
   for monitor in "1920x1080 0 $left_crop" "1280x1024 1920 0,0,1280,1024"; do
     read -r size x crop <<<"$monitor"
-    /usr/bin/python3 "$compare" "$work/screen.xwd" "$work/render-$size.bmp" --at $x,0 --crop $crop ||
+    /usr/bin/python3 "$compare" "$work/screen.xwd" "$work/render-$size.bmp" --at "$x,0" --crop "$crop" ||
       fail "the $size monitor does not show its own frame of $at"
   done
   echo "frame $frame_number: each monitor shows its own frame"
