@@ -71,17 +71,20 @@ show_user_picture() {
 # The program from its start to its polite stop, with the binding named $1:
 # noon, then midnight twelve hours later (frames that surely differ), each
 # compared with the screen in $crop; then the user's picture again.
-# $2, when given, is called after each frame with the frame's file.
+# $2, when given, is called after each frame with the frame's file; $3,
+# when given, right after the program started (the desktop starting after
+# it, as at log-in).
 run_program_frames() {
-  local binding=$1 each_frame=${2:-} status
+  local binding=$1 each_frame=${2:-} after_start=${3:-} status
   file="$work/temp/Wallpaper.bmp"
   local started=$SECONDS
   (cd "$work" && exec env TMPDIR="$work/temp" DAYARC_FRAME_TIME=1718877600,43200 "$program" >"$work/stdout" 2>"$work/stderr") &
   pid=$!
   pids+=($pid)
+  [ -z "$after_start" ] || "$after_start"
   wait_for 30 test -s "$file" || fail "no file; stderr: $(cat "$work/stderr")"
   grep -q "^Desktop: $binding" "$work/stdout" || fail "not the $binding binding: $(cat "$work/stdout")"
-  wait_for 30 shows "$file" || fail "the first frame does not show: $(cat "$work/compare.txt")"
+  wait_for 90 shows "$file" || fail "the first frame does not show: $(cat "$work/compare.txt")"
   echo "first frame on the screen after $((SECONDS - started)) s"
   [ -z "$each_frame" ] || "$each_frame" "$file"
   cp "$file" "$work/first.bmp"
