@@ -112,7 +112,16 @@ class TPcmanfmDesktop final : public TDesktop {
   void PollMessages() override {
     if (tools_.Monitors) tools_.Monitors->Serve();
   }
+  // A desktop that was not there for the last frame (pcmanfm starting after
+  // dayarc at log-in) gets one as soon as it comes, not a whole pace later.
   TWake WaitUntil(std::chrono::system_clock::time_point deadline) override {
+    while (desktop_missing_) {
+      const auto soon = std::chrono::system_clock::now() + std::chrono::seconds(1);
+      if (deadline <= soon) break;
+      const TWake wake = WaitForWakeOrLayout(tools_.Monitors.get(), soon);
+      if (wake != TWake::Due) return wake;
+      if (tools_.DesktopMissing().empty()) return TWake::LayoutChanged;
+    }
     return WaitForWakeOrLayout(tools_.Monitors.get(), deadline);
   }
   bool StopRequested() override { return PoliteStopRequested(); }
@@ -123,7 +132,8 @@ class TPcmanfmDesktop final : public TDesktop {
   bool Tell(const std::string& file, const char* mode) {
     if (tools_.DesktopMissing) {
       const std::string missing = tools_.DesktopMissing();
-      if (!missing.empty()) {
+      desktop_missing_ = !missing.empty();
+      if (desktop_missing_) {
         reporter_.Report(row_.Name, missing);
         return false;
       }
@@ -164,6 +174,7 @@ class TPcmanfmDesktop final : public TDesktop {
   std::string reason_;
   TPcmanfmTools tools_;
   TFrameLinks links_;
+  bool desktop_missing_ = false;
 };
 
 void AppendUtf8(std::string& out, uint32_t code) {

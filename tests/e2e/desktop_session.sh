@@ -101,7 +101,9 @@ run_program_frames() {
   [ $status = 0 ] || fail "exit status $status after SIGTERM; stderr: $(cat "$work/stderr")"
   [ "$(entries "$work/temp")" = "" ] || fail "left in the temporary folder: $(entries "$work/temp")"
   wait_for 30 shows "$user_bmp" || fail "the user's picture did not come back: $(cat "$work/compare.txt")"
-  [ ! -s "$work/stderr" ] || fail "stderr: $(cat "$work/stderr")"
+  # Nothing on stderr but the lines $allowed_stderr (an extended regular
+  # expression) matches whole.
+  [ -z "$(grep -v -x -E "${allowed_stderr:-}" "$work/stderr")" ] || fail "stderr: $(cat "$work/stderr")"
 }
 
 # Two monitors on one Xvfb screen of 3200x1080: the primary 1920x1080 at

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -139,6 +140,19 @@ TEST_F(PcmanfmDesktopTest, WithoutItsDesktopOrWhenTheCommandFailsTheReasonIsSaid
             (std::vector<std::string>{
                 "lxde: pcmanfm is not drawing the desktop",
                 "lxqt: pcmanfm-qt could not set the wallpaper: could not be run or did not finish in time"}));
+}
+
+// At log-in pcmanfm may start after dayarc.
+TEST_F(PcmanfmDesktopTest, ADesktopThatComesLaterCallsForAFrameAtOnce) {
+  auto missing = std::make_shared<std::string>("pcmanfm is not drawing the desktop");
+  TPcmanfmTools tools{commands_.Runner(), Monitors(1), folder_.Path.string(), [missing]() { return *missing; }};
+  auto desktop = CreatePcmanfmDesktop(kLxdeRow, reporter_, "test", std::move(tools));
+  desktop->SetWallpapers(desktop->Layout(), {folder_.Write("Wallpaper.bmp")});
+  EXPECT_TRUE(commands_.Take().empty());
+  missing->clear();
+  const auto deadline = std::chrono::system_clock::now() + std::chrono::minutes(10);
+  EXPECT_EQ(desktop->WaitUntil(deadline), TWake::LayoutChanged);
+  EXPECT_LT(std::chrono::system_clock::now(), deadline);
 }
 
 TEST(QtSettingsValue, ReadsWhatQSettingsWrites) {
