@@ -16,6 +16,7 @@
 #include "app/saved_wallpaper.h"
 #include "assets/builtin_resources.h"
 #include "config/config.h"
+#include "config/config_location.h"
 #include "render/message_poll.h"
 #include "solar/solar_clock.h"
 
@@ -144,10 +145,10 @@ std::optional<TFrameClock> FixedFrameClock() {
   return clock;
 }
 
-void SayStartUp(TMessageLog& log, const std::string& config_file, platform::TDesktop& desktop,
+void SayStartUp(TMessageLog& log, const TConfigReport& config, platform::TDesktop& desktop,
                 const TFrameSet& frames, const std::string& state_folder) {
   log.Info(VersionText().substr(0, VersionText().size() - 1));
-  log.Info("Config.ini: " + config_file);
+  log.Info("Config.ini: " + ConfigSourceText(config));
   log.Info("Place: " + AngleText(Latitude, 'N', 'S') + " " + AngleText(Longitude, 'W', 'E'));
   log.Info("Pace: " + PaceText(UpdateDelay));
   log.Info("Wallpaper file: " + FilesText(frames.Plan()));
@@ -291,11 +292,11 @@ void RunProgram(const std::vector<std::string>& args, const std::string& program
           log.OpenLogFile(WallpaperFile.substr(0, slash + 1) + std::string(LOG_FILE_NAME));
       if (!problem.empty()) log.Report("log", problem);
     }
-    TConfig::Load();
-    const std::string config_file =
-        (program_directory.empty() || program_directory.ends_with('/') ? program_directory
-                                                                         : program_directory + "/") +
-        CONFIG_FILE_NAME;
+    const TConfigLocation config_location = FindConfigLocation(program_file);
+    const TConfigReport config_report =
+        TConfig::Load(config_location.File, config_location.Form, config_location.MakeFolder);
+    if (!config_report.Why.empty()) log.Report("config", "Config.ini: " + ConfigSourceText(config_report));
+    for (const std::string& message : config_report.Messages) log.Report("config", message);
 
     platform::TDesktop* desktop = hooks.MakeDesktop ? hooks.MakeDesktop(log) : nullptr;
     if (!hooks.MakeDesktop) {
@@ -316,7 +317,7 @@ void RunProgram(const std::vector<std::string>& args, const std::string& program
     SetMessagePoll(ForwardMessagePoll);
 
     frames.Fit(desktop->Layout());
-    SayStartUp(log, Absolute(config_file), *desktop, frames, program_state_folder);
+    SayStartUp(log, config_report, *desktop, frames, program_state_folder);
     RunUpdates(*desktop, frames, log, hooks.Now ? hooks.Now : [] { return std::chrono::system_clock::now(); });
   } catch (const std::exception& error) {
     log.Fatal(error.what());

@@ -3,9 +3,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
+#include "config/config_lines.h"
+#include "config/utf8_path.h"
 #include "platform/platform.h"
 
 namespace dayarc {
@@ -16,24 +21,37 @@ int32_t UpdateDelay = 0;
 
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr double DEFAULT_LATITUDE = 47.0;
 constexpr double DEFAULT_LONGITUDE = -8.5;
 constexpr int32_t DEFAULT_UPDATE_DELAY_MS = 300000;
 
-constexpr int32_t MS_PER_MINUTE = 60 * 1000;
-// The most minutes whose milliseconds still fit UpdateDelay.
-constexpr int32_t MAX_UPDATE_DELAY_MINUTES = INT32_MAX / MS_PER_MINUTE;
+// Config.ini holds three short lines; anything much larger is not one, and a
+// device that never ends must not be read for ever.
+constexpr std::size_t MAX_FILE_SIZE = 64 * 1024;
 
 // ISO 8859-1, so the degree sign is the single byte 0xB0.
-constexpr std::string_view DEFAULT_FILE =
+constexpr std::string_view CLASSIC_DEFAULT_FILE =
     "Latitude = 47\xB0"
     "22'N\r\n"
     "Longitude = 8\xB0"
     "33'E\r\n"
     "UpdateDelay = 10\r\n";
-static_assert(DEFAULT_FILE.size() == 58);
+static_assert(CLASSIC_DEFAULT_FILE.size() == 58);
+
+constexpr std::string_view UNIX_DEFAULT_FILE =
+    "Latitude = 47\xC2\xB0"
+    "22'N\n"
+    "Longitude = 8\xC2\xB0"
+    "33'E\n"
+    "UpdateDelay = 10\n";
 
 constexpr char DEGREE_SIGN = '\xB0';
+
+std::string_view DefaultFile(TDefaultFileForm form) {
+  return form == TDefaultFileForm::Unix ? UNIX_DEFAULT_FILE : CLASSIC_DEFAULT_FILE;
+}
 
 void SetBuiltinDefaults() {
   Latitude = DEFAULT_LATITUDE;
@@ -41,21 +59,90 @@ void SetBuiltinDefaults() {
   UpdateDelay = DEFAULT_UPDATE_DELAY_MS;
 }
 
+// Makes the folders of path that are missing, private to the user.
+std::string MakeFolders(const fs::path& folder) {
+  std::error_code error;
+  // The root ("/", "C:\\") is there, and no folder to make.
+  fs::path made = folder.root_path();
+  for (const fs::path& part : folder.relative_path()) {
+    made /= part;
+    if (fs::is_directory(made, error)) continue;
+    if (!fs::create_directory(made, error) && error) {
+      return "cannot create the folder " + Utf8OfPath(made) + ": " + error.message();
+    }
+    fs::permissions(made, fs::perms::owner_all, fs::perm_options::replace, error);
+  }
+  return std::string();
+}
+
 // Only ever creates a file that was not there: an entry that exists but
 // could not be read (a dangling link, a file locked or without read
 // permission) is the user's and must not be replaced by the defaults.
-bool CreateDefaultFile(const std::string& path) {
+std::string CreateDefaultFile(const std::string& path, TDefaultFileForm form) {
+  const std::string_view contents = DefaultFile(form);
   const int fd = platform::CreateNewFile(path);
-  if (fd < 0) return false;
-  const bool complete = platform::WriteToFile(fd, DEFAULT_FILE.data(), DEFAULT_FILE.size()) == DEFAULT_FILE.size();
+  if (fd < 0) return platform::LastErrorText();
+  const bool complete = platform::WriteToFile(fd, contents.data(), contents.size()) == contents.size();
+  const std::string write_error = complete ? std::string() : platform::LastErrorText();
   const bool closed = platform::CloseFile(fd);
   // A cut-off default file would be read as settings nobody chose
   // ("UpdateDelay = 1") on every later start.
   if (!complete || !closed) {
+    const std::string why = !complete ? write_error : platform::LastErrorText();
     platform::DeleteFile(path);
-    return false;
+    return why.empty() ? "the file could not be written whole" : why;
   }
-  return true;
+  return std::string();
+}
+
+enum class TFileState { Read, Missing, Unusable };
+
+// The bytes of the file at path, following a link to its end; why not in
+// *why.
+TFileState ReadConfigBytes(const std::string& path, std::string& bytes, std::string& why) {
+  std::error_code error;
+  const fs::file_status entry = fs::symlink_status(PathOfUtf8(path), error);
+  if (!fs::exists(entry)) {
+    if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory) {
+      why = error.message();
+      return TFileState::Unusable;
+    }
+    return TFileState::Missing;
+  }
+  std::string target = path;
+  if (fs::is_symlink(entry)) {
+    const fs::path end = fs::canonical(PathOfUtf8(path), error);
+    if (error) {
+      std::error_code ignored;
+      why = "it is a link to " + Utf8OfPath(fs::read_symlink(PathOfUtf8(path), ignored)) + ", which " +
+            (error == std::errc::no_such_file_or_directory ? std::string("does not exist") : error.message());
+      return TFileState::Unusable;
+    }
+    target = Utf8OfPath(end);
+  }
+  const fs::file_status status = fs::status(PathOfUtf8(target), error);
+  if (fs::is_directory(status)) {
+    why = "it is a folder";
+    return TFileState::Unusable;
+  }
+  if (fs::exists(status) && !fs::is_regular_file(status)) {
+    why = "it is not a regular file";
+    return TFileState::Unusable;
+  }
+  const std::string too_large = "it is larger than " + std::to_string(MAX_FILE_SIZE / 1024) + " KiB";
+  const std::uintmax_t size = fs::file_size(PathOfUtf8(target), error);
+  if (!error && size > MAX_FILE_SIZE) {
+    why = too_large;
+    return TFileState::Unusable;
+  }
+  std::string problem;
+  const std::optional<std::string> contents = platform::ReadSmallFile(target, MAX_FILE_SIZE, &problem);
+  if (!contents) {
+    why = problem.empty() ? "it vanished while being read" : problem == "it is too large" ? too_large : problem;
+    return TFileState::Unusable;
+  }
+  bytes = *contents;
+  return TFileState::Read;
 }
 
 bool IsWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
@@ -67,7 +154,6 @@ int DigitValue(char c) {
   return 99;
 }
 
-char ToLowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 char ToUpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Characters [begin, end) of text; empty when end does not lie after begin.
@@ -81,67 +167,68 @@ std::ptrdiff_t IndexOf(std::string_view text, char c) {
   return at == std::string_view::npos ? -1 : static_cast<std::ptrdiff_t>(at);
 }
 
-void ApplyLine(const std::string& raw) {
-  std::string line;
-  line.reserve(raw.size());
-  for (const char c : raw) {
-    if (c != ' ' && c != '\t') line.push_back(c);
+TConfigReport LoadFrom(const std::string& path, const TDefaultFileForm* create, bool make_folder) {
+  TConfigReport report;
+  report.File = path;
+  // Also without any file: settings of zero would make the update loop
+  // rewrite the wallpaper without a pause.
+  SetBuiltinDefaults();
+  std::string bytes;
+  std::string why;
+  TFileState state = ReadConfigBytes(path, bytes, why);
+  if (state == TFileState::Missing && create) {
+    std::string problem;
+    if (make_folder) problem = MakeFolders(PathOfUtf8(path).parent_path());
+    if (problem.empty()) {
+      problem = CreateDefaultFile(path, *create);
+      if (problem.empty()) {
+        report.Created = true;
+        state = ReadConfigBytes(path, bytes, why);
+      }
+    }
+    if (!problem.empty()) {
+      report.Source = BUILTIN_DEFAULTS;
+      report.FileMissing = true;
+      report.Reason = problem;
+      report.Why = "there is no " + path + " and it cannot be created: " + problem;
+      return report;
+    }
   }
-  const std::size_t equals = line.find('=');
-  if (equals == std::string::npos || line.find('=', equals + 1) != std::string::npos) return;
-
-  std::string key = line.substr(0, equals);
-  for (char& c : key) c = ToLowerAscii(c);
-  const std::string_view value = std::string_view(line).substr(equals + 1);
-
-  if (key == "latitude") {
-    Latitude = TConfig::ConvertToDegrees(value);
-  } else if (key == "longitude") {
-    Longitude = TConfig::ConvertToDegrees(value);
-  } else if (key == "updatedelay") {
-    int32_t minutes = TConfig::ReadWholeNumber(value);
-    if (minutes < 1) minutes = 1;
-    if (minutes > MAX_UPDATE_DELAY_MINUTES) minutes = MAX_UPDATE_DELAY_MINUTES;
-    UpdateDelay = minutes * MS_PER_MINUTE;
+  if (state != TFileState::Read) {
+    report.Source = BUILTIN_DEFAULTS;
+    report.FileMissing = state == TFileState::Missing;
+    report.Reason = report.FileMissing ? "no such file" : why;
+    report.Why = report.FileMissing ? "there is no " + path : path + " cannot be used: " + why;
+    return report;
   }
+  report.Source = path;
+  const std::u32string text = DecodeText(bytes, &report.Encoding);
+  ApplyConfigText(path, text, report);
+  return report;
 }
 
 }  // namespace
 
-void TConfig::SaveDefault() { SaveDefault(CONFIG_FILE_NAME); }
+std::string ConfigSourceText(const TConfigReport& report) {
+  if (report.Source == BUILTIN_DEFAULTS) return std::string(BUILTIN_DEFAULTS) + ": " + report.Why;
+  return report.Source + (report.Created ? " (written with the defaults)" : "");
+}
 
-void TConfig::SaveDefault(const std::string& path) {
+bool TConfig::SaveDefault(const std::string& path, TDefaultFileForm form) {
+  const std::string_view contents = DefaultFile(form);
   std::FILE* file = platform::OpenFile(path, "wb");
-  if (!file) return;
-  const bool complete = std::fwrite(DEFAULT_FILE.data(), 1, DEFAULT_FILE.size(), file) == DEFAULT_FILE.size();
+  if (!file) return false;
+  const bool complete = std::fwrite(contents.data(), 1, contents.size(), file) == contents.size();
   const bool closed = std::fclose(file) == 0;
   if (!complete || !closed) platform::DeleteFile(path);
+  return complete && closed;
 }
 
-void TConfig::Load() { Load(CONFIG_FILE_NAME); }
-
-void TConfig::Load(const std::string& path) {
-  std::FILE* file = platform::OpenFile(path, "rb");
-  if (!file && CreateDefaultFile(path)) file = platform::OpenFile(path, "rb");
-  // Also without any file: settings of zero would make the update loop
-  // rewrite the wallpaper without a pause.
-  SetBuiltinDefaults();
-  if (!file) return;
-
-  std::string line;
-  for (;;) {
-    const int c = std::getc(file);
-    if (c == EOF) break;
-    if (c == '\n' || c == '\0') {
-      ApplyLine(line);
-      line.clear();
-    } else if (c != '\r') {
-      line.push_back(static_cast<char>(c));
-    }
-  }
-  ApplyLine(line);
-  std::fclose(file);
+TConfigReport TConfig::Load(const std::string& path, TDefaultFileForm form, bool make_folder) {
+  return LoadFrom(path, &form, make_folder);
 }
+
+TConfigReport TConfig::Read(const std::string& path) { return LoadFrom(path, nullptr, false); }
 
 double TConfig::ConvertToDegrees(std::string_view value) {
   std::string upper(value);

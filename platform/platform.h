@@ -191,6 +191,9 @@ TFolder WallpaperFolder();
 // The per-user folder for what is kept between runs, made when missing:
 // $XDG_STATE_HOME/dayarc, else ~/.local/state/dayarc; %LOCALAPPDATA%\dayarc.
 TFolder StateFolder();
+// Whether path is a folder that belongs to the user and that the user may
+// write to (Windows: a folder the user may write to).
+bool IsOwnWritableFolder(const std::string& path);
 // Whether messages go to a log file beside the wallpaper file (a Windows
 // GUI program has no console).
 bool MessagesGoToLogFile();

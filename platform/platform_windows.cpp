@@ -189,6 +189,16 @@ TFolder StateFolder() {
   return {path, std::string()};
 }
 
+// Config.ini lies beside the program on Windows whatever this says; a folder
+// that exists and is not read-only is taken as writable.
+bool IsOwnWritableFolder(const std::string& path) {
+  const std::optional<std::wstring> wide = ToWide(path);
+  if (!wide || wide->empty()) return false;
+  const DWORD attributes = GetFileAttributesW(wide->c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+         !(attributes & FILE_ATTRIBUTE_READONLY);
+}
+
 bool MessagesGoToLogFile() { return true; }
 
 std::string LastErrorText() {
@@ -317,10 +327,18 @@ int CreateNewFile(const std::string& path) {
 std::size_t WriteToFile(int fd, const void* data, std::size_t size) {
   const unsigned int chunk = static_cast<unsigned int>(std::min<std::size_t>(size, INT_MAX));
   const int written = _write(fd, data, chunk);
-  return written > 0 ? static_cast<std::size_t>(written) : 0;
+  if (written > 0) return static_cast<std::size_t>(written);
+  // The C library keeps the system's own code of the failed WriteFile; it
+  // is what LastErrorText names ("There is not enough space on the disk").
+  SetLastError(written == 0 ? ERROR_DISK_FULL : static_cast<DWORD>(_doserrno));
+  return 0;
 }
 
-bool CloseFile(int fd) { return _close(fd) == 0; }
+bool CloseFile(int fd) {
+  if (_close(fd) == 0) return true;
+  SetLastError(static_cast<DWORD>(_doserrno));
+  return false;
+}
 
 bool ReplaceFile(const std::string& from, const std::string& to) {
   const std::optional<std::wstring> wide_from = ToWide(from);

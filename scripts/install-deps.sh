@@ -11,6 +11,8 @@ packages=(
   xvfb x11-apps x11-utils imagemagick
   libglib2.0-bin gsettings-desktop-schemas
   python3 procps xauth
+  # The solar tests sweep every zone of the system's time-zone database.
+  tzdata
   # KDE Plasma for its end-to-end test: plasma-desktop brings the desktop
   # containment that plasma-workspace alone lacks.
   plasma-desktop plasma-workspace kactivitymanagerd openbox dbus-daemon libglib2.0-bin

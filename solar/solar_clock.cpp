@@ -20,13 +20,15 @@ double CosDeg(double x) { return std::cos(x * DEG_TO_RAD); }
 double AsinDeg(double x) { return std::asin(x) * RAD_TO_DEG; }
 double AcosDeg(double x) { return std::acos(x) * RAD_TO_DEG; }
 
-// Toward zero; values outside int32 (a longitude of many turns, a not-a-number)
-// are pinned instead of being undefined behaviour, and the events then come
-// out as far-off dates or not-a-number.
-int32_t Trunc(double x) {
+// Toward minus infinity: before 2000 the day count is negative, and
+// truncation toward zero would give the events of the next day. Values
+// outside int32 (a longitude of many turns, a not-a-number) are pinned
+// instead of being undefined behaviour; the events then come out as far-off
+// dates or not-a-number.
+int32_t Floor(double x) {
   if (!(x > -2147483649.0)) return std::isnan(x) ? 0 : INT32_MIN;
   if (!(x < 2147483648.0)) return INT32_MAX;
-  return static_cast<int32_t>(x);
+  return static_cast<int32_t>(std::floor(x));
 }
 
 std::tm UniversalTime(std::time_t moment) {
@@ -51,7 +53,7 @@ struct TSolarDay {
 
 TSolarDay ComputeSolarDay(int32_t N, double longitude) {
   TSolarDay day;
-  day.n = Trunc(N - J2000 - 0.0009 - longitude / 360 + 0.5);
+  day.n = Floor(N - J2000 - 0.0009 - longitude / 360 + 0.5);
   const double mean_noon = J2000 + longitude / 360 + day.n;
   const double M = std::fmod(357.5291 + 0.98560028 * (mean_noon - J2000), 360);
   const double centre = 1.9148 * SinDeg(M) + 0.02 * SinDeg(2 * M) + 0.0003 * SinDeg(3 * M);
@@ -146,31 +148,43 @@ std::time_t MomentOfUniversalJulianDate(double julian_date) {
   return static_cast<std::time_t>(std::llround((julian_date - UNIX_EPOCH_JULIAN_DATE) * SECONDS_PER_DAY));
 }
 
-TEventScan ScanDayEvents(const std::array<double, 6>& events, double earlier_sunset, double now) {
-  TEventScan scan;
-  int i = 0;
-  while (i < 6 && now >= events[i]) ++i;
-  scan.StopIndex = i;
-  if (i == 6) {
-    scan.Ratio = 0.0;
-    return scan;
+TSunDay ComputeSunDay(int32_t N, double latitude, double longitude) {
+  TSunDay day;
+  day.Start = ComputeSolarTransit(N, longitude) - 0.5;
+  ComputeSunEvents(N, latitude, longitude, day.Sunrise, day.Sunset);
+  if (std::isnan(day.Sunrise) || std::isnan(day.Sunset)) {
+    // Without a real quotient (a latitude that is no number) there is no sun.
+    day.Cycle = PolarCycle(N, latitude, longitude) == TSunCycle::PolarDay ? TSunCycle::PolarDay : TSunCycle::PolarNight;
   }
-  if (std::isnan(events[i])) {
-    scan.Ratio = std::numeric_limits<double>::quiet_NaN();
-    return scan;
+  return day;
+}
+
+int32_t SolarDayNumber(double now, double longitude) {
+  // The transit of day N falls near N + longitude / 360; the guess is at
+  // most a day off, and each step below moves by one.
+  int32_t N = Floor(now - longitude / 360 + 0.5);
+  for (int step = 0; step < 4 && N > INT32_MIN && now < ComputeSolarTransit(N, longitude) - 0.5; ++step) --N;
+  for (int step = 0; step < 4 && N < INT32_MAX && now >= ComputeSolarTransit(N + 1, longitude) - 0.5; ++step) ++N;
+  return N;
+}
+
+double RatioInSunDays(const TSunDay& yesterday, const TSunDay& today, const TSunDay& tomorrow, double now) {
+  if (today.Cycle != TSunCycle::Normal) return std::numeric_limits<double>::quiet_NaN();
+  // A ratio from `from` at `begin` to `to` at `end`, held inside that range:
+  // the events of two days may overlap by seconds where the sun barely sets.
+  const auto between = [now](double begin, double end, double from, double to) {
+    double ratio = from + (to - from) * ((now - begin) / (end - begin));
+    if (!(ratio >= from)) ratio = from;
+    if (!(ratio < to)) ratio = std::nextafter(to, from);
+    return ratio;
+  };
+  if (now >= today.Sunrise && now < today.Sunset) return between(today.Sunrise, today.Sunset, 0.0, 0.5);
+  if (now >= today.Sunset) {
+    if (tomorrow.Cycle == TSunCycle::Normal) return between(today.Sunset, tomorrow.Sunrise, 0.5, 1.0);
+    return between(today.Sunset, tomorrow.Start, 0.5, tomorrow.Cycle == TSunCycle::PolarNight ? 0.75 : 1.0);
   }
-  const double previous = i > 0 ? events[i - 1] : earlier_sunset;
-  if (std::isnan(previous)) {
-    scan.Ratio = std::numeric_limits<double>::quiet_NaN();
-    return scan;
-  }
-  const double ratio = ((now - previous) / (events[i] - previous) + ((i + 1) % 2)) * 0.5;
-  // Only a moment before even the earlier sunset falls below the night's
-  // range here, which takes a longitude and a zone more than a day apart;
-  // it is held at the sunset, as a moment after all six events is held at
-  // the sunrise.
-  scan.Ratio = (i == 0 && ratio < 0.5) ? 0.5 : ratio;
-  return scan;
+  if (yesterday.Cycle == TSunCycle::Normal) return between(yesterday.Sunset, today.Sunrise, 0.5, 1.0);
+  return between(today.Start, today.Sunrise, yesterday.Cycle == TSunCycle::PolarNight ? 0.75 : 0.5, 1.0);
 }
 
 TDayPhase ComputeDayPhaseAt(double latitude, double longitude, std::time_t moment) {
@@ -180,24 +194,22 @@ TDayPhase ComputeDayPhaseAt(double latitude, double longitude, std::time_t momen
   for (int k = 0; k < 3; ++k) {
     ComputeSunEvents(N - 1 + k, latitude, longitude, phase.Events[2 * k], phase.Events[2 * k + 1]);
   }
-  double earlier_sunrise = 0.0;
-  double earlier_sunset = 0.0;
-  ComputeSunEvents(N - 2, latitude, longitude, earlier_sunrise, earlier_sunset);
   // Universal time on both sides: the moment and the events then differ by
-  // the real interval in every season, also across a change of the clock.
+  // the real interval in every season, also across a change of the clock,
+  // and the solar days around the moment are those of the place whatever
+  // the clock's zone.
   phase.Now = UniversalJulianDate(moment);
+  const int32_t D = SolarDayNumber(phase.Now, longitude);
+  phase.SolarDay = D;
+  const TSunDay yesterday = ComputeSunDay(D - 1, latitude, longitude);
+  const TSunDay today = ComputeSunDay(D, latitude, longitude);
+  const TSunDay tomorrow = ComputeSunDay(D + 1, latitude, longitude);
+  phase.Ratio = RatioInSunDays(yesterday, today, tomorrow, phase.Now);
+  phase.Cycle = today.Cycle;
 
-  const TEventScan scan = ScanDayEvents(phase.Events, earlier_sunset, phase.Now);
-  phase.Ratio = scan.Ratio;
-  if (std::isnan(phase.Ratio)) {
-    const bool on_earlier_sunset = scan.StopIndex == 0 && !std::isnan(phase.Events[0]);
-    const int32_t day = on_earlier_sunset ? N - 2 : N - 1 + scan.StopIndex / 2;
-    phase.Cycle = PolarCycle(day, latitude, longitude);
-  }
-
-  const double since_midnight = phase.Now - (ComputeSolarTransit(N, longitude) - 0.5);
-  double fraction = since_midnight - std::floor(since_midnight);
-  if (fraction >= 1.0) fraction = 0.0;
+  double fraction = phase.Now - today.Start;
+  if (!(fraction >= 0.0)) fraction = 0.0;
+  if (!(fraction < 1.0)) fraction = std::nextafter(1.0, 0.0);
   phase.SolarDayFraction = fraction;
   return phase;
 }

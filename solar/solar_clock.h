@@ -52,22 +52,41 @@ struct TDayPhase {
   // [0, 1): 0.5 at the solar transit. Always defined.
   double SolarDayFraction = 0.0;
   // Day number of the local calendar date, and the six events of days N - 1,
-  // N and N + 1 (sunrise, sunset, ...) as universal-time Julian dates.
+  // N and N + 1 (sunrise, sunset, ...) as universal-time Julian dates, for
+  // showing; the ratio comes from the solar days around the moment.
   int32_t DayNumber = 0;
   std::array<double, 6> Events{};
+  // The solar day that holds the moment (see SolarDayNumber).
+  int32_t SolarDay = 0;
   // The moment as a universal-time Julian date.
   double Now = 0.0;
 };
 
-// The scan behind the day ratio, on events (sunrise and sunset of days N - 1,
-// N and N + 1) and now given in one time frame; earlier_sunset is the sunset
-// of day N - 2, the one before events[0]. An event equal to now counts as
-// passed; StopIndex is the first event not passed (6 when all six are).
-struct TEventScan {
-  double Ratio = 0.0;
-  int StopIndex = 0;
+// One solar day at a place: from the solar midnight before its transit to
+// the one after, in universal-time Julian dates.
+struct TSunDay {
+  // The solar midnight that begins the day (the transit less half a day).
+  double Start = 0.0;
+  // Not a number when the sun does not rise and set that day.
+  double Sunrise = 0.0;
+  double Sunset = 0.0;
+  TSunCycle Cycle = TSunCycle::Normal;
 };
-TEventScan ScanDayEvents(const std::array<double, 6>& events, double earlier_sunset, double now);
+TSunDay ComputeSunDay(int32_t N, double latitude, double longitude);
+
+// The day number N whose solar day holds the moment now (universal-time
+// Julian date): ComputeSunDay(N).Start <= now < ComputeSunDay(N + 1).Start.
+// Depends on the place alone, not on the clock's time zone.
+int32_t SolarDayNumber(double now, double longitude);
+
+// The day ratio at now, within today (the solar day that holds now) and its
+// neighbours. Day from sunrise to sunset, night from sunset to the next
+// sunrise. Not a number when today has no sunrise and sunset (polar day or
+// night). Where a neighbour has none, the night ends or begins at the solar
+// midnight between them, at the ratio the polar sky shows there (0.75 at
+// the midnight of polar night, 1 = 0 at that of polar day), so the picture
+// goes on without a jump.
+double RatioInSunDays(const TSunDay& yesterday, const TSunDay& today, const TSunDay& tomorrow, double now);
 
 TDayPhase ComputeDayPhaseAt(double latitude, double longitude, std::time_t moment);
 TDayPhase ComputeDayPhase(double latitude, double longitude);

@@ -83,6 +83,12 @@ TFolder StateFolder() {
   return {path, linux_desktop::EnsureFolderTree(path)};
 }
 
+bool IsOwnWritableFolder(const std::string& path) {
+  struct stat info;
+  return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid() &&
+         access(path.c_str(), W_OK | X_OK) == 0;
+}
+
 bool MessagesGoToLogFile() { return false; }
 
 namespace {

@@ -374,6 +374,15 @@ std::unique_ptr<TDesktop> CreateX11Desktop(TReporter& reporter, std::string reas
                                "\" (DISPLAY names no X server that lets us in)");
     return nullptr;
   }
+  // A palette visual cannot hold the frame's colours; the file is still
+  // written, for another program to show.
+  if (!ChannelTablesFor(DefaultVisual(display, DefaultScreen(display)))) {
+    const TScreenSize size = X11PrimaryScreenSize(display);
+    reporter.Report("x11", "The X server's screen has no true-colour visual (an 8-bit PseudoColor palette?): "
+                           "the frame is only written to its file");
+    XCloseDisplay(display);
+    return std::make_unique<TNoDesktop>("the X screen cannot show the frame", size);
+  }
   return std::make_unique<TX11Desktop>(display, std::move(reason));
 }
 

@@ -1,20 +1,23 @@
 #!/bin/bash
 # What used to fail in silence now says so, once: each case runs the real
-# program for three frames and then stops it politely; its standard error
-# must be exactly the expected lines, not one set per frame.
+# program on an X server for three frames and then stops it politely; its
+# standard error must be exactly the expected lines, not one set per frame.
 #   messages_test.sh DAYARC X11_ROOT_TOOL COMPARE_ROOT
 set -u
 . "$(dirname "$0")/common.sh"
 dayarc=$1
 
-require ps
+require ps xdpyinfo
 install_program "$dayarc"
-unset DISPLAY XDG_CURRENT_DESKTOP XDG_SESSION_DESKTOP DESKTOP_SESSION WAYLAND_DISPLAY
+unset XDG_CURRENT_DESKTOP XDG_SESSION_DESKTOP DESKTOP_SESSION WAYLAND_DISPLAY
+start_xvfb 640x480x24
 
 # run_case NAME EXPECTED-STDERR-FILE [env assignments...]
 run_case() {
   local name=$1 expected=$2
   shift 2
+  # Gone first: the report of the case before must not pass for this one's.
+  rm -f "$work/stdout" "$work/stderr"
   (cd "$work" && exec env "$@" "$program" >"$work/stdout" 2>"$work/stderr") &
   local pid=$!
   pids+=($pid)
@@ -75,6 +78,40 @@ if [ "$(id -u)" = 0 ]; then
     "dayarc: cannot create a new file for $work/read-only/Wallpaper.bmp: Read-only file system"
   run_case "TMPDIR read-only" "$work/expected" TMPDIR="$work/read-only"
 fi
+
+# A Config.ini that cannot be read: the built-in defaults, and why.
+config="$work/bin/Config.ini"
+unusable() {
+  local what=$1 reason=$2
+  expect "dayarc: Config.ini: built-in defaults: $config cannot be used: $reason"
+  run_case "Config.ini $what" "$work/expected" TMPDIR="$work/temp"
+  [ -e "$config" ] || [ -L "$config" ] || fail "Config.ini $what: it was removed"
+  rm -rf "$config"
+}
+mkdir "$config" && unusable "a folder" "it is a folder"
+mkfifo "$config" && unusable "a FIFO" "it is not a regular file"
+ln -s "$work/nowhere" "$config" && unusable "a dangling link" "it is a link to $work/nowhere, which does not exist"
+if [ "$(id -u)" != 0 ]; then
+  printf 'Latitude = 47N\n' >"$config" && chmod 000 "$config" && unusable "unreadable" "Permission denied"
+fi
+
+# An X server whose only visual is an 8-bit palette cannot show the frame.
+start_xvfb 640x480x8
+xdpyinfo | grep -q 'PseudoColor' || fail "Xvfb did not start with an 8-bit palette"
+rm -f "$work/stdout" "$work/stderr"
+(cd "$work" && exec env TMPDIR="$work/temp" "$program" >"$work/stdout" 2>"$work/stderr") &
+pid=$!
+pids+=($pid)
+wait_for 20 grep -q '^Monitors:' "$work/stdout" || fail "PseudoColor: no start-up report; stderr: $(cat "$work/stderr")"
+kill -USR1 $pid
+sleep 0.3
+kill -USR1 $pid
+sleep 0.3
+kill -TERM $pid
+wait $pid
+[ "$(wc -l <"$work/stderr")" = 1 ] && grep -q 'PseudoColor' "$work/stderr" ||
+  fail "PseudoColor: not one message naming it: $(cat "$work/stderr")"
+echo "ok: an 8-bit PseudoColor screen"
 
 for arg in --help --version; do
   out=$("$program" "$arg") || fail "$arg: exit status $?"

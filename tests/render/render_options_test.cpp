@@ -63,6 +63,12 @@ TEST(RenderOptionsTest, AnglesInConfigSyntaxOrDecimalWithHemisphere) {
       {false, "151" + DEG + "12'w", 151.2},
       {false, "8.55E", -8.55},
       {false, "0W", 0},
+      // Read as they plainly say, by Config.ini's own reader.
+      {true, "47.5" + DEG + "N", 47.5},
+      {true, "69" + DEG + "39\xE2\x80\xB2N", 69 + 39 / 60.0},
+      {true, "S33" + DEG + "52'", -(33 + 52 / 60.0)},
+      {true, "47\xBA" "22'N", 47 + 22 / 60.0},
+      {false, "151" + DEG + "12' East", -151.2},
   };
   for (const Case& c : cases) {
     const double degrees = c.latitude ? ParseLatitude(c.text) : ParseLongitude(c.text);
@@ -75,18 +81,18 @@ TEST(RenderOptionsTest, BadArgumentsAreNamedInTheMessage) {
     std::vector<std::string_view> args;
     std::string_view starts, mentions;
   };
-  const std::string half_degree = "47.5" + DEG + "N";
   const std::string seventy_five_minutes = "47" + DEG + "75'N";
   const Case cases[] = {
       {{"--lat", "47.37", "-o", "a.png"}, "--lat 47.37:", "bare number"},
       {{"--lon", "-8.55", "-o", "a.png"}, "--lon -8.55:", "bare number"},
       {{"--lon", "8", "-o", "a.png"}, "--lon 8:", "bare number"},
       {{"--lat", "8.55E", "-o", "a.png"}, "--lat 8.55E:", "N or S"},
-      {{"--lon", "47N", "-o", "a.png"}, "--lon 47N:", "W or E"},
-      // Config.ini would read these as 47 and 48.25 degrees without a word.
-      {{"--lat", half_degree, "-o", "a.png"}, "--lat 47.5", "not an angle"},
-      {{"--lat", seventy_five_minutes, "-o", "a.png"}, "--lat 47", "not an angle"},
-      {{"--lat", "-47N", "-o", "a.png"}, "--lat -47N:", "not an angle"},
+      {{"--lon", "47N", "-o", "a.png"}, "--lon 47N:", "E or W"},
+      {{"--lat", "33" + DEG + "52'S;Sydney", "-o", "a.png"}, "--lat 33", "text after the hemisphere"},
+      // Config.ini reads these with a message; here they are refused.
+      {{"--lat", seventy_five_minutes, "-o", "a.png"}, "--lat 47", "minutes of 60 or more"},
+      {{"--lat", "-47N", "-o", "a.png"}, "--lat -47N:", "minus sign"},
+      {{"--lat", "12'5" + DEG + "N", "-o", "a.png"}, "--lat 12'5", "not an angle in a known form"},
       {{"--lat", "91N", "-o", "a.png"}, "--lat 91N:", "90 degrees"},
       {{"--lon", "180.5E", "-o", "a.png"}, "--lon 180.5E:", "180 degrees"},
       {{"--lat"}, "--lat:", "needs an angle"},

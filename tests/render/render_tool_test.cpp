@@ -64,10 +64,48 @@ TEST(LocalMomentTest, LocalClockOfTheZoneWithItsDaylightSavingTime) {
       {CENTRAL_EUROPE, "2024-01-15 12:00", 1705316400},
       // Summer time: 12:00 on the clock is 10:00 universal time.
       {CENTRAL_EUROPE, "2024-07-01 12:00:30", 1719828030},
+      // Before 1970, down to the second that mktime also gives for a failure.
+      {"UTC0", "1969-12-31 23:59:59", -1},
+      {"UTC0", "1900-01-01 00:00", -2208988800},
+      {CENTRAL_EUROPE, "1000-01-01 01:00", -30610224000},
+      // The repeated hour of October: one of its two moments.
+      {CENTRAL_EUROPE, "2024-10-27 03:00", 1729994400},
   };
   for (const Case& c : cases) {
     const TScopedZone zone(c.zone);
     EXPECT_EQ(LocalMoment(ParseLocalTime(c.at)), c.moment) << c.zone << " " << c.at;
+  }
+}
+
+// A local time that the zone's clock skips is refused, with the readings
+// on either side of the gap and the nearer one offered.
+TEST(LocalMomentTest, SkippedTimesAreRefusedWithTheNearestValidTime) {
+  struct Case {
+    const char* zone;
+    std::string_view at;
+    const char* says;
+  };
+  const Case cases[] = {
+      {CENTRAL_EUROPE, "2024-03-31 02:30",
+       "--at 2024-03-31 02:30:00: no such local time in this time zone, its clock skips from 2024-03-31 01:59:59 to "
+       "2024-03-31 03:00:00; the nearest is 2024-03-31 03:00:00"},
+      {CENTRAL_EUROPE, "2024-03-31 02:10", "the nearest is 2024-03-31 01:59:59"},
+      // Samoa moved across the date line and had no 30 December 2011.
+      {"Pacific/Apia", "2011-12-30 09:00",
+       "its clock skips from 2011-12-29 23:59:59 to 2011-12-31 00:00:00; the nearest is 2011-12-29 23:59:59"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.at);
+    if (c.zone[0] != 'C' && !fs::exists(fs::path("/usr/share/zoneinfo") / c.zone)) {
+      GTEST_SKIP() << "no time-zone database";
+    }
+    const TScopedZone zone(c.zone);
+    try {
+      LocalMoment(ParseLocalTime(c.at));
+      ADD_FAILURE() << "accepted";
+    } catch (const TUsageError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+    }
   }
 }
 
@@ -175,7 +213,12 @@ TEST_F(RenderToolTest, BadArgumentsWriteNothingAndExitWithStatus2) {
       {{"-o", Path("out.gif")}, "dayarc-render: -o "},
       {{"--config", Path("missing.ini"), "--ratio", "0.3", "--size", "8x8", "-o", out}, "dayarc-render: --config "},
       {{"--info", "-o", out}, "dayarc-render: --info: "},
+      {{"--config", dir_.string(), "--info"}, "dayarc-render: --config " + dir_.string() + ": it is a folder"},
+      {{"--config", "/dev/zero", "--info"}, "dayarc-render: --config /dev/zero: it is not a regular file"},
+      {{"--config", Path("dangling.ini"), "--info"}, "dayarc-render: --config " + Path("dangling.ini") + ": it is a link"},
+      {{"--info", "--at", "2024-03-31 02:30"}, "dayarc-render: --at 2024-03-31 02:30:00: no such local time"},
   };
+  fs::create_symlink(dir_ / "nowhere", Path("dangling.ini"));
   for (const Case& c : cases) {
     WriteFile(out, "keep");
     const TRun run = Run(c.args);
@@ -249,6 +292,15 @@ TEST_F(RenderToolTest, InfoReadsTheConfigurationAndCreatesNoFile) {
 
   // Without --config: the Config.ini beside the program, or the default
   // file's place without writing one.
+  // Problems of the file are said, the settings read all the same.
+  WriteFile(Path("Sydney.ini"), "Latitude = 33\xB0" "52'S ; Sydney\r\nLongitude = 151\xB0" "12' East\r\n");
+  const TRun sydney = Run({"--info", "--config", Path("Sydney.ini"), "--at", "2024-06-21 12:00"});
+  EXPECT_EQ(sydney.status, 0) << sydney.err;
+  EXPECT_NE(sydney.out.find("place:       33.86667S 151.20000E"), std::string::npos) << sydney.out;
+  EXPECT_EQ(sydney.err, "dayarc-render: " + Path("Sydney.ini") +
+                            ":1: \"Latitude = 33\xC2\xB0" "52'S ; Sydney\": text after the hemisphere ignored: "
+                            "\";Sydney\"; read as 33.86667\xC2\xB0 S\n");
+
   const fs::path beside = fs::path(DAYARC_RENDER_TOOL).parent_path() / "Config.ini";
   const bool existed = fs::exists(beside);
   const TRun plain = Run({"--info"});

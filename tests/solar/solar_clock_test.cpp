@@ -78,46 +78,88 @@ TEST(ComputeSunEventsTest, PolarDaysHaveNoEvents) {
   }
 }
 
-TEST(ScanDayEventsTest, Table) {
+// Days of unit length from midnight k - 0.5, the sun up from k - 0.2 to
+// k + 0.2: days 0.4 long and nights 0.6, so day and night fractions differ.
+TSunDay Normal(int k) { return {k - 0.5, k - 0.2, k + 0.2, TSunCycle::Normal}; }
+TSunDay Polar(int k, TSunCycle cycle) { return {k - 0.5, std::nan(""), std::nan(""), cycle}; }
+
+TEST(RatioInSunDaysTest, Table) {
+  const TSunDay night_before = Polar(-1, TSunCycle::PolarNight);
+  const TSunDay day_before = Polar(-1, TSunCycle::PolarDay);
+  const TSunDay night_after = Polar(1, TSunCycle::PolarNight);
+  const TSunDay day_after = Polar(1, TSunCycle::PolarDay);
+  // The sun barely sets: yesterday's sunset lies seconds into today.
+  const TSunDay late_sunset = {-1.5, -1.45, -0.45, TSunCycle::Normal};
+  const TSunDay early_sunrise = {-0.5, -0.4, 0.4, TSunCycle::Normal};
   const double NaN = std::nan("");
-  // Days 0.4 long and nights 0.6, so day and night fractions differ.
-  const std::array<double, 6> regular = {0.0, 0.4, 1.0, 1.4, 2.0, 2.4};
-  const std::array<double, 6> polar_first = {NaN, NaN, 1.0, 1.4, 2.0, 2.4};
-  const std::array<double, 6> polar_middle = {0.0, 0.4, NaN, NaN, 2.0, 2.4};
   struct TCase {
     const char* name;
-    const std::array<double, 6>& events;
-    double earlier_sunset;
+    TSunDay yesterday, today, tomorrow;
     double now;
-    int stop;
     double ratio;  // NaN: not a number expected
   };
   const TCase cases[] = {
-      {"mid-day", regular, -0.6, 1.2, 3, 0.25},
-      {"mid-night", regular, -0.6, 1.7, 4, 0.75},
-      {"at sunrise", regular, -0.6, 1.0, 3, 0.0},
-      {"at sunset", regular, -0.6, 1.4, 4, 0.5},
-      {"at first sunset", regular, -0.6, 0.4, 2, 0.5},
-      {"at last sunset", regular, -0.6, 2.4, 6, 0.0},
-      {"after all", regular, -0.6, 3.0, 6, 0.0},
-      {"before all, night", regular, -0.6, -0.3, 0, 0.75},
-      {"before the earlier sunset", regular, -0.6, -0.7, 0, 0.5},
-      {"at first sunrise", regular, -0.6, 0.0, 1, 0.0},
-      {"polar list start", polar_first, -0.6, 1.2, 0, NaN},
-      {"polar middle", polar_middle, -0.6, 1.2, 2, NaN},
-      {"day before polar middle", polar_middle, -0.6, 0.2, 1, 0.25},
-      {"earlier sunset polar", regular, NaN, -0.3, 0, NaN},
+      {"mid-day", Normal(-1), Normal(0), Normal(1), 0.0, 0.25},
+      {"at sunrise", Normal(-1), Normal(0), Normal(1), -0.2, 0.0},
+      {"at sunset", Normal(-1), Normal(0), Normal(1), 0.2, 0.5},
+      {"midnight after", Normal(-1), Normal(0), Normal(1), 0.5 - 1e-9, 0.75},
+      {"night before", Normal(-1), Normal(0), Normal(1), -0.4, 0.5 + 0.5 * 0.4 / 0.6},
+      {"at the start of the day", Normal(-1), Normal(0), Normal(1), -0.5, 0.75},
+      {"polar night", Normal(-1), Polar(0, TSunCycle::PolarNight), Normal(1), 0.0, NaN},
+      {"polar day", Normal(-1), Polar(0, TSunCycle::PolarDay), Normal(1), 0.0, NaN},
+      // The first sunrise after polar night, and the last sunset before it.
+      {"first day, day", night_before, Normal(0), Normal(1), 0.0, 0.25},
+      {"first day, before sunrise", night_before, Normal(0), Normal(1), -0.35, 0.875},
+      {"first day, at its start", night_before, Normal(0), Normal(1), -0.5, 0.75},
+      {"first day, after sunset", night_before, Normal(0), Normal(1), 0.35, 0.5 + 0.5 * 0.15 / 0.6},
+      {"last day, after sunset", Normal(-1), Normal(0), night_after, 0.35, 0.625},
+      {"last day, day", Normal(-1), Normal(0), night_after, 0.1, 0.375},
+      // The same around polar day.
+      {"after polar day, before sunrise", day_before, Normal(0), Normal(1), -0.35, 0.75},
+      {"after polar day, at its start", day_before, Normal(0), Normal(1), -0.5, 0.5},
+      {"before polar day, after sunset", Normal(-1), Normal(0), day_after, 0.35, 0.75},
+      {"overlapping events", late_sunset, early_sunrise, Normal(1), -0.48, 0.5},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const TEventScan scan = ScanDayEvents(c.events, c.earlier_sunset, c.now);
-    EXPECT_EQ(scan.StopIndex, c.stop);
+    const double ratio = RatioInSunDays(c.yesterday, c.today, c.tomorrow, c.now);
     if (std::isnan(c.ratio)) {
-      EXPECT_TRUE(std::isnan(scan.Ratio)) << scan.Ratio;
+      EXPECT_TRUE(std::isnan(ratio)) << ratio;
     } else {
-      EXPECT_NEAR(scan.Ratio, c.ratio, 1e-12);
+      EXPECT_NEAR(ratio, c.ratio, 1e-9);
+      EXPECT_GE(ratio, 0.0);
+      EXPECT_LT(ratio, 1.0);
     }
   }
+  // Held below 1 up to the midnight where polar day begins.
+  EXPECT_LT(RatioInSunDays(Normal(-1), Normal(0), day_after, std::nextafter(0.5, 0.0)), 1.0);
+}
+
+// Each solar day starts where the one before ends, at every longitude, also
+// before 2000 where the day count is negative.
+TEST(SolarDayNumberTest, DaysFollowEachOther) {
+  for (const double longitude : {-180.0, -179.9, -90.0, -8.55, 0.0, 8.55, 157.4, 179.9, 180.0}) {
+    for (const int32_t N : {2440000, 2451544, 2451545, 2451546, 2460391}) {
+      SCOPED_TRACE(testing::Message() << longitude << " on " << N);
+      const TSunDay day = ComputeSunDay(N, 0.0, longitude);
+      const TSunDay next = ComputeSunDay(N + 1, 0.0, longitude);
+      EXPECT_NEAR(next.Start - day.Start, 1.0, 0.001);
+      EXPECT_EQ(SolarDayNumber(day.Start, longitude), N);
+      EXPECT_EQ(SolarDayNumber((day.Start + next.Start) / 2, longitude), N);
+      EXPECT_EQ(SolarDayNumber(std::nextafter(next.Start, 0.0), longitude), N);
+      EXPECT_LE(day.Start, day.Sunrise);
+      EXPECT_LE(day.Sunset, next.Start + 0.001);
+    }
+  }
+}
+
+// Truncating the day count toward zero put the events of 1999 a day late.
+TEST(ComputeSunEventsTest, DaysBefore2000) {
+  const int32_t N = JulianDayNumber(1999, 6, 21);
+  double sunrise = 0.0, sunset = 0.0;
+  ComputeSunEvents(N, ZURICH_LAT, ZURICH_LON, sunrise, sunset);
+  // Local noon in Zurich is near 11:26 UTC, so the day's events lie around N.
+  EXPECT_NEAR((sunrise + sunset) / 2, N - 0.03, 0.02);
 }
 
 }  // namespace

@@ -171,10 +171,10 @@ TEST(DayPhaseTest, PolarCycles) {
       {-70, Utc(2024, 12, 21, 12), TSunCycle::PolarDay},
       {-70, Utc(2024, 6, 21, 0), TSunCycle::PolarNight},
       {66, Utc(2024, 12, 21, 12), TSunCycle::Normal},
-      // The first days with a sunrise again: the day before, at the head of
-      // the list, still has none and decides.
-      {70, Utc(2024, 1, 18, 12), TSunCycle::PolarNight},
-      {70, Utc(2024, 7, 27, 12), TSunCycle::PolarDay},
+      // The first days with a sunrise and a sunset again, though the day
+      // before had none.
+      {70, Utc(2024, 1, 18, 12), TSunCycle::Normal},
+      {70, Utc(2024, 7, 27, 12), TSunCycle::Normal},
   };
   TScopedZone zone("UTC");
   for (const TCase& c : cases) {

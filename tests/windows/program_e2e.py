@@ -6,8 +6,9 @@
 2. With TEMP in a folder named with non-ASCII letters, Wallpaper.bmp appears
    there, 1366x768 and 24-bit, and the registry's wallpaper names it with "/"
    separators as built. Ended from outside (taskkill /F), it leaves both.
-3. With TEMP on a full small tmpfs: "Error writing to stream" on standard
-   error, exit status -1 (255), no file left behind, and the registry's
+3. With TEMP on a full small tmpfs: "Error writing to stream" and the file
+   with the system's reason on standard error and in dayarc.log, exit status
+   -1 (255), no file but the log left behind, and the registry's
    wallpaper back to what it was before the start.
 """
 
@@ -162,10 +163,17 @@ def run_disk_full(wine, exe, base):
             return
         with open(stderr_file, "rb") as err:
             stderr = err.read().decode("utf-8", "replace")
-        check(stderr.strip() == "Error writing to stream", f"standard error is the error's text ({stderr!r})")
+        lines = stderr.strip().splitlines()
+        check(len(lines) == 2 and lines[0] == "Error writing to stream" and "Wallpaper.bmp: " in lines[1]
+              and not lines[1].endswith("Success."),
+              f"standard error is the error's text, then the file and the system's reason ({stderr!r})")
         check(process.returncode == 255, f"exit status -1, 255 under Wine (is {process.returncode})")
+        # The log stays for the user to read what happened; nothing else.
         left = os.listdir(folder)
-        check(left == [], f"no file left behind ({left})")
+        check(left == ["dayarc.log"], f"no file but the log left behind ({left})")
+        if left == ["dayarc.log"]:
+            with open(os.path.join(folder, "dayarc.log"), "rb") as log:
+                check(b"Error writing to stream" in log.read(), "the log holds the error")
         check(wine.registry_value(DESKTOP_KEY, "Wallpaper") == previous,
               f"the wallpaper of before is back ({wine.registry_value(DESKTOP_KEY, 'Wallpaper')!r})")
     finally:

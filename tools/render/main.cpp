@@ -12,6 +12,7 @@
 #include "app/bitmap_writer.h"
 #include "assets/builtin_resources.h"
 #include "config/config.h"
+#include "config/config_location.h"
 #include "platform/platform.h"
 #include "render/message_poll.h"
 #include "render/wallpaper_generator.h"
@@ -33,22 +34,29 @@ constexpr std::string_view DEFAULT_LONGITUDE =
     "8\xB0"
     "33'E";
 
-std::string DefaultConfigPath() {
-  const std::filesystem::path program(platform::ProgramFilePath());
-  return (program.parent_path() / CONFIG_FILE_NAME).generic_string();
+void SayConfigMessages(const TConfigReport& report) {
+  for (const std::string& message : report.Messages) std::fprintf(stderr, "dayarc-render: %s\n", message.c_str());
 }
 
-// Sets Latitude and Longitude; never creates a file.
+// Sets Latitude and Longitude as dayarc would; never creates a file.
 void LoadPlace(const TRenderOptions& options) {
-  const std::string path = options.ConfigPath.value_or(DefaultConfigPath());
-  std::error_code error;
-  if (std::filesystem::exists(path, error)) {
-    TConfig::Load(path);
-  } else if (options.ConfigPath) {
-    throw TUsageError("--config " + path + ": no such file");
+  if (options.ConfigPath) {
+    const TConfigReport report = TConfig::Read(*options.ConfigPath);
+    if (report.Source == BUILTIN_DEFAULTS) throw TUsageError("--config " + *options.ConfigPath + ": " + report.Reason);
+    SayConfigMessages(report);
   } else {
-    Latitude = TConfig::ConvertToDegrees(DEFAULT_LATITUDE);
-    Longitude = TConfig::ConvertToDegrees(DEFAULT_LONGITUDE);
+    // The file dayarc beside this program reads.
+    const TConfigLocation location = FindConfigLocation(platform::ProgramFilePath());
+    const TConfigReport report = TConfig::Read(location.File);
+    if (report.FileMissing) {
+      // What dayarc paints on its first run, when it writes that file.
+      Latitude = TConfig::ConvertToDegrees(DEFAULT_LATITUDE);
+      Longitude = TConfig::ConvertToDegrees(DEFAULT_LONGITUDE);
+    } else if (report.Source == BUILTIN_DEFAULTS) {
+      std::fprintf(stderr, "dayarc-render: %s; dayarc uses its built-in defaults then, and so does this\n",
+                   report.Why.c_str());
+    }
+    SayConfigMessages(report);
   }
   if (options.Latitude) Latitude = *options.Latitude;
   if (options.Longitude) Longitude = *options.Longitude;

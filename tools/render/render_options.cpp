@@ -2,11 +2,14 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <string>
 #include <system_error>
 
-#include "config/config.h"
+#include "config/angle_reader.h"
+#include "config/text_decoding.h"
+#include "solar/solar_clock.h"
 
 namespace dayarc::render_tool {
 
@@ -17,17 +20,20 @@ const char USAGE[] =
     "exactly the bytes dayarc writes, a .png file the same picture.\n"
     "\n"
     "  -o FILE          write the frame to FILE (.bmp or .png)\n"
-    "  --config FILE    read the place from FILE instead of the Config.ini beside\n"
-    "                   this program; a missing Config.ini beside the program\n"
-    "                   gives the place of dayarc's default file (47°22'N 8°33'E)\n"
-    "                   and is not created\n"
+    "  --config FILE    read the place from FILE (a readable regular file)\n"
+    "                   instead of the Config.ini that dayarc reads; when that\n"
+    "                   is missing, the place of dayarc's default file\n"
+    "                   (47°22'N 8°33'E), without creating it\n"
     "  --size WxH       frame size in pixels (default: the primary screen's)\n"
     "  --at \"YYYY-MM-DD HH:MM[:SS]\"\n"
     "                   paint for this local time of the time zone (TZ) instead\n"
-    "                   of now\n"
+    "                   of now; years 1000 to 9999 (before 1970 too, where the\n"
+    "                   system's clock functions reach); a time that the zone's\n"
+    "                   clock skips (a change to summer time) is refused\n"
     "  --ratio D        paint for the day ratio D in [0, 1) without the clock:\n"
     "                   0 sunrise, 0.25 midday, 0.5 sunset, 0.75 midnight\n"
-    "  --lat ANGLE      latitude, such as 47°22'N or 47.3667N\n"
+    "  --lat ANGLE      latitude, such as 47°22'N or 47.3667N (the forms of\n"
+    "                   Config.ini; quote it for the shell: --lat \"47°22'N\")\n"
     "  --lon ANGLE      longitude, such as 8°33'E or 8.55E; a bare number is\n"
     "                   refused, because Config.ini counts west as positive\n"
     "  --info           print the place, the local time, yesterday's, today's and\n"
@@ -68,83 +74,22 @@ std::optional<int> SmallNumber(std::string_view text) {
   return value;
 }
 
-// "12", "12.5": a plain decimal without sign or exponent.
-std::optional<double> PlainDecimal(std::string_view text) {
-  const std::size_t point = text.find('.');
-  const std::string_view whole = text.substr(0, point);
-  if (!AllDigits(whole)) return std::nullopt;
-  if (point != std::string_view::npos && !AllDigits(text.substr(point + 1))) return std::nullopt;
-  double value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
-// Any number a user may mean as signed degrees: "47.37", "-8.55", "+8".
-bool LooksLikeBareNumber(std::string_view text) {
-  if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
-  return PlainDecimal(text).has_value();
-}
-
-constexpr char DEGREE_SIGN = '\xB0';
-
-// Config.ini's own angle form, checked strictly before the program's reader
-// sees it: whole degrees, minutes and seconds, each optional, in that order.
-bool IsSexagesimal(std::string_view body) {
-  const char marks[] = {DEGREE_SIGN, '\'', '"'};
-  int next_mark = 0;
-  int parts = 0;
-  std::size_t i = 0;
-  while (i < body.size()) {
-    std::size_t j = i;
-    while (j < body.size() && IsDigit(body[j])) ++j;
-    if (j == i || j == body.size() || j - i > 6) return false;
-    int mark = next_mark;
-    while (mark < 3 && marks[mark] != body[j]) ++mark;
-    if (mark == 3) return false;
-    const int value = *SmallNumber(body.substr(i, j - i));
-    if (mark > 0 && value >= 60) return false;
-    next_mark = mark + 1;
-    ++parts;
-    i = j + 1;
-  }
-  return parts > 0;
-}
-
-double ParseAngle(std::string_view text, std::string_view option, char positive, char negative, double limit) {
-  const std::string hint = positive == 'N' ? "47°22'N or 47.3667N" : "8°33'E or 8.55E";
-  // The degree sign typed in UTF-8 becomes the one byte that Config.ini uses.
-  std::string angle;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\xC2' && i + 1 < text.size() && text[i + 1] == DEGREE_SIGN) {
-      angle.push_back(DEGREE_SIGN);
-      ++i;
-    } else {
-      angle.push_back(text[i]);
-    }
-  }
-  if (angle.empty()) Refuse(option, "", "an angle is needed, such as " + hint);
-  const char hemisphere = ToUpper(angle.back());
-  const std::string_view body = std::string_view(angle).substr(0, angle.size() - 1);
-  if (LooksLikeBareNumber(angle)) {
+double ParseAngle(std::string_view text, std::string_view option, TAngleAxis axis) {
+  const std::string hint = axis == TAngleAxis::Latitude ? "47°22'N or 47.3667N" : "8°33'E or 8.55E";
+  if (text.empty()) Refuse(option, "", "an angle is needed, such as " + hint);
+  // The reader of Config.ini; what it would only report there is refused
+  // here, where the user can mend it at once.
+  const TAngleReading reading = ReadAngle(DecodeUtf8OrLatin1(text), axis);
+  if (reading.Problem == TAngleProblem::NoHemisphere) {
     Refuse(option, text,
            "a bare number is ambiguous (Config.ini counts west as positive, GPS east); "
            "give the hemisphere, such as " +
                hint);
   }
-  if (hemisphere != positive && hemisphere != negative) {
-    Refuse(option, text, std::string("the angle must end in ") + positive + " or " + negative + ", such as " + hint);
+  if (reading.Problem != TAngleProblem::None) {
+    Refuse(option, text, DescribeAngleProblem(reading, axis) + "; write it such as " + hint);
   }
-  double degrees;
-  if (IsSexagesimal(body)) {
-    degrees = std::fabs(TConfig::ConvertToDegrees(angle));
-  } else if (const std::optional<double> decimal = PlainDecimal(body)) {
-    degrees = *decimal;
-  } else {
-    Refuse(option, text, "not an angle; write it such as " + hint);
-  }
-  if (!(degrees <= limit)) Refuse(option, text, "more than " + std::to_string(static_cast<int>(limit)) + " degrees");
-  return hemisphere == negative ? -degrees : degrees;
+  return reading.Degrees;
 }
 
 bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
@@ -190,11 +135,12 @@ TOutputKind KindOfOutput(std::string_view path) {
 
 }  // namespace
 
-double ParseLatitude(std::string_view text, std::string_view option) { return ParseAngle(text, option, 'N', 'S', 90); }
+double ParseLatitude(std::string_view text, std::string_view option) {
+  return ParseAngle(text, option, TAngleAxis::Latitude);
+}
 
 double ParseLongitude(std::string_view text, std::string_view option) {
-  // West positive: the hemisphere that counts as negative is east.
-  return ParseAngle(text, option, 'W', 'E', 180);
+  return ParseAngle(text, option, TAngleAxis::Longitude);
 }
 
 TLocalTime ParseLocalTime(std::string_view text, std::string_view option) {
@@ -217,6 +163,47 @@ TLocalTime ParseLocalTime(std::string_view text, std::string_view option) {
   return {*year, *month, *day, *hour, *minute, *second};
 }
 
+namespace {
+
+std::string FormatLocalTime(const TLocalTime& t) {
+  char text[64];
+  std::snprintf(text, sizeof(text), "%04d-%02d-%02d %02d:%02d:%02d", t.Year, t.Month, t.Day, t.Hour, t.Minute,
+                t.Second);
+  return text;
+}
+
+TLocalTime LocalTimeOf(const std::tm& fields) {
+  return {fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday, fields.tm_hour, fields.tm_min, fields.tm_sec};
+}
+
+bool operator==(const TLocalTime& a, const TLocalTime& b) {
+  return a.Year == b.Year && a.Month == b.Month && a.Day == b.Day && a.Hour == b.Hour && a.Minute == b.Minute &&
+         a.Second == b.Second;
+}
+
+// A wall-clock reading as seconds on one scale (1970-01-01 00:00:00 is 0),
+// so readings compare and subtract.
+int64_t WallSeconds(const TLocalTime& t) {
+  const int64_t days = int64_t{JulianDayNumber(t.Year, t.Month, t.Day)} - 2440588;
+  return days * 86400 + t.Hour * 3600 + t.Minute * 60 + t.Second;
+}
+
+// The readings of the zone's clock on either side of a gap that wall falls
+// into: the last before it and the first after it.
+void AroundTheGap(int64_t wall, TLocalTime& before, TLocalTime& after) {
+  // No zone is more than a day from UTC: two days on either side bracket it.
+  std::time_t low = static_cast<std::time_t>(wall - 2 * 86400);
+  std::time_t high = static_cast<std::time_t>(wall + 2 * 86400);
+  while (high - low > 1) {
+    const std::time_t middle = low + (high - low) / 2;
+    (WallSeconds(LocalTimeOf(LocalCalendarTime(middle))) > wall ? high : low) = middle;
+  }
+  before = LocalTimeOf(LocalCalendarTime(low));
+  after = LocalTimeOf(LocalCalendarTime(high));
+}
+
+}  // namespace
+
 std::time_t LocalMoment(const TLocalTime& local) {
   std::tm fields{};
   fields.tm_year = local.Year - 1900;
@@ -226,8 +213,21 @@ std::time_t LocalMoment(const TLocalTime& local) {
   fields.tm_min = local.Minute;
   fields.tm_sec = local.Second;
   fields.tm_isdst = -1;
+  // mktime gives -1 both for a failure and for 1969-12-31 23:59:59 UTC; only
+  // a success fills in the weekday.
+  fields.tm_wday = -1;
   const std::time_t moment = std::mktime(&fields);
-  if (moment == static_cast<std::time_t>(-1)) throw TUsageError("--at: the time zone has no such local time");
+  const std::string option = "--at " + FormatLocalTime(local);
+  if (fields.tm_wday < 0) throw TUsageError(option + ": the system cannot express that moment in this time zone");
+  if (!(LocalTimeOf(fields) == local)) {
+    const int64_t wall = WallSeconds(local);
+    TLocalTime before, after;
+    AroundTheGap(wall, before, after);
+    const TLocalTime& nearest = wall - WallSeconds(before) <= WallSeconds(after) - wall ? before : after;
+    throw TUsageError(option + ": no such local time in this time zone, its clock skips from " +
+                      FormatLocalTime(before) + " to " + FormatLocalTime(after) + "; the nearest is " +
+                      FormatLocalTime(nearest));
+  }
   return moment;
 }
 
