@@ -130,6 +130,10 @@ class TDesktop {
   //   as they were; and "gnome-default-background", the three keys reset.
   //   Other bindings: a prefix of their own naming the binding.
   //   None: "".
+  // On Windows the value is the picture's path as the system holds it, or,
+  // where the way it is fitted must be handed back too (several monitors),
+  // "windows-wallpaper:" followed by lines of the path, the fitting and
+  // each monitor's picture (platform/windows/wallpaper_token.h).
   virtual std::string GetDesktopWallpaper() = 0;
   // What to hand back when there is nothing of the user's to restore. On
   // Linux an empty string given to SetDesktopWallpaper does the same.

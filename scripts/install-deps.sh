@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   libpng-dev libjpeg-dev zlib1g-dev
-  libx11-dev libxrandr-dev libglib2.0-dev
+  libx11-dev libxrandr-dev libglib2.0-dev libjson-glib-dev
   googletest libgtest-dev libbenchmark-dev
   xvfb x11-apps x11-utils imagemagick
   libglib2.0-bin gsettings-desktop-schemas

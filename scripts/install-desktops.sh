@@ -1,10 +1,20 @@
 #!/usr/bin/env bash
-# Installs the desktops whose bindings the end-to-end tests prove on the
-# real thing under Xvfb: XFCE, MATE, Cinnamon, LXDE and LXQt (about 600 MB;
-# Cinnamon is most of it). scripts/test-all.sh runs it after install-deps.sh.
+# Installs the desktops that the end-to-end tests start headless and the
+# tools that capture their screens. Separate from install-deps.sh, which holds
+# what the build needs: together they are some 1.1 GB (GNOME Shell about
+# 420 MB, Cinnamon most of the X11 desktops' 730 MB). Called by
+# scripts/test-all.sh.
 set -euo pipefail
 
 packages=(
+  # sway and any wlroots compositor: the compositor, its background drawer,
+  # the output list and screen capture
+  sway swaybg wlr-randr grim
+  # GNOME Shell headless with a session and a stand-in system bus, and its
+  # screen capture
+  gnome-shell gnome-screenshot dbus-daemon libglib2.0-bin
+  # converting and comparing captures; running the desktops as another user
+  imagemagick python3 util-linux procps
   # XFCE: xfdesktop draws the backdrops that xfconf holds.
   xfdesktop4 xfwm4 xfconf
   # MATE: caja draws org.mate.background.
@@ -13,9 +23,8 @@ packages=(
   cinnamon cinnamon-session cinnamon-settings-daemon cinnamon-desktop-data
   # LXDE and LXQt, under openbox.
   pcmanfm pcmanfm-qt openbox
-  # Settings shared between processes, the buses, xrandr and the screenshots.
-  dconf-gsettings-backend dconf-service dconf-cli dbus-daemon libglib2.0-bin
-  x11-xserver-utils x11-utils x11-apps imagemagick
+  # Settings shared between processes, xrandr and the X screenshots.
+  dconf-gsettings-backend dconf-service dconf-cli x11-xserver-utils x11-utils x11-apps
 )
 
 missing=()
@@ -31,4 +40,4 @@ if [[ $(id -u) -ne 0 ]]; then
 fi
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -q
-apt-get install -y -q --no-install-recommends "${missing[@]}"
+apt-get -o DPkg::Lock::Timeout=900 install -y -q --no-install-recommends "${missing[@]}"

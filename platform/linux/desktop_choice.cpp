@@ -10,6 +10,7 @@
 #include "platform/linux/linux_desktop.h"
 #include "platform/linux/no_desktop.h"
 #include "platform/linux/pcmanfm_desktop.h"
+#include "platform/linux/sway_desktop.h"
 #include "platform/linux/x11_desktop.h"
 #include "platform/linux/xfce_desktop.h"
 
@@ -26,6 +27,19 @@ std::string Lower(std::string text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return text;
+}
+
+std::optional<std::string> ProbeSway(const TSessionEnvironment& env) {
+  if (!env.SwaySocket.empty()) return "SWAYSOCK is set";
+  return std::nullopt;
+}
+
+// A Wayland session of a compositor without a binding of its own: swaybg
+// draws on any that offers the layer-shell protocol (the wlroots ones and
+// most others but GNOME's).
+std::optional<std::string> ProbeWayland(const TSessionEnvironment& env) {
+  if (!env.WaylandDisplay.empty()) return "WAYLAND_DISPLAY is set and no known desktop is named";
+  return std::nullopt;
 }
 
 std::optional<std::string> ProbeX11(const TSessionEnvironment& env) {
@@ -88,6 +102,10 @@ const std::vector<TBinding>& Bindings() {
       {"lxde", {"lxde"}, nullptr, CreateLxdeDesktop},
       {"lxqt", {"lxqt"}, nullptr, CreateLxqtDesktop},
       {"kde", {"kde", "plasma", "plasmawayland"}, nullptr, CreateKdeDesktop},
+      {"sway", {"sway"}, ProbeSway, CreateSwayDesktop},
+      // Before X11: under Xwayland the X root window is never seen.
+      {"wlroots", {"wlroots", "river", "wayfire", "labwc", "hyprland", "niri", "dwl"}, ProbeWayland,
+       CreateWlrootsDesktop},
       {"x11", {}, ProbeX11, CreateX11Desktop},
       {"none", {}, ProbeNone, CreateNone},
   };

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""Compares a screen capture (xwd, or PNG as grim and gnome-screenshot
-write) with a 24-bit bottom-up BMP.
+"""Compares a screen capture (xwd, PNG as grim and gnome-screenshot write,
+or binary PPM as grim -t ppm writes) with a 24-bit bottom-up BMP.
 
 compare_root.py CAPTURE FILE.bmp [--at X,Y] [--crop X,Y,W,H]
     exit 0 when the file's pixels are the capture's; --at puts the file's
@@ -93,7 +93,34 @@ def read_png(path):
 def read_capture(path):
     with open(path, "rb") as f:
         magic = f.read(8)
+    if magic.startswith(b"P6"):
+        return read_ppm(path)
     return read_png(path) if magic == b"\x89PNG\r\n\x1a\n" else read_xwd(path)
+
+
+def read_ppm(path):
+    """A binary 8-bit PPM, as grim -t ppm and ImageMagick write it (fast to read)."""
+    data = open(path, "rb").read()
+    fields, at = [], 0
+    while len(fields) < 4:
+        while data[at:at + 1].isspace():
+            at += 1
+        if data[at:at + 1] == b"#":
+            at = data.index(b"\n", at) + 1
+            continue
+        end = at
+        while end < len(data) and not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[at:end])
+        at = end
+    at += 1
+    if fields[0] != b"P6" or fields[3] != b"255":
+        sys.exit(f"{path}: not a binary 8-bit PPM")
+    width, height = int(fields[1]), int(fields[2])
+    pixels = data[at:at + width * height * 3]
+    if len(pixels) != width * height * 3:
+        sys.exit(f"{path}: truncated capture")
+    return width, height, [pixels[y * width * 3:(y + 1) * width * 3] for y in range(height)]
 
 
 def read_bmp(path):

@@ -59,6 +59,44 @@ TEST(ChooseBinding, TheFirstDesktopNamedThenX11ThenNothing) {
   }
 }
 
+TEST(ChooseBinding, WaylandCompositorsComeBeforeTheirXwaylandRoot) {
+  const struct {
+    const char* display;
+    const char* wayland_display;
+    const char* sway_socket;
+    const char* current_desktop;
+    const char* expected;
+    const char* reason;
+  } cases[] = {
+      {":0", "wayland-1", "/run/user/1000/sway-ipc.1000.77.sock", "sway", "sway", "the session names sway"},
+      {":0", "wayland-1", "/run/user/1000/sway-ipc.1000.77.sock", "", "sway", "SWAYSOCK is set"},
+      {"", "", "", "sway", "sway", "the session names sway"},
+      {":0", "wayland-1", "", "river", "wlroots", "the session names river"},
+      {"", "wayland-1", "", "Hyprland", "wlroots", "the session names hyprland"},
+      {":0", "wayland-1", "", "", "wlroots", "WAYLAND_DISPLAY is set and no known desktop is named"},
+      {"", "wayland-0", "", "GNOME", "gnome", "the session names gnome"},
+      {":0", "", "", "wayfire", "wlroots", "the session names wayfire"},
+      {":0", "", "", "", "x11", "DISPLAY is set and no known desktop is named"},
+  };
+  for (const auto& c : cases) {
+    TSessionEnvironment env;
+    env.Display = c.display;
+    env.WaylandDisplay = c.wayland_display;
+    env.SwaySocket = c.sway_socket;
+    env.CurrentDesktop = c.current_desktop;
+    const TChoice choice = ChooseBinding(env, Bindings());
+    ASSERT_NE(choice.Binding, nullptr) << c.current_desktop;
+    EXPECT_STREQ(choice.Binding->Name, c.expected) << "WAYLAND_DISPLAY=" << c.wayland_display << " SWAYSOCK="
+                                                   << c.sway_socket << " XDG_CURRENT_DESKTOP=" << c.current_desktop;
+    EXPECT_EQ(choice.Reason, c.reason);
+  }
+  TSessionEnvironment env;
+  env.Forced = "wlroots";
+  const TChoice forced = ChooseBinding(env, Bindings());
+  ASSERT_NE(forced.Binding, nullptr);
+  EXPECT_STREQ(forced.Binding->Name, "wlroots");
+}
+
 TEST(ChooseBinding, DayarcDesktopForcesABindingAndAnUnknownNameIsAnError) {
   TSessionEnvironment env;
   env.Display = ":0";

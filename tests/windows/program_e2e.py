@@ -13,6 +13,7 @@
 """
 
 import argparse
+import glob
 import os
 import shutil
 import struct
@@ -66,6 +67,7 @@ def check_program_file(exe):
         data = f.read()
     check(b"<dpiAwareness" in data and b"PerMonitorV2" in data and b"true/pm" in data,
           "the manifest declares per-monitor DPI awareness")
+    check(b"<longPathAware" in data, "the manifest declares long paths")
     check("VS_VERSION_INFO".encode("utf-16-le") in data and "dayarc.exe".encode("utf-16-le") in data,
           "a version resource names dayarc.exe")
 
@@ -165,7 +167,8 @@ def run_disk_full(wine, exe, base):
             stderr = err.read().decode("utf-8", "replace")
         lines = stderr.strip().splitlines()
         check(len(lines) == 2 and lines[0] == "Error writing to stream" and "Wallpaper.bmp: " in lines[1]
-              and not lines[1].endswith("Success."),
+              and not lines[1].rstrip(".").endswith("Success")
+              and "completed successfully" not in lines[1],
               f"standard error is the error's text, then the file and the system's reason ({stderr!r})")
         check(process.returncode == 255, f"exit status -1, 255 under Wine (is {process.returncode})")
         # The log stays for the user to read what happened; nothing else.
@@ -203,6 +206,10 @@ def main():
         try:
             CASES[args.case](wine, args.program, base)
         finally:
+            # A run ended with /F leaves the wallpaper it kept for the next one.
+            for path in glob.glob(os.path.join(os.environ["WINEPREFIX"], "drive_c", "users", "*", "AppData",
+                                               "Local", "dayarc", "previous-wallpaper")):
+                os.remove(path)
             wine.set_registry_value(ENVIRONMENT_KEY, "TEMP", saved_temp)
             wine.set_registry_value(DESKTOP_KEY, "Wallpaper", saved_wallpaper)
             shutil.rmtree(base, ignore_errors=True)

@@ -70,3 +70,27 @@ class Wine:
         result = self.run(args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         if value is not None and result.returncode != 0:
             raise RuntimeError(f"reg add {key} /v {name} failed with status {result.returncode}")
+
+    def restart(self, display=None, settings=()):
+        """Ends every Wine process of the prefix and starts one server again,
+        with the desktop process on display (default: the caller's DISPLAY)
+        and the registry settings given, which only take effect at a start:
+        (key, name, value) with value None to delete."""
+        env = dict(os.environ)
+        if display:
+            env["DISPLAY"] = display
+        quiet = {"stdin": subprocess.DEVNULL, "stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL}
+        subprocess.run(["wineserver", "-k"], env=env, **quiet)
+        subprocess.run(["wineserver", "-w"], env=env, **quiet)
+        for key, name, value in settings:
+            if value is None:
+                args = ["reg", "delete", key, "/v", name, "/f"]
+            else:
+                args = ["reg", "add", key, "/v", name, "/t", "REG_SZ", "/d", value, "/f"]
+            subprocess.run([self.runner] + args, env=env, **quiet)
+        # The reg runs brought up a desktop of the old settings.
+        subprocess.run(["wineserver", "-k"], env=env, **quiet)
+        subprocess.run(["wineserver", "-w"], env=env, **quiet)
+        subprocess.run(["wineserver", "-p"], env=env, **quiet)
+        subprocess.run([self.runner, "cmd", "/c", "exit", "0"], env=env, **quiet)
+        return env

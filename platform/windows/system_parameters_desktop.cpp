@@ -1,0 +1,160 @@
+// SystemParametersInfoW's wallpaper: one picture for the whole virtual
+// screen. With one monitor it is set exactly as it always was; with several,
+// WallpaperStyle and TileWallpaper are set to span it, and the user's own
+// values are handed back when the picture is.
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/windows/monitors.h"
+#include "platform/windows/wallpaper_style.h"
+#include "platform/windows/windows_desktop.h"
+#include "platform/windows/windows_text.h"
+
+namespace dayarc::platform::windows_desktop {
+
+std::string SystemWallpaperPath() {
+  // 10240 bytes of UTF-16, the size the setting is read with.
+  std::vector<wchar_t> buffer(10240 / sizeof(wchar_t), L'\0');
+  if (!SystemParametersInfoW(SPI_GETDESKWALLPAPER, static_cast<UINT>(buffer.size()), buffer.data(), 0)) {
+    return std::string();
+  }
+  buffer.back() = L'\0';
+  const auto end = std::find(buffer.begin(), buffer.end(), L'\0');
+  return ToUtf8(buffer.data(), static_cast<std::size_t>(end - buffer.begin())).value_or(std::string());
+}
+
+bool SetSystemWallpaper(const std::string& path, TReporter& reporter) {
+  std::optional<std::wstring> wide = ToWide(path);
+  if (!wide) {
+    reporter.Report(kPictureTopic, "The picture's name is not valid text: " + path);
+    return false;
+  }
+  // The setting holds at most MAX_PATH units, terminating zero included;
+  // a longer name would be cut, or refused.
+  if (wide->size() >= MAX_PATH) {
+    reporter.Report(kLongPathTopic, "The desktop takes picture names of at most " + std::to_string(MAX_PATH - 1) +
+                                        " characters, and " + path + " has " + std::to_string(wide->size()) +
+                                        ": set TEMP to a shorter folder");
+    return false;
+  }
+  reporter.Clear(kLongPathTopic);
+  std::vector<wchar_t> buffer(wide->begin(), wide->end());
+  buffer.push_back(L'\0');
+  SetLastError(ERROR_SUCCESS);
+  if (!SystemParametersInfoW(SPI_SETDESKWALLPAPER, 0, buffer.data(), SPIF_UPDATEINIFILE | SPIF_SENDCHANGE)) {
+    const std::string shown = path.empty() ? std::string("(no picture)") : path;
+    reporter.Report(kPictureTopic, "The desktop refused the picture " + shown + ": " + LastErrorText());
+    return false;
+  }
+  reporter.Clear(kPictureTopic);
+  return true;
+}
+
+namespace {
+
+class TSystemParametersDesktop final : public TWindowsDesktopBase {
+ public:
+  TSystemParametersDesktop(TReporter& reporter, std::string reason)
+      : TWindowsDesktopBase(reporter), reason_(std::move(reason)) {}
+
+  std::string Reason() const override { return reason_; }
+
+  TDesktopLayout Layout() override {
+    return ArrangeLayout(ListMonitors(), VirtualScreen(), PrimaryScreen(), TPictureMode::Spanned);
+  }
+
+  void SetWallpapers(const TDesktopLayout& layout, const std::vector<std::string>& files) override {
+    if (files.empty()) return;
+    UseStyle(NeedsSpanning(layout));
+    SetSystemWallpaper(files.front(), reporter_);
+  }
+
+  void SetDesktopWallpaper(const std::string& token) override {
+    const std::optional<TSavedWallpaper> saved = ParseWallpaperToken(token);
+    if (!saved) {
+      reporter_.Report(kTokenTopic, "The wallpaper to hand back is damaged and was left as it is: " +
+                                        token.substr(0, token.find('\n')) + "...");
+      return;
+    }
+    reporter_.Clear(kTokenTopic);
+    if (saved->Style) {
+      HandBackStyle(*saved->Style);
+    } else if (users_style_) {
+      HandBackStyle(*users_style_);
+    } else if (const std::optional<TWallpaperStyle> kept = KeptUsersStyle()) {
+      // A run that was killed spanned the picture after its start; only
+      // where its fitting is still in place is the user's put back.
+      if (ReadWallpaperStyle() == kSpannedStyle) WriteStyle(*kept);
+      ForgetUsersStyle();
+    }
+    SetSystemWallpaper(saved->Path, reporter_);
+  }
+
+  std::string GetDesktopWallpaper() override {
+    TSavedWallpaper saved;
+    saved.Path = SystemWallpaperPath();
+    if (users_style_) {
+      saved.Style = users_style_;
+    } else if (NeedsSpanning(Layout())) {
+      // The style is changed for this layout, so the token carries it; a
+      // style that spans already (a run that was killed) is not changed.
+      const TWallpaperStyle style = ReadWallpaperStyle();
+      if (style != kSpannedStyle) saved.Style = style;
+    }
+    return FormatWallpaperToken(saved);
+  }
+
+  // An empty name is Windows' "no picture": the plain desktop colour.
+  std::string NeutralWallpaper() override { return std::string(); }
+
+ private:
+  void UseStyle(bool spanned) {
+    if (spanned) {
+      const TWallpaperStyle current = ReadWallpaperStyle();
+      if (current == kSpannedStyle) return;
+      if (!users_style_) {
+        users_style_ = current;
+        std::string problem;
+        KeepUsersStyle(current, &problem);
+        if (problem.empty()) {
+          reporter_.Clear(kKeptStyleTopic);
+        } else {
+          reporter_.Report(kKeptStyleTopic, problem);
+        }
+      }
+      WriteStyle(kSpannedStyle);
+    } else if (users_style_) {
+      // Back to one monitor: the picture is shown as it always was.
+      HandBackStyle(*users_style_);
+    }
+  }
+
+  void HandBackStyle(TWallpaperStyle style) {
+    WriteStyle(style);
+    users_style_.reset();
+    ForgetUsersStyle();
+  }
+
+  void WriteStyle(const TWallpaperStyle& style) {
+    std::string problem;
+    if (WriteWallpaperStyle(style, &problem)) {
+      reporter_.Clear(kStyleTopic);
+    } else {
+      reporter_.Report(kStyleTopic, problem);
+    }
+  }
+
+  std::string reason_;
+  // The user's values, from the first change of this run on.
+  std::optional<TWallpaperStyle> users_style_;
+};
+
+}  // namespace
+
+std::unique_ptr<TDesktop> NewSystemParametersDesktop(TReporter& reporter, std::string reason) {
+  return std::make_unique<TSystemParametersDesktop>(reporter, std::move(reason));
+}
+
+}  // namespace dayarc::platform::windows_desktop

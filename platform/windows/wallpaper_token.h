@@ -1,0 +1,64 @@
+// What GetDesktopWallpaper hands out on Windows and SetDesktopWallpaper takes
+// back. Mostly the picture's path as the system holds it, unchanged. Where
+// handing back needs more than the path (the way the picture is fitted,
+// which the binding changes for several monitors), a text of lines:
+//
+//   windows-wallpaper:
+//   Wallpaper=<path>
+//   WallpaperStyle=<value>      (HKCU\Control Panel\Desktop, as a string;
+//   TileWallpaper=<value>        the name alone: the value was not there)
+//   Position=<DESKTOP_WALLPAPER_POSITION>
+//   Monitor=<device path><TAB><path>   (one per monitor)
+//
+// each line but the first optional. No path can be such a text: Windows
+// file names hold no line break.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dayarc::platform::windows_desktop {
+
+inline constexpr std::string_view kWallpaperTokenPrefix = "windows-wallpaper:";
+
+// A registry value that may be missing.
+struct TRegistryText {
+  bool Present = false;
+  std::string Value;
+
+  bool operator==(const TRegistryText&) const = default;
+};
+
+// How the desktop fits its picture (the SystemParametersInfoW setting).
+struct TWallpaperStyle {
+  TRegistryText WallpaperStyle;
+  TRegistryText TileWallpaper;
+
+  bool operator==(const TWallpaperStyle&) const = default;
+};
+
+struct TMonitorPicture {
+  std::string DevicePath;
+  std::string Path;
+
+  bool operator==(const TMonitorPicture&) const = default;
+};
+
+struct TSavedWallpaper {
+  std::string Path;
+  std::optional<TWallpaperStyle> Style;
+  std::optional<int> Position;
+  std::vector<TMonitorPicture> Monitors;
+
+  bool operator==(const TSavedWallpaper&) const = default;
+};
+
+// The plain path when nothing but the path is held.
+std::string FormatWallpaperToken(const TSavedWallpaper& saved);
+// Any value: a plain path reads as that path alone. Nullopt for a text that
+// begins like a token but is damaged.
+std::optional<TSavedWallpaper> ParseWallpaperToken(std::string_view token);
+
+}  // namespace dayarc::platform::windows_desktop

@@ -1,0 +1,64 @@
+// The two Windows desktop bindings and what they share: the hidden window
+// and its wait, the monitor listing, and SystemParametersInfoW's picture
+// setting. Only platform/windows/ and its tests include this.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/windows/message_window.h"
+#include "platform/windows/wallpaper_token.h"
+
+struct IDesktopWallpaper;
+
+namespace dayarc::platform::windows_desktop {
+
+// Report topics.
+inline constexpr std::string_view kPictureTopic = "wallpaper";
+inline constexpr std::string_view kLongPathTopic = "wallpaper-path";
+inline constexpr std::string_view kStyleTopic = "wallpaper-style";
+inline constexpr std::string_view kKeptStyleTopic = "wallpaper-style-kept";
+inline constexpr std::string_view kMonitorTopic = "wallpaper-monitor";
+inline constexpr std::string_view kTokenTopic = "wallpaper-previous";
+inline constexpr std::string_view kWindowTopic = "hidden-window";
+
+class TWindowsDesktopBase : public TDesktop {
+ public:
+  explicit TWindowsDesktopBase(TReporter& reporter);
+
+  std::string Name() const override { return "windows"; }
+  void PollMessages() override { window_.Poll(); }
+  TWake WaitUntil(std::chrono::system_clock::time_point deadline) override { return window_.WaitUntil(deadline); }
+  bool StopRequested() override { return PoliteStopRequested(); }
+
+  HWND MessageWindow() const { return window_.Handle(); }
+
+ protected:
+  TReporter& reporter_;
+
+ private:
+  TMessageWindow window_;
+};
+
+// Whether a layout needs its picture spanned over several monitors, or is
+// the one monitor of old, shown as it always was.
+bool NeedsSpanning(const TDesktopLayout& layout);
+
+// SystemParametersInfoW's wallpaper, as the system holds it.
+std::string SystemWallpaperPath();
+// Sets it (SPI_SETDESKWALLPAPER, stored and announced); a refusal or a path
+// the call cannot take is reported, success clears both.
+bool SetSystemWallpaper(const std::string& path, TReporter& reporter);
+
+// The fallback where IDesktopWallpaper is missing (Wine, Windows 7): one
+// picture of the whole virtual screen, spanned over the monitors.
+std::unique_ptr<TDesktop> NewSystemParametersDesktop(TReporter& reporter, std::string reason);
+
+// Windows 8 and later: one picture for each monitor. Takes over the
+// reference given.
+std::unique_ptr<TDesktop> NewDesktopWallpaperDesktop(IDesktopWallpaper* wallpaper, TReporter& reporter,
+                                                     std::string reason);
+
+}  // namespace dayarc::platform::windows_desktop

@@ -1,0 +1,200 @@
+// The SystemParametersInfoW binding and the one-copy lock against the real
+// (Wine) user settings. These change the user's wallpaper and hold
+// Local\dayarc, so they run one at a time and put back what they found.
+#include <gtest/gtest.h>
+
+#include "platform/windows/win32.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/windows/wallpaper_style.h"
+#include "platform/windows/wallpaper_token.h"
+#include "platform/windows/windows_desktop.h"
+
+namespace dayarc::platform {
+namespace {
+
+using namespace windows_desktop;
+
+// Keeps what is said; a topic cleared is forgotten, as the sink forgets it.
+class TClearingReporter final : public TReporter {
+ public:
+  void Report(std::string_view topic, std::string_view message) override {
+    messages[std::string(topic)].push_back(std::string(message));
+  }
+  void Clear(std::string_view topic) override { messages.erase(std::string(topic)); }
+
+  std::map<std::string, std::vector<std::string>> messages;
+};
+
+TDesktopLayout TwoMonitors() {
+  TDesktopLayout layout;
+  layout.Monitors = {TMonitor{"\\\\.\\DISPLAY1", {0, 0, 1920, 1080}, true},
+                     TMonitor{"\\\\.\\DISPLAY2", {1920, 0, 1280, 1024}, false}};
+  layout.Canvas = {0, 0, 3200, 1080};
+  return layout;
+}
+
+const TWallpaperStyle kUsersStyle{TRegistryText{true, "10"}, TRegistryText{true, "1"}};
+
+class WallpaperSettingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_path_ = SystemWallpaperPath();
+    saved_style_ = ReadWallpaperStyle();
+    ASSERT_TRUE(WriteWallpaperStyle(kUsersStyle, nullptr));
+    ASSERT_TRUE(SetSystemWallpaper(kUsersPicture, SilentReporter()));
+  }
+  void TearDown() override {
+    ForgetUsersStyle();
+    WriteWallpaperStyle(saved_style_, nullptr);
+    SetSystemWallpaper(saved_path_, SilentReporter());
+  }
+
+  static constexpr const char* kUsersPicture = "C:/users/Public/Pictures/Zürich am Abend.jpg";
+  std::string saved_path_;
+  TWallpaperStyle saved_style_;
+  TClearingReporter reporter_;
+};
+
+TEST_F(WallpaperSettingTest, OneMonitorIsSetAsItAlwaysWas) {
+  const std::unique_ptr<TDesktop> desktop = NewSystemParametersDesktop(reporter_, "test");
+  const std::string previous = desktop->GetDesktopWallpaper();
+  EXPECT_EQ(previous, kUsersPicture);
+
+  desktop->SetWallpapers(SingleMonitorLayout(TScreenSize{1366, 768}), {"Z:/tmp/dayarc Ω/Wallpaper.bmp"});
+  EXPECT_EQ(SystemWallpaperPath(), "Z:/tmp/dayarc Ω/Wallpaper.bmp");
+  EXPECT_EQ(ReadWallpaperStyle(), kUsersStyle);
+
+  desktop->SetDesktopWallpaper(previous);
+  EXPECT_EQ(SystemWallpaperPath(), kUsersPicture);
+  EXPECT_EQ(ReadWallpaperStyle(), kUsersStyle);
+  EXPECT_TRUE(reporter_.messages.empty());
+
+  desktop->SetDesktopWallpaper(desktop->NeutralWallpaper());
+  EXPECT_EQ(SystemWallpaperPath(), "");
+}
+
+TEST_F(WallpaperSettingTest, SeveralMonitorsSpanThePictureAndHandTheUsersFittingBack) {
+  const TWallpaperStyle missing{};
+  for (const TWallpaperStyle& users : {kUsersStyle, missing}) {
+    SCOPED_TRACE(users.WallpaperStyle.Value);
+    ASSERT_TRUE(WriteWallpaperStyle(users, nullptr));
+    const std::unique_ptr<TDesktop> desktop = NewSystemParametersDesktop(reporter_, "test");
+    const std::string previous = desktop->GetDesktopWallpaper();
+
+    desktop->SetWallpapers(TwoMonitors(), {"C:/Temp/Wallpaper.bmp"});
+    EXPECT_EQ(SystemWallpaperPath(), "C:/Temp/Wallpaper.bmp");
+    EXPECT_EQ(ReadWallpaperStyle(), kSpannedStyle);
+
+    // Down to one monitor: shown as it always was, in the user's fitting.
+    desktop->SetWallpapers(SingleMonitorLayout(TScreenSize{1920, 1080}), {"C:/Temp/Wallpaper.bmp"});
+    EXPECT_EQ(ReadWallpaperStyle(), users);
+    desktop->SetWallpapers(TwoMonitors(), {"C:/Temp/Wallpaper.bmp"});
+    EXPECT_EQ(ReadWallpaperStyle(), kSpannedStyle);
+
+    desktop->SetDesktopWallpaper(previous);
+    EXPECT_EQ(SystemWallpaperPath(), kUsersPicture);
+    EXPECT_EQ(ReadWallpaperStyle(), users);
+    EXPECT_TRUE(reporter_.messages.empty());
+  }
+}
+
+TEST_F(WallpaperSettingTest, TheTokenCarriesTheFittingIntoALaterRun) {
+  std::string token;
+  {
+    const std::unique_ptr<TDesktop> first_run = NewSystemParametersDesktop(reporter_, "test");
+    first_run->SetWallpapers(TwoMonitors(), {"C:/Temp/Wallpaper.bmp"});
+    token = first_run->GetDesktopWallpaper();
+    // Ended without its exit path: the spanned fitting stays behind.
+  }
+  const std::optional<TSavedWallpaper> saved = ParseWallpaperToken(token);
+  ASSERT_TRUE(saved.has_value()) << token;
+  EXPECT_EQ(saved->Style, kUsersStyle);
+  EXPECT_EQ(ReadWallpaperStyle(), kSpannedStyle);
+
+  const std::unique_ptr<TDesktop> later_run = NewSystemParametersDesktop(reporter_, "test");
+  SetSystemWallpaper(kUsersPicture, reporter_);
+  later_run->SetDesktopWallpaper(token);
+  EXPECT_EQ(ReadWallpaperStyle(), kUsersStyle);
+  EXPECT_EQ(SystemWallpaperPath(), "C:/Temp/Wallpaper.bmp");
+}
+
+TEST_F(WallpaperSettingTest, ARunKilledAfterASecondMonitorCameStillHandsTheFittingBack) {
+  struct TCase {
+    const char* what;
+    std::optional<TWallpaperStyle> changed_meanwhile;
+    TWallpaperStyle expected;
+  };
+  const TWallpaperStyle users_later{TRegistryText{true, "6"}, TRegistryText{true, "0"}};
+  const TCase cases[] = {
+      {"the spanned fitting still in place", std::nullopt, kUsersStyle},
+      {"the user chose another fitting since", users_later, users_later},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(WriteWallpaperStyle(kUsersStyle, nullptr));
+    std::string previous;
+    {
+      const std::unique_ptr<TDesktop> first_run = NewSystemParametersDesktop(reporter_, "test");
+      // Taken at the start, with one monitor: the path alone.
+      previous = first_run->GetDesktopWallpaper();
+      ASSERT_EQ(previous, kUsersPicture);
+      first_run->SetWallpapers(TwoMonitors(), {"C:/Temp/Wallpaper.bmp"});
+      ASSERT_EQ(ReadWallpaperStyle(), kSpannedStyle);
+      // Killed here.
+    }
+    if (c.changed_meanwhile) {
+      ASSERT_TRUE(WriteWallpaperStyle(*c.changed_meanwhile, nullptr));
+    }
+    const std::unique_ptr<TDesktop> later_run = NewSystemParametersDesktop(reporter_, "test");
+    later_run->SetWallpapers(TwoMonitors(), {"C:/Temp/Wallpaper.bmp"});
+    later_run->SetDesktopWallpaper(previous);
+    EXPECT_EQ(ReadWallpaperStyle(), c.expected);
+    EXPECT_EQ(SystemWallpaperPath(), kUsersPicture);
+    EXPECT_FALSE(KeptUsersStyle().has_value());
+    EXPECT_TRUE(reporter_.messages.empty());
+  }
+}
+
+TEST_F(WallpaperSettingTest, APathTheSettingCannotHoldIsSaidOnceAndNotCut) {
+  const std::unique_ptr<TDesktop> desktop = NewSystemParametersDesktop(reporter_, "test");
+  const std::string folder = "C:/" + std::string(250, 'd');
+  desktop->SetWallpapers(SingleMonitorLayout(TScreenSize{1366, 768}), {folder + "/Wallpaper.bmp"});
+  desktop->SetWallpapers(SingleMonitorLayout(TScreenSize{1366, 768}), {folder + "/Wallpaper.bmp"});
+  EXPECT_EQ(SystemWallpaperPath(), kUsersPicture);
+  const std::vector<std::string>& said = reporter_.messages[std::string(kLongPathTopic)];
+  ASSERT_EQ(said.size(), 2u);  // the sink shows the same line once
+  EXPECT_EQ(said[0], said[1]);
+  EXPECT_NE(said[0].find(folder + "/Wallpaper.bmp"), std::string::npos);
+  EXPECT_NE(said[0].find("259"), std::string::npos);
+  EXPECT_NE(said[0].find("267"), std::string::npos);
+
+  // A name that fits again clears it.
+  desktop->SetWallpapers(SingleMonitorLayout(TScreenSize{1366, 768}), {"C:/Temp/Wallpaper.bmp"});
+  EXPECT_EQ(reporter_.messages.count(std::string(kLongPathTopic)), 0u);
+  EXPECT_EQ(SystemWallpaperPath(), "C:/Temp/Wallpaper.bmp");
+}
+
+TEST(InstanceLockTest, ASecondCopyIsToldTheFirstOnesProcess) {
+  TLockResult first = AcquireInstanceLock();
+  ASSERT_NE(first.Lock, nullptr) << first.Problem;
+  EXPECT_FALSE(first.HeldByOther);
+
+  const TLockResult second = AcquireInstanceLock();
+  EXPECT_EQ(second.Lock, nullptr);
+  EXPECT_TRUE(second.HeldByOther);
+  EXPECT_EQ(second.OtherProcess, std::to_string(GetCurrentProcessId()));
+  EXPECT_TRUE(second.Problem.empty());
+
+  first.Lock.reset();
+  const TLockResult again = AcquireInstanceLock();
+  EXPECT_NE(again.Lock, nullptr);
+  EXPECT_FALSE(again.HeldByOther);
+}
+
+}  // namespace
+}  // namespace dayarc::platform
