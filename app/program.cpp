@@ -270,6 +270,13 @@ void RunProgram(const std::vector<std::string>& args, const std::string& program
   static TMessageLog log(out, err);
   try {
     platform::InstallStopRequests();
+    // A folder someone else made for us is never written to: nothing of
+    // ours could be kept from them there.
+    const platform::TFolder folder = platform::WallpaperFolder();
+    if (folder.Refused) {
+      log.Report("wallpaper-folder", folder.Problem);
+      std::exit(-1);
+    }
     platform::TLockResult lock = platform::AcquireInstanceLock();
     if (lock.HeldByOther) {
       std::fprintf(err, "dayarc is already running%s\n",
@@ -277,14 +284,13 @@ void RunProgram(const std::vector<std::string>& args, const std::string& program
       std::fflush(err);
       std::exit(EXIT_ALREADY_RUNNING);
     }
+    if (!folder.Problem.empty()) log.Report("wallpaper-folder", folder.Problem);
     if (!lock.Problem.empty()) log.Report("lock", "Running without the one-copy lock: " + lock.Problem);
     program_lock = std::move(lock.Lock);
 
     const std::string program_directory = ProgramDirectory(program_file, kNativePathSyntax);
     platform::SetWorkingDirectory(program_directory);
     RegisterBuiltinResources();
-    const platform::TFolder folder = platform::WallpaperFolder();
-    if (!folder.Problem.empty()) log.Report("wallpaper-folder", folder.Problem);
     WallpaperFile = BuildWallpaperFile(folder.Path, kNativePathSyntax);
     if (platform::MessagesGoToLogFile()) {
       const std::size_t slash = WallpaperFile.rfind('/');

@@ -186,6 +186,9 @@ TLockResult AcquireInstanceLock();
 struct TFolder {
   std::string Path;
   std::string Problem;
+  // The folder is not the user's own (made by someone else, open to others,
+  // a link): it is never to be written to.
+  bool Refused = false;
 };
 // Where the wallpaper files go. Linux: $TMPDIR when set; else
 // $XDG_RUNTIME_DIR/dayarc; else a folder of the user's own under /tmp, made

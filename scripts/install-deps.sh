@@ -11,6 +11,7 @@ packages=(
   xvfb x11-apps x11-utils imagemagick
   libglib2.0-bin gsettings-desktop-schemas
   python3 procps xauth
+  x11-xserver-utils xrestop
   # The solar tests sweep every zone of the system's time-zone database.
   tzdata
   # KDE Plasma for its end-to-end test: plasma-desktop brings the desktop

@@ -117,15 +117,6 @@ TChildProcesses& SystemChildProcesses() {
   return processes;
 }
 
-std::string AbsolutePath(const std::string& path) {
-  if (path.starts_with('/')) return path;
-  char buffer[PATH_MAX];
-  if (!getcwd(buffer, sizeof(buffer))) return path;
-  std::string absolute = buffer;
-  if (!absolute.ends_with('/')) absolute += '/';
-  return absolute + path;
-}
-
 TDesktopLayout PerMonitorLayout(std::vector<TMonitor> monitors) {
   TDesktopLayout layout;
   layout.Mode = TPictureMode::PerMonitor;

@@ -31,9 +31,6 @@ class TChildProcesses {
 
 TChildProcesses& SystemChildProcesses();
 
-// path made absolute against the working directory: a helper that another
-// process starts (sway's swaybg) does not share it.
-std::string AbsolutePath(const std::string& path);
 
 // The layout of a compositor that takes a picture per output: monitors
 // (primary first) and the box around them as the canvas.

@@ -1,4 +1,7 @@
 // The texts the Linux bindings hand to X11 and GNOME, and read back.
+#include <unistd.h>
+
+#include <climits>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -59,23 +62,52 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::string FileUri(std::string_view absolute_path) {
+std::string PercentEncode(std::string_view text, std::string_view also_plain) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string uri = "file://";
-  for (const char c : absolute_path) {
+  std::string out;
+  for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     const bool plain = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
-                       byte == '-' || byte == '.' || byte == '_' || byte == '~' || byte == '/';
+                       byte == '-' || byte == '.' || byte == '_' || byte == '~' ||
+                       also_plain.find(c) != std::string_view::npos;
     if (plain) {
-      uri += c;
+      out += c;
     } else {
-      uri += '%';
-      uri += kHex[byte >> 4];
-      uri += kHex[byte & 0xF];
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xF];
     }
   }
-  return uri;
+  return out;
 }
+
+std::optional<std::string> PercentDecode(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out += text[i];
+      continue;
+    }
+    if (i + 2 >= text.size()) return std::nullopt;
+    const int high = HexValue(text[i + 1]);
+    const int low = HexValue(text[i + 2]);
+    if (high < 0 || low < 0 || (high == 0 && low == 0)) return std::nullopt;
+    out += static_cast<char>(high << 4 | low);
+    i += 2;
+  }
+  return out;
+}
+
+std::string AbsolutePath(const std::string& path) {
+  if (path.starts_with('/')) return path;
+  char buffer[PATH_MAX];
+  if (!getcwd(buffer, sizeof(buffer))) return path;
+  std::string absolute = buffer;
+  if (!absolute.ends_with('/')) absolute += '/';
+  return absolute + path;
+}
+
+std::string FileUri(std::string_view absolute_path) { return "file://" + PercentEncode(absolute_path, "/"); }
 
 std::optional<std::string> FilePathFromUri(std::string_view uri) {
   if (uri.size() < 7 || !EqualsIgnoringCase(uri.substr(0, 7), "file://")) return std::nullopt;
@@ -83,20 +115,7 @@ std::optional<std::string> FilePathFromUri(std::string_view uri) {
   if (uri.size() >= 9 && EqualsIgnoringCase(uri.substr(0, 9), "localhost")) uri.remove_prefix(9);
   // Another host, or a query or fragment, names no local file.
   if (!uri.starts_with('/') || uri.find_first_of("?#") != std::string_view::npos) return std::nullopt;
-  std::string path;
-  for (std::size_t i = 0; i < uri.size(); ++i) {
-    if (uri[i] != '%') {
-      path += uri[i];
-      continue;
-    }
-    if (i + 2 >= uri.size()) return std::nullopt;
-    const int high = HexValue(uri[i + 1]);
-    const int low = HexValue(uri[i + 2]);
-    if (high < 0 || low < 0 || (high == 0 && low == 0)) return std::nullopt;
-    path += static_cast<char>(high << 4 | low);
-    i += 2;
-  }
-  return path;
+  return PercentDecode(uri);
 }
 
 std::string QuoteGVariantString(std::string_view value) {

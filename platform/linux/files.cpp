@@ -92,7 +92,12 @@ std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t li
     return std::nullopt;
   }
   struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || static_cast<std::size_t>(info.st_size) > limit) {
+  if (fstat(fd, &info) != 0) {
+    if (problem) *problem = std::strerror(errno);
+    close(fd);
+    return std::nullopt;
+  }
+  if (!S_ISREG(info.st_mode) || static_cast<std::size_t>(info.st_size) > limit) {
     if (problem) *problem = !S_ISREG(info.st_mode) ? "it is not a regular file" : "it is too large";
     close(fd);
     return std::nullopt;

@@ -7,7 +7,9 @@
 #include <climits>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/linux/gnome_display_config.h"
 #include "platform/linux/linux_desktop.h"
 #include "platform/linux/no_desktop.h"
 #include "platform/linux/wait.h"
@@ -33,27 +35,29 @@ void WriteGnomeKey(const char* key, const std::string& gvariant_text) {
   RunCommand({"gsettings", "set", kBackgroundSchema, key, gvariant_text}, nullptr);
 }
 
-std::string AbsolutePath(const std::string& path) {
-  if (path.starts_with('/')) return path;
-  char buffer[PATH_MAX];
-  if (!getcwd(buffer, sizeof(buffer))) return path;
-  std::string absolute = buffer;
-  if (!absolute.ends_with('/')) absolute += '/';
-  return absolute + path;
-}
-
 // org.gnome.desktop.background through gsettings. Each frame is set as a
 // fresh hard link of the bitmap file (FrameLinkPath), because GNOME keeps a
 // picture it has loaded under its URI; the link of the frame before is
 // removed once the new one is set, and both go when the wallpaper is handed
-// back.
+// back. The monitors come from Mutter (TDisplayConfig); one monitor takes
+// the frame zoomed as ever, several one picture spanned over them all.
 class TGnomeDesktop final : public TDesktop {
  public:
-  TGnomeDesktop(TScreenSize screen, std::string reason) : screen_(screen), reason_(std::move(reason)) {}
+  TGnomeDesktop(TReporter& reporter, std::string reason) : reporter_(reporter), reason_(std::move(reason)) {
+    layout_ = AskLayout();
+  }
 
   std::string Name() const override { return "gnome"; }
   std::string Reason() const override { return reason_; }
-  TDesktopLayout Layout() override { return SingleMonitorLayout(screen_); }
+  TDesktopLayout Layout() override {
+    layout_ = AskLayout();
+    return layout_;
+  }
+
+  void SetWallpapers(const TDesktopLayout& layout, const std::vector<std::string>& files) override {
+    if (files.empty()) return;
+    ShowFile(AbsolutePath(files.front()), OptionsFor(layout));
+  }
 
   void SetDesktopWallpaper(const std::string& value) override {
     if (value.empty() || value == GNOME_DEFAULT_BACKGROUND) {
@@ -68,7 +72,7 @@ class TGnomeDesktop final : public TDesktop {
       RemoveFrameLinks(-1);
       return;
     }
-    ShowFile(AbsolutePath(value));
+    ShowFile(AbsolutePath(value), OptionsFor(layout_));
   }
 
   std::string GetDesktopWallpaper() override {
@@ -87,12 +91,52 @@ class TGnomeDesktop final : public TDesktop {
   }
 
   std::string NeutralWallpaper() override { return std::string(GNOME_DEFAULT_BACKGROUND); }
-  void PollMessages() override {}
-  TWake WaitUntil(std::chrono::system_clock::time_point deadline) override { return WaitForWake(deadline, {}); }
+  void PollMessages() override {
+    if (display_config_.TakeMonitorsChanged()) layout_event_ = true;
+  }
+
+  TWake WaitUntil(std::chrono::system_clock::time_point deadline) override {
+    PollMessages();
+    if (const std::optional<TWake> wake = Woken()) return *wake;
+    std::vector<TWatchedDescriptor> watched;
+    if (display_config_.Descriptor() >= 0) {
+      watched.push_back({display_config_.Descriptor(), [this]() -> std::optional<TWake> {
+                           PollMessages();
+                           return Woken();
+                         }});
+    }
+    return WaitForWake(deadline, watched);
+  }
   bool StopRequested() override { return PoliteStopRequested(); }
 
  private:
-  void ShowFile(const std::string& file) {
+  // MonitorsChanged also comes for changes the picture does not care about
+  // (a refresh rate, a monitor's settings); only a new layout wakes.
+  std::optional<TWake> Woken() {
+    if (!layout_event_) return std::nullopt;
+    layout_event_ = false;
+    if (AskLayout() == layout_) return std::nullopt;
+    return TWake::LayoutChanged;
+  }
+
+  // Mutter's layout; without it the X screen's size, or 1920x1080.
+  TDesktopLayout AskLayout() {
+    std::string problem;
+    if (std::optional<TDesktopLayout> layout = display_config_.CurrentLayout(&problem)) {
+      reporter_.Clear("gnome-monitors");
+      return *layout;
+    }
+    const TScreenSize fallback = X11ScreenSizeOrFallback();
+    reporter_.Report("gnome-monitors", "Cannot read GNOME's monitors (" + problem + "); painting for " +
+                                           std::to_string(fallback.Width) + "x" + std::to_string(fallback.Height));
+    return SingleMonitorLayout(fallback);
+  }
+
+  static const char* OptionsFor(const TDesktopLayout& layout) {
+    return layout.Monitors.size() > 1 ? "'spanned'" : "'zoom'";
+  }
+
+  void ShowFile(const std::string& file, const char* options) {
     if (file != links_of_) {
       RemoveFrameLinks(-1);
       links_of_ = file;
@@ -109,7 +153,7 @@ class TGnomeDesktop final : public TDesktop {
       next_slot_ ^= 1;
     }
     const std::string uri = QuoteGVariantString(FileUri(shown));
-    WriteGnomeKey("picture-options", "'zoom'");
+    WriteGnomeKey("picture-options", options);
     WriteGnomeKey("picture-uri", uri);
     WriteGnomeKey("picture-uri-dark", uri);
     RemoveFrameLinks(used_slot);
@@ -122,20 +166,20 @@ class TGnomeDesktop final : public TDesktop {
     }
   }
 
-  TScreenSize screen_;
+  TReporter& reporter_;
   std::string reason_;
+  TDisplayConfig display_config_;
+  TDesktopLayout layout_;
+  bool layout_event_ = false;
   // The bitmap file whose frame links may exist.
   std::string links_of_;
   int next_slot_ = 0;
 };
 
-// GNOME does not say how big its screen is; the X server does where there
-
 }  // namespace
 
 std::unique_ptr<TDesktop> CreateGnomeDesktop(TReporter& reporter, std::string reason) {
-  (void)reporter;
-  return std::make_unique<TGnomeDesktop>(X11ScreenSizeOrFallback(), std::move(reason));
+  return std::make_unique<TGnomeDesktop>(reporter, std::move(reason));
 }
 
 }  // namespace dayarc::platform::linux_desktop

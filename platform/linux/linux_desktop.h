@@ -13,6 +13,14 @@ namespace dayarc::platform::linux_desktop {
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 
+// Every byte but A-Z a-z 0-9 - . _ ~ and those of also_plain as %XX.
+std::string PercentEncode(std::string_view text, std::string_view also_plain = "");
+// The bytes %XX stand for; nullopt for a broken escape or %00.
+std::optional<std::string> PercentDecode(std::string_view text);
+
+// path made absolute against the working directory.
+std::string AbsolutePath(const std::string& path);
+
 // "file://" and the absolute path with every byte but A-Z a-z 0-9 - . _ ~ /
 // percent-encoded.
 std::string FileUri(std::string_view absolute_path);

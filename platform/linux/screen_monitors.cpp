@@ -1,117 +1,104 @@
-// The monitors of an X screen through RandR 1.5.
+// The monitors of an X screen, with the outputs that GTK names them by.
 #include "platform/linux/screen_monitors.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 
-#include <algorithm>
-#include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/linux/no_desktop.h"
+#include "platform/linux/x11_connection.h"
+#include "platform/linux/x11_monitors.h"
+
 namespace dayarc::platform::linux_desktop {
 namespace {
 
-bool connection_lost = false;
-
-// Xlib ends the process once this returns: saying why first, and taking the
-// program's error path, whose exit handler asks Lost() and leaves the
-// desktop alone.
-int NoteConnectionLost(Display*) {
-  connection_lost = true;
-  std::fputs("Lost the connection to the X server\n", stderr);
-  std::exit(-1);
-}
-
+// The monitors as ListX11Monitors has them, each with the output RandR
+// names for it.
 class TX11MonitorSource final : public TMonitorSource {
  public:
-  explicit TX11MonitorSource(Display* display) : display_(display), root_(DefaultRootWindow(display)) {
-    int error_base = 0;
-    int major = 0;
-    int minor = 0;
-    randr_ = XRRQueryExtension(display_, &event_base_, &error_base) && XRRQueryVersion(display_, &major, &minor) &&
-             (major > 1 || (major == 1 && minor >= 5));
-    if (randr_)
-      XRRSelectInput(display_, root_, RRScreenChangeNotifyMask | RROutputChangeNotifyMask | RRCrtcChangeNotifyMask);
-    XFlush(display_);
-  }
-  ~TX11MonitorSource() override {
-    if (!connection_lost) XCloseDisplay(display_);
-  }
+  explicit TX11MonitorSource(Display* display) : display_(display) { SelectX11LayoutEvents(display_); }
+  ~TX11MonitorSource() override { CloseX11Display(display_); }
 
-  bool Lost() override { return connection_lost; }
+  bool Lost() override { return X11ConnectionLost(display_); }
 
   std::vector<TScreenMonitor> Monitors() override {
     std::vector<TScreenMonitor> monitors;
-    if (randr_ && !connection_lost) {
-      int count = 0;
-      XRRMonitorInfo* list = XRRGetMonitors(display_, root_, True, &count);
-      XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display_, root_);
-      for (int i = 0; list && i < count; ++i) {
-        const XRRMonitorInfo& info = list[i];
-        if (info.width <= 0 || info.height <= 0) continue;
-        TScreenMonitor monitor;
-        monitor.Monitor.Area = {info.x, info.y, info.width, info.height};
-        monitor.Monitor.Primary = info.primary;
-        if (char* name = XGetAtomName(display_, info.name)) {
-          monitor.Monitor.Name = name;
-          XFree(name);
-        }
-        if (resources && info.noutput > 0) {
-          if (XRROutputInfo* output = XRRGetOutputInfo(display_, resources, info.outputs[0])) {
-            monitor.Output.assign(output->name, static_cast<std::size_t>(output->nameLen));
-            XRRFreeOutputInfo(output);
-          }
-        }
-        monitors.push_back(std::move(monitor));
+    if (!Lost()) {
+      const std::map<std::string, std::string> outputs = OutputsOfMonitors();
+      for (TMonitor& monitor : ListX11Monitors(display_)) {
+        const auto output = outputs.find(monitor.Name);
+        monitors.push_back({std::move(monitor), output == outputs.end() ? std::string() : output->second});
       }
-      if (resources) XRRFreeScreenResources(resources);
-      if (list) XRRFreeMonitors(list);
     }
-    if (monitors.empty()) {
-      const TRect screen = Screen();
-      monitors.push_back({TMonitor{"screen", screen, true}, std::string()});
-    }
-    // The primary first; without one, the order RandR gives.
-    std::stable_partition(monitors.begin(), monitors.end(), [](const TScreenMonitor& m) { return m.Monitor.Primary; });
+    if (monitors.empty()) monitors.push_back({TMonitor{"screen", Screen(), true}, std::string()});
+    shown_ = monitors;
     return monitors;
   }
 
   TRect Screen() override {
-    if (connection_lost) return {0, 0, 1920, 1080};
-    const int screen = DefaultScreen(display_);
-    return {0, 0, DisplayWidth(display_, screen), DisplayHeight(display_, screen)};
+    if (Lost()) return {0, 0, kFallbackScreen.Width, kFallbackScreen.Height};
+    const TScreenSize size = X11RootSize(display_);
+    return {0, 0, size.Width, size.Height};
   }
 
   void Serve() override {
-    while (!connection_lost && XPending(display_) > 0) {
+    // The end of the connection is seen on the socket before Xlib reads it.
+    if (X11ServerHungUp(display_)) return;
+    while (XPending(display_) > 0) {
       XEvent event;
       XNextEvent(display_, &event);
-      if (randr_ && (event.type == event_base_ + RRScreenChangeNotify || event.type == event_base_ + RRNotify)) {
-        XRRUpdateConfiguration(&event);
-        changed_ = true;
-      }
+      if (IsX11LayoutEvent(display_, event)) changed_ = true;
     }
   }
 
-  bool TakeLayoutChange() override { return std::exchange(changed_, false); }
+  // Only a layout other than the one handed out last counts: the root's
+  // ConfigureNotify also comes for changes that leave the monitors be.
+  bool TakeLayoutChange() override {
+    if (!std::exchange(changed_, false) || Lost()) return false;
+    const std::vector<TScreenMonitor> before = shown_;
+    const bool changed = Monitors() != before;
+    shown_ = before;
+    return changed;
+  }
 
   std::vector<TWatchedDescriptor> Watched() override {
     return {{ConnectionNumber(display_), [this]() -> std::optional<TWake> {
                Serve();
+               if (Lost()) return TWake::Stop;
                return TakeLayoutChange() ? std::optional<TWake>(TWake::LayoutChanged) : std::nullopt;
              }}};
   }
 
  private:
+  // RandR's monitor names and the first output of each.
+  std::map<std::string, std::string> OutputsOfMonitors() {
+    std::map<std::string, std::string> outputs;
+    const Window root = DefaultRootWindow(display_);
+    int count = 0;
+    XRRMonitorInfo* list = XRRGetMonitors(display_, root, True, &count);
+    XRRScreenResources* resources = list ? XRRGetScreenResourcesCurrent(display_, root) : nullptr;
+    for (int i = 0; resources && i < count; ++i) {
+      if (list[i].noutput <= 0) continue;
+      char* name = XGetAtomName(display_, list[i].name);
+      XRROutputInfo* output = XRRGetOutputInfo(display_, resources, list[i].outputs[0]);
+      if (name && output) outputs[name].assign(output->name, static_cast<std::size_t>(output->nameLen));
+      if (output) XRRFreeOutputInfo(output);
+      if (name) XFree(name);
+    }
+    if (resources) XRRFreeScreenResources(resources);
+    if (list) XRRFreeMonitors(list);
+    return outputs;
+  }
+
   Display* display_;
-  Window root_;
-  bool randr_ = false;
-  int event_base_ = 0;
   bool changed_ = false;
+  std::vector<TScreenMonitor> shown_;
 };
 
 }  // namespace
@@ -119,15 +106,16 @@ class TX11MonitorSource final : public TMonitorSource {
 std::unique_ptr<TMonitorSource> CreateX11MonitorSource() {
   const char* name = std::getenv("DISPLAY");
   if (!name || !*name) return nullptr;
-  Display* display = XOpenDisplay(nullptr);
+  Display* display = OpenX11Display(nullptr);
   if (!display) return nullptr;
-  XSetIOErrorHandler(NoteConnectionLost);
   return std::make_unique<TX11MonitorSource>(display);
 }
 
 TWake WaitForWakeOrLayout(TMonitorSource* source, std::chrono::system_clock::time_point deadline) {
   if (!source) return WaitForWake(deadline, {});
   source->Serve();
+  // A lost server ends the wait like a stop; Lost() says which it was.
+  if (source->Lost()) return TWake::Stop;
   if (source->TakeLayoutChange()) return TWake::LayoutChanged;
   return WaitForWake(deadline, source->Watched());
 }

@@ -43,8 +43,8 @@ class TMonitorSource {
 // also for a change that was read before the wait began. source may be null.
 TWake WaitForWakeOrLayout(TMonitorSource* source, std::chrono::system_clock::time_point deadline);
 
-// The monitors of the display DISPLAY names (RandR 1.5 monitors; without
-// RandR one monitor of the screen's size). Null when no display opens.
+// The monitors of the display DISPLAY names, as ListX11Monitors lists them,
+// with their outputs. Null when no display opens.
 std::unique_ptr<TMonitorSource> CreateX11MonitorSource();
 
 // A fixed layout, for tests and for a desktop with no X server to ask.

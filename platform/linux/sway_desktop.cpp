@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/linux/child_processes.h"
+#include "platform/linux/linux_desktop.h"
 #include "platform/linux/sway_ipc.h"
 #include "platform/linux/wait.h"
 

@@ -5,7 +5,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
+#include <poll.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -16,106 +19,66 @@
 #include "platform/linux/linux_desktop.h"
 #include "platform/linux/no_desktop.h"
 #include "platform/linux/wait.h"
+#include "platform/linux/x11_connection.h"
+#include "platform/linux/x11_monitors.h"
 #include "platform/linux/x11_pixels.h"
 
 namespace dayarc::platform::linux_desktop {
 namespace {
 
-// Xlib reports protocol errors through one handler for the whole process;
-// the bindings look at the last one after a round trip.
-int last_x_error = Success;
-// Once the server is gone Xlib ends the process with exit(); the exit
-// handler then must not touch the connection again.
-bool x_connection_lost = false;
-
-int RecordXError(Display*, XErrorEvent* event) {
-  last_x_error = event->error_code;
-  return 0;
-}
-
-// Xlib ends the process when this returns; ending it here instead says why
-// and takes the program's own error path (status -1, the exit handler runs
-// and, knowing the connection is gone, leaves X alone).
-int NoteXConnectionLost(Display*) {
-  x_connection_lost = true;
-  std::fputs("Lost the connection to the X server\n", stderr);
-  std::exit(-1);
-}
-
-void InstallXErrorHandlers() {
-  XSetErrorHandler(RecordXError);
-  XSetIOErrorHandler(NoteXConnectionLost);
-}
-
-// The primary RandR output's size where there is one, else the default
-
-}  // namespace
-
-TScreenSize X11PrimaryScreenSize(Display* display) {
-  const Window root = DefaultRootWindow(display);
-  int event_base = 0;
-  int error_base = 0;
-  int major = 0;
-  int minor = 0;
-  TScreenSize size;
-  if (XRRQueryExtension(display, &event_base, &error_base) && XRRQueryVersion(display, &major, &minor) &&
-      (major > 1 || (major == 1 && minor >= 3))) {
-    const RROutput primary = XRRGetOutputPrimary(display, root);
-    XRRScreenResources* resources = primary != None ? XRRGetScreenResourcesCurrent(display, root) : nullptr;
-    if (resources) {
-      if (XRROutputInfo* output = XRRGetOutputInfo(display, resources, primary)) {
-        if (output->crtc != None) {
-          if (XRRCrtcInfo* crtc = XRRGetCrtcInfo(display, resources, output->crtc)) {
-            size = {static_cast<int32_t>(crtc->width), static_cast<int32_t>(crtc->height)};
-            XRRFreeCrtcInfo(crtc);
-          }
-        }
-        XRRFreeOutputInfo(output);
-      }
-      XRRFreeScreenResources(resources);
-    }
-  }
-  if (size.Width <= 0 || size.Height <= 0) {
-    const int screen = DefaultScreen(display);
-    size = {DisplayWidth(display, screen), DisplayHeight(display, screen)};
-  }
-  if (size.Width <= 0 || size.Height <= 0) size = kFallbackScreen;
-  return size;
-}
-
-namespace {
+// How long a burst of RandR events (a monitor plugged in, a mode set) may
+// go on before the new layout is taken: one frame for the lot.
+constexpr int kLayoutSettleMs = 250;
+constexpr int kLayoutSettleLimitMs = 2000;
 
 // The root window's background. A frame is drawn into a pixmap made on a
 // connection of its own that is closed with RetainPermanent, the way
 // Esetroot does, so the picture outlives a killed process; once the next
-// one is shown the frame's pixmap is freed with XKillClient (ExpiredPixmap
-// says when that is safe). A pixmap that is not ours, such as the user's to
-// be given back at exit, is never freed.
+// one is shown the frame's pixmap is freed with XKillClient
+// (OurPixmapsToFree says when that is safe). A pixmap that is not ours,
+// such as the user's to be given back at exit, is never freed.
 class TX11Desktop final : public TDesktop {
  public:
-  TX11Desktop(Display* display, std::string reason)
+  TX11Desktop(Display* display, TReporter& reporter, std::string reason)
       : display_(display),
+        reporter_(reporter),
         reason_(std::move(reason)),
         root_(DefaultRootWindow(display)),
         root_pixmap_atom_(XInternAtom(display, "_XROOTPMAP_ID", False)),
         esetroot_atom_(XInternAtom(display, "ESETROOT_PMAP_ID", False)),
         own_pixmap_atom_(XInternAtom(display, "_DAYARC_PMAP_ID", False)),
         own_file_atom_(XInternAtom(display, "_DAYARC_WALLPAPER", False)),
-        utf8_atom_(XInternAtom(display, "UTF8_STRING", False)) {}
-
-  ~TX11Desktop() override {
-    if (!x_connection_lost) XCloseDisplay(display_);
+        utf8_atom_(XInternAtom(display, "UTF8_STRING", False)) {
+    SelectX11LayoutEvents(display_);
+    const Visual* visual = DefaultVisual(display_, DefaultScreen(display_));
+    if (!ChannelTablesFor(visual)) {
+      // A palette visual (8-bit PseudoColor) has no fixed colour masks to
+      // put a true-colour frame in.
+      reporter_.Report("x11", "X server unusable: its screen has no true-colour visual (an " +
+                                  std::to_string(DefaultDepth(display_, DefaultScreen(display_))) +
+                                  "-bit PseudoColor palette?); the frame is only written to its file");
+      frames_shown_ = false;
+    }
+    layout_ = X11RootLayout(display_);
   }
+
+  // Closing is safe after the server went: every call on a lost connection
+  // returns at once.
+  ~TX11Desktop() override { CloseX11Display(display_); }
 
   std::string Name() const override { return "x11"; }
   std::string Reason() const override { return reason_; }
   TDesktopLayout Layout() override {
-    if (x_connection_lost) return SingleMonitorLayout(kFallbackScreen);
-    return SingleMonitorLayout(X11PrimaryScreenSize(display_));
+    if (X11ConnectionLost(display_)) return layout_;
+    TDesktopLayout now = X11RootLayout(display_);
+    if (!X11ConnectionLost(display_)) layout_ = std::move(now);
+    return layout_;
   }
 
   void SetDesktopWallpaper(const std::string& value) override {
-    if (x_connection_lost) return;
+    // Where no frame can be shown the root was never changed: nothing to
+    // hand back either.
+    if (X11ConnectionLost(display_) || !frames_shown_) return;
     if (value.empty() || value == X11_DEFAULT_BACKGROUND) {
       Show(None, None, nullptr);
       return;
@@ -138,8 +101,9 @@ class TX11Desktop final : public TDesktop {
   }
 
   std::string GetDesktopWallpaper() override {
-    if (x_connection_lost) return std::string();
+    if (X11ConnectionLost(display_)) return std::string();
     const std::optional<unsigned long> root_pixmap = ReadPixmapProperty(root_pixmap_atom_);
+    if (X11ConnectionLost(display_)) return std::string();
     if (!root_pixmap || *root_pixmap == None) return std::string(X11_DEFAULT_BACKGROUND);
     // Our own picture, left by a run that was killed: say which file it was.
     if (ReadPixmapProperty(own_pixmap_atom_) == root_pixmap) {
@@ -160,29 +124,57 @@ class TX11Desktop final : public TDesktop {
   std::string NeutralWallpaper() override { return std::string(X11_DEFAULT_BACKGROUND); }
 
   void PollMessages() override {
-    if (x_connection_lost) return;
+    // The end of the connection is seen on the socket before Xlib reads it.
+    if (X11ServerHungUp(display_)) return;
     while (XPending(display_) > 0) {
       XEvent event;
       XNextEvent(display_, &event);
+      if (IsX11LayoutEvent(display_, event)) layout_event_ = true;
     }
   }
 
   TWake WaitUntil(std::chrono::system_clock::time_point deadline) override {
     PollMessages();
-    if (x_connection_lost) return WaitForWake(deadline, {});
+    if (const std::optional<TWake> wake = Woken()) return *wake;
     return WaitForWake(deadline, {{ConnectionNumber(display_), [this]() -> std::optional<TWake> {
                                      PollMessages();
-                                     return std::nullopt;
+                                     return Woken();
                                    }}});
   }
   bool StopRequested() override { return PoliteStopRequested(); }
-  bool Lost() override { return x_connection_lost; }
+  // The program says that the desktop is gone, once.
+  bool Lost() override { return X11ConnectionLost(display_); }
 
  private:
+  // A lost connection ends the wait like a stop (Lost() says which it was);
+  // a layout event, once the burst it belongs to is over, only when the
+  // monitors are not what Layout() said last.
+  std::optional<TWake> Woken() {
+    if (X11ConnectionLost(display_)) return TWake::Stop;
+    if (!layout_event_) return std::nullopt;
+    SettleLayoutEvents();
+    layout_event_ = false;
+    if (X11ConnectionLost(display_)) return TWake::Stop;
+    if (X11RootLayout(display_) == layout_) return std::nullopt;
+    return TWake::LayoutChanged;
+  }
+
+  void SettleLayoutEvents() {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLayoutSettleLimitMs);
+    while (std::chrono::steady_clock::now() < limit) {
+      pollfd connection{ConnectionNumber(display_), POLLIN, 0};
+      const int ready = XPending(display_) > 0 ? 1 : poll(&connection, 1, kLayoutSettleMs);
+      if (ready == 0 || (ready < 0 && errno != EINTR) || PoliteStopRequested()) return;
+      layout_event_ = false;
+      PollMessages();
+      if (X11ConnectionLost(display_)) return;
+    }
+  }
+
   // Makes pixmap the root's background (None: the server's default one) and
   // publishes it. own_file is set for a frame of ours.
   void Show(Pixmap pixmap, Pixmap esetroot, const std::string* own_file) {
-    const Pixmap expired = ExpiredPixmap();
+    const std::vector<Pixmap> expired = OurPixmapsToFree(pixmap);
     XSetWindowBackgroundPixmap(display_, root_, pixmap);
     XClearWindow(display_, root_);
     WritePixmapProperty(root_pixmap_atom_, pixmap);
@@ -199,22 +191,25 @@ class TX11Desktop final : public TDesktop {
     leftover_ = None;
     // The window holds its own reference to its background, so a pixmap
     // that is no longer named anywhere can go.
-    if (expired != None && expired != pixmap) XKillClient(display_, expired);
+    for (const Pixmap old : expired) XKillClient(display_, old);
     XSync(display_, False);
   }
 
-  // Our pixmap that the root shows now (this run's frame, or one a killed
-  // run left), when it may be freed. XKillClient ends whichever client owns
-  // an id, and once another program has set the root and freed ours the
-  // server gives that id to the next client that connects. So only while
-  // both properties name it, the Esetroot sign that the next setter may free
-  // it, and while it still holds the picture we know it by.
-  Pixmap ExpiredPixmap() {
-    const std::optional<unsigned long> named = ReadPixmapProperty(root_pixmap_atom_);
-    if (!named || *named == None || ReadPixmapProperty(esetroot_atom_) != named) return None;
-    if (*named == shown_ && PixmapHolds(shown_, shown_rows_)) return shown_;
-    if (*named == leftover_ && PixmapHolds(leftover_, leftover_rows_)) return leftover_;
-    return None;
+  // Our pixmaps that go once next is shown: this run's frame before, and
+  // the one a killed run left on the root, whether or not the root still
+  // names them (another copy on this display may have set the root since;
+  // leaving ours then would strand one retained client a frame).
+  // XKillClient ends whichever client owns an id, and once another program
+  // has freed ours the Esetroot way the server gives that id to the next
+  // client that connects; so a pixmap goes only while it still holds the
+  // picture we know it by.
+  std::vector<Pixmap> OurPixmapsToFree(Pixmap next) {
+    std::vector<Pixmap> ours;
+    if (shown_ != None && shown_ != next && PixmapHolds(shown_, shown_rows_)) ours.push_back(shown_);
+    if (leftover_ != None && leftover_ != next && leftover_ != shown_ && PixmapHolds(leftover_, leftover_rows_)) {
+      ours.push_back(leftover_);
+    }
+    return ours;
   }
 
   // Whether pixmap has the size and the edge rows (EdgeRows) given.
@@ -227,10 +222,10 @@ class TX11Desktop final : public TDesktop {
     const unsigned long mask = visual->red_mask | visual->green_mask | visual->blue_mask;
     std::size_t i = 0;
     for (const unsigned y : {0u, geometry->Height - 1}) {
-      last_x_error = Success;
+      ResetX11Error();
       XImage* row = XGetImage(display_, pixmap, 0, static_cast<int>(y), geometry->Width, 1, AllPlanes, ZPixmap);
       if (!row) return false;
-      bool same = last_x_error == Success;
+      bool same = LastX11Error() == Success;
       for (unsigned x = 0; same && x < geometry->Width; ++x, ++i) {
         same = (XGetPixel(row, static_cast<int>(x), 0) & mask) == rows[i];
       }
@@ -290,7 +285,7 @@ class TX11Desktop final : public TDesktop {
   };
 
   std::optional<TPixmapGeometry> PixmapGeometry(unsigned long pixmap) {
-    last_x_error = Success;
+    ResetX11Error();
     Window root = None;
     int x = 0;
     int y = 0;
@@ -298,7 +293,7 @@ class TX11Desktop final : public TDesktop {
     TPixmapGeometry geometry;
     const Status found =
         XGetGeometry(display_, pixmap, &root, &x, &y, &geometry.Width, &geometry.Height, &border, &geometry.Depth);
-    if (!found || last_x_error != Success) return std::nullopt;
+    if (!found || LastX11Error() != Success) return std::nullopt;
     return geometry;
   }
 
@@ -316,16 +311,16 @@ class TX11Desktop final : public TDesktop {
   // The image in a new pixmap that stays on the server after we are gone;
   // None when it could not be made.
   Pixmap CreateRetainedPixmap(const TPixmap& image) {
-    Display* display = XOpenDisplay(DisplayString(display_));
+    Display* display = OpenX11Display(DisplayString(display_));
     if (!display) return None;
     const int screen = DefaultScreen(display);
     const int depth = DefaultDepth(display, screen);
     XImage* packed = PackImage(display, DefaultVisual(display, screen), depth, image);
     if (!packed) {
-      XCloseDisplay(display);
+      CloseX11Display(display);
       return None;
     }
-    last_x_error = Success;
+    ResetX11Error();
     const Pixmap pixmap = XCreatePixmap(display, RootWindow(display, screen), static_cast<unsigned>(image.width),
                                         static_cast<unsigned>(image.height), static_cast<unsigned>(depth));
     const GC gc = XCreateGC(display, pixmap, 0, nullptr);
@@ -334,17 +329,18 @@ class TX11Desktop final : public TDesktop {
     XFreeGC(display, gc);
     XDestroyImage(packed);
     XSync(display, False);
-    if (last_x_error != Success || x_connection_lost) {
+    if (LastX11Error() != Success || X11ConnectionLost(display)) {
       // Closing in the default mode frees whatever was made.
-      XCloseDisplay(display);
+      CloseX11Display(display);
       return None;
     }
     XSetCloseDownMode(display, RetainPermanent);
-    XCloseDisplay(display);
+    CloseX11Display(display);
     return pixmap;
   }
 
   Display* display_;
+  TReporter& reporter_;
   std::string reason_;
   Window root_;
   Atom root_pixmap_atom_;
@@ -352,6 +348,11 @@ class TX11Desktop final : public TDesktop {
   Atom own_pixmap_atom_;
   Atom own_file_atom_;
   Atom utf8_atom_;
+  // False on a server whose visual cannot take a frame.
+  bool frames_shown_ = true;
+  // What Layout() said last, and whether an event may have changed it.
+  TDesktopLayout layout_;
+  bool layout_event_ = false;
   // Our retained pixmap that the root shows now.
   Pixmap shown_ = None;
   std::vector<uint32_t> shown_rows_;
@@ -360,40 +361,27 @@ class TX11Desktop final : public TDesktop {
   std::vector<uint32_t> leftover_rows_;
 };
 
-constexpr const char* kBackgroundSchema = "org.gnome.desktop.background";
-constexpr std::array<const char*, 3> kBackgroundKeys = {"picture-options", "picture-uri", "picture-uri-dark"};
-
 }  // namespace
 
 std::unique_ptr<TDesktop> CreateX11Desktop(TReporter& reporter, std::string reason) {
-  InstallXErrorHandlers();
-  Display* display = XOpenDisplay(nullptr);
+  Display* display = OpenX11Display(nullptr);
   if (!display) {
     const char* name = std::getenv("DISPLAY");
     reporter.Report("x11", std::string("Cannot open the X display \"") + (name ? name : "") +
                                "\" (DISPLAY names no X server that lets us in)");
     return nullptr;
   }
-  // A palette visual cannot hold the frame's colours; the file is still
-  // written, for another program to show.
-  if (!ChannelTablesFor(DefaultVisual(display, DefaultScreen(display)))) {
-    const TScreenSize size = X11PrimaryScreenSize(display);
-    reporter.Report("x11", "The X server's screen has no true-colour visual (an 8-bit PseudoColor palette?): "
-                           "the frame is only written to its file");
-    XCloseDisplay(display);
-    return std::make_unique<TNoDesktop>("the X screen cannot show the frame", size);
-  }
-  return std::make_unique<TX11Desktop>(display, std::move(reason));
+  return std::make_unique<TX11Desktop>(display, reporter, std::move(reason));
 }
 
 TScreenSize X11ScreenSizeOrFallback() {
   const char* display_name = std::getenv("DISPLAY");
   if (!display_name || !*display_name) return kFallbackScreen;
-  InstallXErrorHandlers();
-  Display* display = XOpenDisplay(nullptr);
+  Display* display = OpenX11Display(nullptr);
   if (!display) return kFallbackScreen;
-  const TScreenSize size = X11PrimaryScreenSize(display);
-  XCloseDisplay(display);
+  TScreenSize size = X11RootSize(display);
+  CloseX11Display(display);
+  if (size.Width <= 0 || size.Height <= 0) size = kFallbackScreen;
   return size;
 }
 

@@ -13,11 +13,8 @@ namespace dayarc::platform::linux_desktop {
 // Null when the display cannot be opened.
 std::unique_ptr<TDesktop> CreateX11Desktop(TReporter& reporter, std::string reason);
 
-// The primary RandR output's size where there is one, else the default
-// screen's.
-TScreenSize X11PrimaryScreenSize(Display* display);
-
-// The same on the display DISPLAY names; 1920x1080 where there is none.
+// The root window's size on the display DISPLAY names; 1920x1080 where
+// there is none.
 TScreenSize X11ScreenSizeOrFallback();
 
 }  // namespace dayarc::platform::linux_desktop

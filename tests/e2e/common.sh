@@ -24,6 +24,9 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
+# Nothing of the session that runs the tests: its bus, its forced binding.
+unset DBUS_SESSION_BUS_ADDRESS DAYARC_DESKTOP
+
 fail() {
   echo "FAIL: $*" >&2
   exit 1
@@ -66,16 +69,33 @@ mount_tmpfs() {
   mounts+=("$folder")
 }
 
-# Starts Xvfb on a display number it picks itself; sets DISPLAY.
+# Starts Xvfb on a display number it picks itself; sets DISPLAY and
+# xvfb_pid.
 start_xvfb() {
   local geometry=$1
   require Xvfb
   : >"$work/display"
   Xvfb -displayfd 9 -screen 0 "$geometry" -br -nolisten tcp -noreset 9>"$work/display" 2>"$work/xvfb.log" &
-  pids+=($!)
+  xvfb_pid=$!
+  pids+=($xvfb_pid)
   wait_for 20 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
   DISPLAY=":$(head -n1 "$work/display")"
   export DISPLAY
+}
+
+# The number of clients the X server holds, and the pixmaps they hold
+# between them ("clients pixmaps"); xrestop counts itself as one client.
+x_resources() {
+  xrestop -b -m 1 2>/dev/null |
+    awk '/^[0-9]+ - / { clients++ } /^[[:space:]]*pixmaps *:/ { pixmaps += $3 } END { print clients + 0, pixmaps + 0 }'
+}
+
+# Whether the server's clients and pixmaps come to "$1" within a few
+# seconds: a frame's old pixmap goes a moment after the new one is shown,
+# while one left behind stays for good.
+x_resources_come_to() {
+  resources_are() { [ "$(x_resources)" = "$1" ]; }
+  wait_for 10 resources_are "$1"
 }
 
 # The program copied into a folder of its own, so that its Config.ini is
@@ -84,6 +104,15 @@ install_program() {
   mkdir -p "$work/bin"
   cp "$1" "$work/bin/dayarc"
   program="$work/bin/dayarc"
+}
+
+# The frame dayarc-render paints at $2 ("WxH") for the moment
+# $DAYARC_FRAME_TIME, with the Config.ini of the installed program, into $1.
+render_frame() {
+  local moment
+  moment=$(TZ=UTC date -d "@$DAYARC_FRAME_TIME" '+%Y-%m-%d %H:%M:%S')
+  TZ=UTC "$render" --config "$work/bin/Config.ini" --size "$2" --at "$moment" -o "$1" 2>"$work/render.log" ||
+    fail "dayarc-render --size $2 failed: $(cat "$work/render.log")"
 }
 
 # "width height bits-per-pixel" of a BMP file.

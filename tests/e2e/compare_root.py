@@ -6,8 +6,12 @@ compare_root.py CAPTURE FILE.bmp [--at X,Y] [--crop X,Y,W,H]
     exit 0 when the file's pixels are the capture's; --at puts the file's
     top-left corner at (X, Y) of the capture (a monitor's place), --crop
     compares only that rectangle of the file (to skip panels and icons)
+compare_root.py CAPTURE FILE.bmp@X,Y [FILE.bmp@X,Y ...] [--black]
+    each file's pixels at (X, Y) of the capture (one file a monitor); with
+    --black every pixel that none of them covers is black
 compare_root.py CAPTURE --colour RRGGBB   exit 0 when every pixel is it
 """
+import re
 import struct
 import sys
 import zlib
@@ -27,12 +31,20 @@ def read_xwd(path):
         sys.exit(f"{path}: truncated capture")
     step = bits_per_pixel // 8
     order = "big" if byte_order == 1 else "little"
+    rows = []
+    if step == 4 and order == "little" and (red_mask, green_mask, blue_mask) == (0xFF0000, 0xFF00, 0xFF):
+        # Xvfb's usual layout, B G R X in memory: sliced, not walked.
+        for y in range(height):
+            row = pixels[y * bytes_per_line:y * bytes_per_line + width * 4]
+            rgb = bytearray(3 * width)
+            rgb[0::3], rgb[1::3], rgb[2::3] = row[2::4], row[1::4], row[0::4]
+            rows.append(bytes(rgb))
+        return width, height, rows
 
     def channel(value, mask):
         shift = (mask & -mask).bit_length() - 1
         return (value & mask) >> shift
 
-    rows = []
     for y in range(height):
         row = pixels[y * bytes_per_line:y * bytes_per_line + width * step]
         out = bytearray()
@@ -149,7 +161,43 @@ def numbers(text, count):
     return values
 
 
+def first_difference(a, b):
+    return next(i for i in range(len(a) // 3) if a[3 * i:3 * i + 3] != b[3 * i:3 * i + 3])
+
+
+def compare_placed(args):
+    black = "--black" in args
+    placed = [a for a in args[1:] if a != "--black"]
+    if not placed or not all("@" in a for a in placed):
+        sys.exit(__doc__)
+    width, height, rows = read_capture(args[0])
+    covered = [bytearray(width) for _ in range(height)]
+    for item in placed:
+        name, where = item.rsplit("@", 1)
+        left, top = numbers(where, 2)
+        pwidth, pheight, prows = read_bmp(name)
+        if left < 0 or top < 0 or left + pwidth > width or top + pheight > height:
+            sys.exit(f"{name} ({pwidth}x{pheight}) at {left},{top} does not fit the {width}x{height} capture")
+        for y in range(pheight):
+            shown = rows[top + y][3 * left:3 * (left + pwidth)]
+            if shown != prows[y]:
+                x = first_difference(shown, prows[y])
+                sys.exit(f"{name} at {left},{top}: capture pixel ({left + x}, {top + y}) is "
+                         f"{shown[3 * x:3 * x + 3].hex()}, the file's ({x}, {y}) {prows[y][3 * x:3 * x + 3].hex()}")
+            covered[top + y][left:left + pwidth] = b"\1" * pwidth
+    if black:
+        for y, row in enumerate(rows):
+            for span in re.finditer(b"\0+", bytes(covered[y])):
+                shown = row[3 * span.start():3 * span.end()]
+                if shown != bytes(len(shown)):
+                    x = span.start() + first_difference(shown, bytes(len(shown)))
+                    sys.exit(f"pixel ({x}, {y}) lies on no monitor and is {row[3 * x:3 * x + 3].hex()}, not black")
+
+
 def main():
+    if len(sys.argv) >= 3 and "@" in sys.argv[2]:
+        compare_placed(sys.argv[1:])
+        return
     if len(sys.argv) == 4 and sys.argv[2] == "--colour":
         width, height, rows = read_capture(sys.argv[1])
         colour = bytes.fromhex(sys.argv[3])

@@ -6,18 +6,25 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/bitmap_writer.h"
 #include "platform/platform.h"
 #include "platform/linux/linux_desktop.h"
+#include "platform/linux/x11_monitors.h"
 
 namespace dayarc::platform {
 namespace {
@@ -50,6 +57,7 @@ class X11DesktopTest : public ::testing::Test {
 
   void TearDown() override {
     desktop_.reset();
+    for (const char* name : {"left", "right"}) Xrandr({"--delmonitor", name});
     if (display_) {
       XSetWindowBackgroundPixmap(display_, root_, None);
       XClearWindow(display_, root_);
@@ -122,6 +130,12 @@ class X11DesktopTest : public ::testing::Test {
     return pixel & 0xFFFFFF;
   }
 
+  // Runs xrandr; the test is skipped where there is none.
+  static bool Xrandr(std::vector<std::string> args) {
+    args.insert(args.begin(), "xrandr");
+    return linux_desktop::RunCommand(args, nullptr) == 0;
+  }
+
   static uint32_t PatternColor(int seed, int32_t x, int32_t y) {
     const auto red = static_cast<uint32_t>(40 * x + seed) & 0xFF;
     const auto green = static_cast<uint32_t>(60 * y + 3 * seed) & 0xFF;
@@ -159,6 +173,84 @@ TEST_F(X11DesktopTest, TheScreenSizeIsTheServers) {
   const TRect size = desktop_->Layout().Monitors.front().Area;
   EXPECT_EQ(size.Width, DisplayWidth(display_, DefaultScreen(display_)));
   EXPECT_EQ(size.Height, DisplayHeight(display_, DefaultScreen(display_)));
+}
+
+// xrandr --setmonitor and --delmonitor tell of themselves only with a
+// ConfigureNotify of the root; a plugged monitor with RandR events.
+TEST_F(X11DesktopTest, MonitorsSetWithXrandrAreListedAndWakeTheWait) {
+  if (!Xrandr({"--listmonitors"})) GTEST_SKIP() << "xrandr is missing";
+  const auto soon = [] { return std::chrono::system_clock::now() + std::chrono::milliseconds(300); };
+  const auto later = [] { return std::chrono::system_clock::now() + std::chrono::seconds(60); };
+  const int screen = DefaultScreen(display_);
+  const TRect root{0, 0, DisplayWidth(display_, screen), DisplayHeight(display_, screen)};
+  ASSERT_EQ(root, (TRect{0, 0, 1366, 768})) << "under_xvfb.sh starts a 1366x768 screen";
+  EXPECT_EQ(desktop_->WaitUntil(soon()), TWake::Due);
+
+  ASSERT_TRUE(Xrandr({"--setmonitor", "left", "800/211x768/203+0+0", "screen"}));
+  ASSERT_TRUE(Xrandr({"--setmonitor", "*right", "566/150x600/159+800+0", "none"}));
+  EXPECT_EQ(desktop_->WaitUntil(later()), TWake::LayoutChanged);
+  TDesktopLayout expected;
+  expected.Monitors = {{"right", {800, 0, 566, 600}, true}, {"left", {0, 0, 800, 768}, false}};
+  expected.Mode = TPictureMode::Spanned;
+  expected.Canvas = root;
+  EXPECT_EQ(desktop_->Layout(), expected);
+  // Nothing new since Layout(): the wait runs to its deadline.
+  EXPECT_EQ(desktop_->WaitUntil(soon()), TWake::Due);
+
+  ASSERT_TRUE(Xrandr({"--delmonitor", "right"}));
+  EXPECT_EQ(desktop_->WaitUntil(later()), TWake::LayoutChanged);
+  expected.Monitors = {{"left", {0, 0, 800, 768}, false}};
+  EXPECT_EQ(desktop_->Layout(), expected);
+  EXPECT_EQ(linux_desktop::ListX11Monitors(display_), expected.Monitors);
+
+  // Making the output primary again is a RandR event that changes nothing
+  // here, since the monitor holding it is first already.
+  ASSERT_TRUE(Xrandr({"--output", "screen", "--primary"}));
+  EXPECT_EQ(desktop_->WaitUntil(soon()), TWake::Due);
+  ASSERT_TRUE(Xrandr({"--delmonitor", "left"}));
+  EXPECT_EQ(desktop_->WaitUntil(later()), TWake::LayoutChanged);
+  EXPECT_EQ(desktop_->Layout().Monitors.size(), 1u);
+  EXPECT_EQ(desktop_->Layout().Monitors.front().Area, root);
+}
+
+// Two copies on one display (two users, each with its own lock) set the
+// root in turn: each frees its own frame before, so the server keeps one
+// retained pixmap a copy however often they alternate.
+TEST_F(X11DesktopTest, TwoCopiesTakingTurnsEachFreeTheirOwnFrameBefore) {
+  std::unique_ptr<TDesktop> other = CreateDesktop(SilentReporter());
+  XSetErrorHandler(NoteError);
+  const std::string other_file = (dir_ / "other" / "Wallpaper.bmp").string();
+  fs::create_directory(dir_ / "other");
+  std::optional<unsigned long> mine_before;
+  std::optional<unsigned long> other_before;
+  for (int round = 0; round < 3; ++round) {
+    desktop_->SetDesktopWallpaper(WriteFrame(10 + round));
+    const std::optional<unsigned long> mine = Property("_XROOTPMAP_ID");
+    ASSERT_TRUE(mine.has_value());
+    ExpectRootShows(10 + round);
+    if (mine_before) {
+      EXPECT_FALSE(Exists(*mine_before)) << "round " << round << ": my frame before was left";
+    }
+    if (other_before) {
+      EXPECT_TRUE(Exists(*other_before)) << "round " << round << ": the other copy's frame was freed";
+    }
+
+    fs::rename(WriteFrame(20 + round), other_file);
+    other->SetDesktopWallpaper(other_file);
+    const std::optional<unsigned long> theirs = Property("_XROOTPMAP_ID");
+    ASSERT_TRUE(theirs.has_value());
+    ExpectRootShows(20 + round);
+    EXPECT_TRUE(Exists(*mine)) << "round " << round << ": the other copy freed my frame";
+    if (other_before) {
+      EXPECT_FALSE(Exists(*other_before)) << "round " << round << ": its frame before was left";
+    }
+    mine_before = mine;
+    other_before = theirs;
+  }
+  other->SetDesktopWallpaper(other->NeutralWallpaper());
+  desktop_->SetDesktopWallpaper(desktop_->NeutralWallpaper());
+  EXPECT_FALSE(Exists(*mine_before));
+  EXPECT_FALSE(Exists(*other_before));
 }
 
 TEST_F(X11DesktopTest, EachFrameReplacesTheLastAndTheUsersPictureComesBack) {
@@ -294,6 +386,86 @@ TEST_F(X11DesktopTest, ARunAfterAKilledOneKnowsThePictureWasItsOwn) {
   desktop_->SetDesktopWallpaper(WriteFrame(4));
   ExpectRootShows(4);
   EXPECT_FALSE(Exists(*left));
+}
+
+// An X server of the test's own, so that it can be ended; -1 when Xvfb
+// cannot be started.
+struct TOwnServer {
+  pid_t Pid = -1;
+  std::string Display;
+
+  static TOwnServer Start(const char* geometry) {
+    TOwnServer server;
+    int fds[2];
+    if (pipe(fds) != 0) return server;
+    server.Pid = fork();
+    if (server.Pid == 0) {
+      close(fds[0]);
+      const int quiet = open("/dev/null", O_WRONLY);
+      if (quiet >= 0) dup2(quiet, 2);
+      const std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", geometry, "-nolisten", "tcp", "-noreset",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    char number[16] = {};
+    const ssize_t got = server.Pid > 0 ? read(fds[0], number, sizeof(number) - 1) : -1;
+    close(fds[0]);
+    if (got > 0) server.Display = ":" + std::string(number, static_cast<std::size_t>(got) - (number[got - 1] == '\n'));
+    return server;
+  }
+
+  void Stop() {
+    if (Pid <= 0) return;
+    kill(Pid, SIGKILL);
+    waitpid(Pid, nullptr, 0);
+    Pid = -1;
+  }
+  ~TOwnServer() { Stop(); }
+};
+
+// The server ends while the program waits, or while it asks the server
+// something: the wait returns at once, the binding says it is lost, asks
+// nothing more of the server, and the process goes on to its own exit path
+// instead of Xlib ending it.
+TEST(X11LostServer, EndsTheWaitAndAsksNothingMore) {
+  for (const bool asking : {false, true}) {
+    SCOPED_TRACE(asking ? "the end found by a request" : "the end found by the wait");
+    TOwnServer server = TOwnServer::Start("640x480x24");
+    if (server.Display.empty()) GTEST_SKIP() << "cannot start Xvfb";
+    const std::string saved = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    setenv("DISPLAY", server.Display.c_str(), 1);
+    struct TCollector final : TReporter {
+      std::vector<std::string> Lines;
+      void Report(std::string_view topic, std::string_view message) override {
+        Lines.push_back(std::string(topic) + ": " + std::string(message));
+      }
+      void Clear(std::string_view) override {}
+    } reporter;
+    std::unique_ptr<TDesktop> desktop = CreateDesktop(reporter);
+    setenv("DISPLAY", saved.c_str(), 1);
+    ASSERT_NE(desktop, nullptr);
+    EXPECT_EQ(desktop->Layout().Canvas, (TRect{0, 0, 640, 480}));
+    EXPECT_FALSE(desktop->Lost());
+
+    server.Stop();
+    if (asking) {
+      EXPECT_EQ(desktop->GetDesktopWallpaper(), "");
+    }
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(desktop->WaitUntil(std::chrono::system_clock::now() + std::chrono::seconds(60)), TWake::Stop);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30)) << "the wait ran to its deadline";
+    EXPECT_TRUE(desktop->Lost());
+    // Nothing of this reaches the server, and nothing ends the process.
+    desktop->SetDesktopWallpaper(desktop->NeutralWallpaper());
+    EXPECT_EQ(desktop->GetDesktopWallpaper(), "");
+    EXPECT_EQ(desktop->Layout().Canvas, (TRect{0, 0, 640, 480})) << "the last layout known";
+    EXPECT_TRUE(desktop->Lost());
+    // The program says it, once; the binding stays quiet.
+    EXPECT_TRUE(reporter.Lines.empty()) << reporter.Lines.front();
+    desktop.reset();
+  }
 }
 
 }  // namespace

@@ -1,0 +1,77 @@
+#!/bin/bash
+# The GNOME binding with the real gsettings (keyfile backend, no session
+# bus, no X server): the user's picture-uri, picture-uri-dark and
+# picture-options survive a kill -9, a restart and a polite stop, and a
+# second copy is refused without touching them.
+#   gnome_lifecycle_test.sh DAYARC X11_ROOT_TOOL COMPARE_ROOT
+set -u
+. "$(dirname "$0")/common.sh"
+dayarc=$1
+
+require gsettings /usr/bin/python3 ps
+unset DISPLAY WAYLAND_DISPLAY
+export XDG_CURRENT_DESKTOP=GNOME GSETTINGS_BACKEND=keyfile XDG_CONFIG_HOME="$work/config" GIO_USE_VFS=local
+mkdir -p "$XDG_CONFIG_HOME" "$work/temp"
+schema=org.gnome.desktop.background
+if ! gsettings list-keys $schema >/dev/null 2>&1; then
+  [ -n "${CI:-}" ] && fail "the schema $schema is missing (gsettings-desktop-schemas)"
+  echo "SKIP: the schema $schema is missing"
+  exit $E2E_SKIP
+fi
+install_program "$dayarc"
+state="$XDG_STATE_HOME/dayarc/previous-wallpaper"
+
+settings() {
+  local key
+  for key in picture-uri picture-uri-dark picture-options; do echo "$key $(gsettings get $schema $key)"; done
+}
+shown_path() {
+  /usr/bin/python3 -c '
+import ast, sys, urllib.parse
+uri = ast.literal_eval(sys.argv[1])
+print(urllib.parse.unquote(uri[len("file://"):]) if uri.startswith("file:///") else "")
+' "$(gsettings get $schema picture-uri)"
+}
+shows_a_frame() {
+  local shown
+  shown=$(shown_path)
+  [ -s "$work/temp/Wallpaper.bmp" ] && [ "$shown" -ef "$work/temp/Wallpaper.bmp" ]
+}
+start() {
+  (cd "$work" && exec env TMPDIR="$work/temp" "$program" >>"$work/stdout" 2>>"$work/stderr") &
+  pid=$!
+  pids+=($pid)
+  wait_for 60 shows_a_frame || fail "picture-uri is $(gsettings get $schema picture-uri); stderr: $(cat "$work/stderr")"
+}
+
+gsettings set $schema picture-uri "'file:///usr/share/backgrounds/user%20picture.jpg'"
+gsettings set $schema picture-uri-dark "'file:///usr/share/backgrounds/user%20picture-dark.jpg'"
+gsettings set $schema picture-options "'scaled'"
+settings >"$work/users"
+
+start
+[ "$(gsettings get $schema picture-options)" = "'zoom'" ] || fail "picture-options is $(gsettings get $schema picture-options)"
+second_status=0
+env TMPDIR="$work/temp" "$program" >"$work/second.out" 2>"$work/second.err" || second_status=$?
+[ $second_status = 3 ] || fail "the second copy ended with status $second_status, not 3"
+[ "$(cat "$work/second.err")" = "dayarc is already running (process $pid)" ] ||
+  fail "the second copy said: $(cat "$work/second.err")"
+shows_a_frame || fail "the second copy changed the setting"
+
+kill -KILL $pid
+wait $pid 2>/dev/null
+shows_a_frame || fail "the kill changed the setting or the files"
+[ -s "$state" ] || fail "no state file holds the user's picture"
+
+start
+kill -USR1 $pid
+sleep 1
+kill -TERM $pid
+wait $pid
+status=$?
+[ $status = 0 ] || fail "exit status $status after SIGTERM; stderr: $(cat "$work/stderr")"
+settings >"$work/after"
+diff "$work/users" "$work/after" >&2 || fail "the user's settings did not come back"
+[ "$(entries "$work/temp")" = "" ] || fail "left in the folder: $(entries "$work/temp")"
+[ ! -e "$state" ] || fail "the state file was left"
+echo "PASS"
