@@ -104,8 +104,15 @@ turn() {
 }
 turn $root_pid
 turn $pid
-sleep 1
+# The count once it has settled (a frame's old pixmap goes a moment after
+# the new one shows; a loaded machine takes longer).
 held=$(x_resources)
+for settle in $(seq 1 20); do
+  sleep 0.5
+  now=$(x_resources)
+  [ "$now" = "$held" ] && break
+  held=$now
+done
 for round in 1 2 3 4 5; do
   turn $root_pid
   turn $pid
