@@ -177,37 +177,12 @@ class TPcmanfmDesktop final : public TDesktop {
   bool desktop_missing_ = false;
 };
 
-void AppendUtf8(std::string& out, uint32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | code >> 6);
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | code >> 12);
-    out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | code >> 18);
-    out += static_cast<char>(0x80 | (code >> 12 & 0x3F));
-    out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // Up to four hex digits after text[at] (the x of \x); at ends on the last.
 std::optional<uint32_t> HexUnit(std::string_view text, std::size_t& at) {
   uint32_t unit = 0;
   std::size_t digits = 0;
-  while (digits < 4 && at + 1 < text.size() && HexDigit(text[at + 1]) >= 0) {
-    unit = unit << 4 | static_cast<uint32_t>(HexDigit(text[++at]));
+  while (digits < 4 && at + 1 < text.size() && HexValue(text[at + 1]) >= 0) {
+    unit = unit << 4 | static_cast<uint32_t>(HexValue(text[++at]));
     ++digits;
   }
   if (digits == 0) return std::nullopt;
