@@ -1,5 +1,6 @@
 #include "app/bitmap_writer.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -15,6 +16,7 @@ namespace {
 
 constexpr int kHeaderSize = BITMAP_HEADER_SIZE;
 constexpr int kPixelsPerMetre = 2835;  // 72 dots per inch
+constexpr std::size_t kWriteBufferBytes = std::size_t{1} << 20;
 
 void PutLe16(uint8_t* p, uint32_t v) {
   p[0] = static_cast<uint8_t>(v);
@@ -128,15 +130,30 @@ std::string WriteFrame(const TPixmap& image, const std::string& path) {
   TTemporaryFile file(path);
   if (!file.IsOpen()) return file.Problem();
 
+  // The headers and as many rows as fit in a buffer of bounded size go out
+  // in one write: a 1080p frame takes a handful of writes instead of one per
+  // row, and the buffer stays small beside the frame.
+  const auto stride = static_cast<std::size_t>(BitmapStride(image.width));
+  const std::size_t rows_per_write = std::max<std::size_t>(1, (kWriteBufferBytes - kHeaderSize) / stride);
+  const std::size_t buffered_rows = std::min<std::size_t>(rows_per_write, static_cast<std::size_t>(image.height));
+  std::vector<uint8_t> buffer(kHeaderSize + buffered_rows * stride, 0);
+  const std::size_t pixel_bytes = static_cast<std::size_t>(image.width) * 3;
   const std::array<uint8_t, kHeaderSize> headers = BitmapHeaders(image.width, image.height);
-  file.WriteAll(headers.data(), headers.size());
-
-  // Zero padding at the end of the row buffer stays zero for every row.
-  std::vector<uint8_t> row(static_cast<std::size_t>(BitmapStride(image.width)), 0);
+  std::copy(headers.begin(), headers.end(), buffer.begin());
+  std::size_t used = kHeaderSize;
   for (int32_t y = image.height - 1; y >= 0; --y) {
-    ConvertPixels(image.PixelPtr(0, y), image.format, row.data(), FORMAT_BGR, image.width);
-    file.WriteAll(row.data(), row.size());
+    if (used + stride > buffer.size()) {
+      file.WriteAll(buffer.data(), used);
+      used = 0;
+    }
+    ConvertPixels(image.PixelPtr(0, y), image.format, buffer.data() + used, FORMAT_BGR, image.width);
+    // After the first write the rows sit at other places in the buffer, so
+    // the padding is set for every row.
+    std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(used + pixel_bytes),
+              buffer.begin() + static_cast<std::ptrdiff_t>(used + stride), uint8_t{0});
+    used += stride;
   }
+  file.WriteAll(buffer.data(), used);
   return file.CommitAs(path);
 }
 

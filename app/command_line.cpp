@@ -32,7 +32,9 @@ std::string HelpText() {
          "\n"
          "Exit status: 0 after a polite stop, 2 for a wrong argument or setting,\n"
          "3 when dayarc is already running for this user, 255 after an error.\n"
-         "DAYARC_DESKTOP=NAME[,NAME...] forces a desktop binding.\n";
+         "DAYARC_DESKTOP=NAME[,NAME...] forces a desktop binding;\n"
+         "DAYARC_SIMD=scalar|sse2|avx2 caps the instruction set and DAYARC_THREADS=N\n"
+         "the threads that paint (the pictures are the same either way).\n";
 }
 
 std::string VersionText() { return std::string("dayarc ") + DAYARC_VERSION + "\n"; }

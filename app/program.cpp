@@ -18,6 +18,8 @@
 #include "config/config.h"
 #include "config/config_location.h"
 #include "render/message_poll.h"
+#include "render/paint_threads.h"
+#include "render/simd_level.h"
 #include "solar/solar_clock.h"
 
 namespace dayarc {
@@ -155,6 +157,9 @@ void SayStartUp(TMessageLog& log, const TConfigReport& config, platform::TDeskto
   const std::string reason = desktop.Reason();
   log.Info("Desktop: " + desktop.Name() + (reason.empty() ? "" : " (" + reason + ")"));
   log.Info("Monitors: " + MonitorsText(frames.Layout()));
+  const int threads = PaintThreads();
+  log.Info(std::string("Painting: ") + SimdLevelName() + ", " + std::to_string(threads) +
+           (threads == 1 ? " thread" : " threads"));
   if (!state_folder.empty()) log.Info("Saved wallpaper: " + state_folder + "/" + SAVED_WALLPAPER_FILE_NAME);
 }
 

@@ -1,19 +1,29 @@
-// Start-up cost (decode and scale the sixteen images) and the cost of writing
-// one frame as a bitmap file.
+// Start-up cost (decode and scale the sixteen images), the cost of writing
+// one frame as a bitmap file, and a yardstick for both and for the frames of
+// render_bench: libjpeg decoding a 1920 x 1080 JPEG made from a frame, so
+// every figure can be read as a ratio to it from runs on one machine.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
+// jpeglib.h needs size_t and FILE declared before it.
+#include <jpeglib.h>
 
 #include "app/bitmap_writer.h"
 #include "assets/builtin_resources.h"
 #include "image/image_decoder.h"
+#include "image/pixel_convert.h"
 #include "image/resample.h"
 #include "render/wallpaper_generator.h"
+#include "solar/solar_clock.h"
 
 namespace dayarc {
 namespace {
 
+// With the threads the program uses.
 void BM_Create(benchmark::State& state) {
   RegisterBuiltinResources();
   const auto width = static_cast<int32_t>(state.range(0));
@@ -23,7 +33,77 @@ void BM_Create(benchmark::State& state) {
     benchmark::DoNotOptimize(generator->Create(width, height));
   }
 }
-BENCHMARK(BM_Create)->Args({1920, 1080})->Args({1366, 768})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Create)
+    ->Args({1920, 1080})
+    ->Args({1366, 768})
+    ->Args({3840, 2160})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// A day frame at 1920 x 1080 as a baseline JPEG of quality 90, 4:2:0.
+std::vector<uint8_t> FrameAsJpeg() {
+  RegisterBuiltinResources();
+  const PWallpaperGenerator g = TWallpaperGenerator::New();
+  g->Create(1920, 1080);
+  TDayPhase phase;
+  phase.Ratio = 0.2;
+  g->GenerateFor(phase);
+  const TPixmap& frame = *g->Wallpaper;
+
+  jpeg_compress_struct cinfo{};
+  jpeg_error_mgr error{};
+  cinfo.err = jpeg_std_error(&error);
+  jpeg_create_compress(&cinfo);
+  unsigned char* out = nullptr;
+  unsigned long out_size = 0;
+  jpeg_mem_dest(&cinfo, &out, &out_size);
+  cinfo.image_width = static_cast<JDIMENSION>(frame.width);
+  cinfo.image_height = static_cast<JDIMENSION>(frame.height);
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, 90, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<uint8_t> rgb(static_cast<std::size_t>(frame.width) * 3);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    ConvertPixels(frame.PixelPtr(0, static_cast<int32_t>(cinfo.next_scanline)), frame.format, rgb.data(), FORMAT_RGB,
+                  frame.width);
+    JSAMPROW row = rgb.data();
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  std::vector<uint8_t> bytes(out, out + out_size);
+  std::free(out);
+  return bytes;
+}
+
+// Decoding that JPEG with libjpeg(-turbo) on one core, with its default
+// (fastest exact) settings, into a buffer of rows.
+void BM_DecodeFrameJpeg(benchmark::State& state) {
+  const std::vector<uint8_t> jpeg = FrameAsJpeg();
+  std::vector<uint8_t> pixels(1920 * 1080 * 3);
+  for (auto _ : state) {
+    jpeg_decompress_struct cinfo{};
+    jpeg_error_mgr error{};
+    cinfo.err = jpeg_std_error(&error);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+    while (cinfo.output_scanline < cinfo.output_height) {
+      JSAMPROW row = pixels.data() + static_cast<std::size_t>(cinfo.output_scanline) * cinfo.output_width * 3;
+      jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    benchmark::DoNotOptimize(pixels.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel(std::to_string(jpeg.size()) + " bytes");
+}
+BENCHMARK(BM_DecodeFrameJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DecodeAll(benchmark::State& state) {
   RegisterBuiltinResources();

@@ -2,9 +2,12 @@
 #include <benchmark/benchmark.h>
 
 #include <map>
+#include <string>
 #include <utility>
 
 #include "assets/builtin_resources.h"
+#include "render/paint_threads.h"
+#include "render/simd_level.h"
 #include "render/wallpaper_generator.h"
 #include "solar/solar_clock.h"
 
@@ -33,27 +36,33 @@ TDayPhase PhaseAt(double ratio) {
 constexpr double DAY_RATIO = 0.2;
 constexpr double NIGHT_RATIO = 0.7;
 
+// BM_GenerateFrame/width/height/scene/threads: scene 0 day, 1 night;
+// threads 1 paints on one core, 0 with the threads the program uses.
+// DAYARC_SIMD caps the instruction-set level as in the program.
 void BM_GenerateFrame(benchmark::State& state) {
   const PWallpaperGenerator g =
       GeneratorFor(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)));
   const TDayPhase phase = PhaseAt(state.range(2) ? NIGHT_RATIO : DAY_RATIO);
+  SetPaintThreads(static_cast<int>(state.range(3)));
   for (auto _ : state) {
     g->GenerateFor(phase);
     benchmark::DoNotOptimize(g->Wallpaper->pixels);
     benchmark::ClobberMemory();
   }
-  state.SetLabel(state.range(2) ? "night" : "day");
+  state.SetLabel(std::string(state.range(2) ? "night" : "day") + ", " + SimdLevelName() + ", " +
+                 std::to_string(PaintThreads()) + " threads");
+  SetPaintThreads(0);
 }
 BENCHMARK(BM_GenerateFrame)
-    ->Args({1920, 1080, 0})
-    ->Args({1920, 1080, 1})
-    ->Args({3840, 2160, 0})
-    ->Args({3840, 2160, 1})
-    ->Unit(benchmark::kMillisecond);
+    ->ArgsProduct({{1920}, {1080}, {0, 1}, {1, 0}})
+    ->ArgsProduct({{3840}, {2160}, {0, 1}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 using TLayer = int (TWallpaperGenerator::*)();
 
-// One layer at 1920 x 1080, over a frame and positions set up for its scene.
+// One layer at 1920 x 1080, over a frame and positions set up for its scene;
+// the layer methods paint on the calling thread, row by row.
 void BM_Layer(benchmark::State& state, TLayer layer, double ratio) {
   const PWallpaperGenerator g = GeneratorFor(1920, 1080);
   g->GenerateFor(PhaseAt(ratio));

@@ -2,10 +2,12 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <vector>
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
 
 #include "image/image_decoder.h"
+#include "image/row_decoder.h"
 
 namespace dayarc {
 namespace {
@@ -26,19 +28,19 @@ void JpegErrorExit(j_common_ptr cinfo) {
 
 void JpegOutputMessage(j_common_ptr) {}
 
-// As with the PNG decoder, nothing with a destructor lives in this frame.
-bool DecodeInto(jpeg_decompress_struct* cinfo, TJpegError* error, TResourceBytes bytes, PPixmap* image) {
-  if (setjmp(error->jump)) return false;
+// Reads the header, chooses the output and starts decompressing; must run
+// under the caller's setjmp. False, with the reason in the message, for an
+// image this decoder does not take.
+bool StartDecoding(jpeg_decompress_struct* cinfo, TJpegError* error, TResourceBytes bytes, TPixelFormat* format) {
   jpeg_create_decompress(cinfo);
   jpeg_mem_src(cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
   jpeg_read_header(cinfo, TRUE);
-  TPixelFormat format;
   if (cinfo->num_components == 3) {
     cinfo->out_color_space = JCS_RGB;
-    format = FORMAT_RGB;
+    *format = FORMAT_RGB;
   } else if (cinfo->num_components == 1) {
     cinfo->out_color_space = JCS_GRAYSCALE;
-    format = FORMAT_GREY;
+    *format = FORMAT_GREY;
   } else {
     std::snprintf(error->message, sizeof(error->message), "unsupported number of components (%d)",
                   cinfo->num_components);
@@ -51,6 +53,14 @@ bool DecodeInto(jpeg_decompress_struct* cinfo, TJpegError* error, TResourceBytes
     return false;
   }
   jpeg_start_decompress(cinfo);
+  return true;
+}
+
+// As with the PNG decoder, nothing with a destructor lives in this frame.
+bool DecodeInto(jpeg_decompress_struct* cinfo, TJpegError* error, TResourceBytes bytes, PPixmap* image) {
+  if (setjmp(error->jump)) return false;
+  TPixelFormat format;
+  if (!StartDecoding(cinfo, error, bytes, &format)) return false;
   *image = TPixmap::Create(static_cast<int32_t>(cinfo->output_width), static_cast<int32_t>(cinfo->output_height),
                            format, 4);
   while (cinfo->output_scanline < cinfo->output_height) {
@@ -60,6 +70,52 @@ bool DecodeInto(jpeg_decompress_struct* cinfo, TJpegError* error, TResourceBytes
   jpeg_finish_decompress(cinfo);
   return true;
 }
+
+// A JPEG image read one scanline at a time; when the reader stops early the
+// rest is never decoded.
+class TJpegRows : public TRowDecoder {
+ public:
+  explicit TJpegRows(TResourceBytes bytes) {
+    cinfo_.err = jpeg_std_error(&error_.manager);
+    error_.manager.error_exit = JpegErrorExit;
+    error_.manager.output_message = JpegOutputMessage;
+    if (!Start(bytes)) {
+      jpeg_destroy_decompress(&cinfo_);
+      Fail();
+    }
+    width_ = static_cast<int32_t>(cinfo_.output_width);
+    height_ = static_cast<int32_t>(cinfo_.output_height);
+    row_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(BytesPerPixel(format_)));
+  }
+  ~TJpegRows() override { jpeg_destroy_decompress(&cinfo_); }
+  TJpegRows(const TJpegRows&) = delete;
+  TJpegRows& operator=(const TJpegRows&) = delete;
+
+  const uint8_t* NextRow() override {
+    if (cinfo_.output_scanline >= cinfo_.output_height) {
+      throw std::runtime_error("JPEG decoding failed: read beyond the last row");
+    }
+    if (!Read()) Fail();
+    return row_.data();
+  }
+
+ private:
+  bool Start(TResourceBytes bytes) {
+    if (setjmp(error_.jump)) return false;
+    return StartDecoding(&cinfo_, &error_, bytes, &format_);
+  }
+  bool Read() {
+    if (setjmp(error_.jump)) return false;
+    JSAMPROW row = row_.data();
+    jpeg_read_scanlines(&cinfo_, &row, 1);
+    return true;
+  }
+  [[noreturn]] void Fail() { throw std::runtime_error(std::string("JPEG decoding failed: ") + error_.message); }
+
+  jpeg_decompress_struct cinfo_{};
+  TJpegError error_{};
+  std::vector<uint8_t> row_;
+};
 
 }  // namespace
 
@@ -77,6 +133,13 @@ PPixmap DecodeJpeg(TResourceBytes bytes) {
   jpeg_destroy_decompress(&cinfo);
   if (!ok) throw std::runtime_error(std::string("JPEG decoding failed: ") + error.message);
   return image;
+}
+
+std::unique_ptr<TRowDecoder> OpenJpegRows(TResourceBytes bytes) {
+  if (bytes.size() < 3 || bytes[0] != 0xFF || bytes[1] != 0xD8) {
+    throw std::runtime_error("JPEG decoding failed: not a JPEG file");
+  }
+  return std::make_unique<TJpegRows>(bytes);
 }
 
 }  // namespace dayarc

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "image/image_decoder.h"
+#include "image/row_decoder.h"
 
 namespace dayarc {
 namespace {
@@ -36,12 +37,16 @@ void PngRead(png_structp png, png_bytep out, png_size_t length) {
   source->position += length;
 }
 
-// Everything between setjmp and the last libpng call lives in the caller's
-// frame or is trivially destructible, so a longjmp out of libpng skips no
-// destructor.
-bool DecodeInto(png_structp png, png_infop info, PPixmap* image, std::vector<png_bytep>* rows) {
-  if (setjmp(png_jmpbuf(png))) return false;
+struct TPngLayout {
+  png_uint_32 width;
+  png_uint_32 height;
+  TPixelFormat format;
+  bool interlaced;
+};
 
+// Reads the header and sets up the transformations; must run under the
+// caller's setjmp.
+TPngLayout ReadLayout(png_structp png, png_infop info) {
   png_set_read_fn(png, png_get_error_ptr(png), PngRead);
   png_set_user_limits(png, kMaxSide, kMaxSide);
   png_read_info(png, info);
@@ -53,27 +58,96 @@ bool DecodeInto(png_structp png, png_infop info, PPixmap* image, std::vector<png
   if (color_type == PNG_COLOR_TYPE_GRAY_ALPHA || (color_type == PNG_COLOR_TYPE_GRAY && has_trns)) {
     png_set_gray_to_rgb(png);
   }
-  png_set_interlace_handling(png);
+  const bool interlaced = png_set_interlace_handling(png) > 1;
   png_read_update_info(png, info);
 
-  const png_uint_32 width = png_get_image_width(png, info);
-  const png_uint_32 height = png_get_image_height(png, info);
-  const int channels = png_get_channels(png, info);
-  TPixelFormat format = FORMAT_RGBA;
-  switch (channels) {
-    case 1: format = FORMAT_GREY; break;
-    case 3: format = FORMAT_RGB; break;
-    case 4: format = FORMAT_RGBA; break;
+  TPngLayout layout{png_get_image_width(png, info), png_get_image_height(png, info), FORMAT_RGBA, interlaced};
+  switch (png_get_channels(png, info)) {
+    case 1: layout.format = FORMAT_GREY; break;
+    case 3: layout.format = FORMAT_RGB; break;
+    case 4: layout.format = FORMAT_RGBA; break;
     default: png_error(png, "unsupported channel layout");
   }
-  *image = TPixmap::Create(static_cast<int32_t>(width), static_cast<int32_t>(height), format, 4);
-  if (png_get_rowbytes(png, info) > static_cast<std::size_t>((*image)->pitch)) png_error(png, "row size mismatch");
-  rows->resize(height);
-  for (png_uint_32 y = 0; y < height; ++y) (*rows)[y] = (*image)->PixelPtr(0, static_cast<int32_t>(y));
+  if (png_get_rowbytes(png, info) != layout.width * static_cast<png_uint_32>(BytesPerPixel(layout.format))) {
+    png_error(png, "row size mismatch");
+  }
+  return layout;
+}
+
+// Everything between setjmp and the last libpng call lives in the caller's
+// frame or is trivially destructible, so a longjmp out of libpng skips no
+// destructor.
+bool DecodeInto(png_structp png, png_infop info, PPixmap* image, std::vector<png_bytep>* rows) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  const TPngLayout layout = ReadLayout(png, info);
+  *image = TPixmap::Create(static_cast<int32_t>(layout.width), static_cast<int32_t>(layout.height), layout.format, 4);
+  rows->resize(layout.height);
+  for (png_uint_32 y = 0; y < layout.height; ++y) (*rows)[y] = (*image)->PixelPtr(0, static_cast<int32_t>(y));
   png_read_image(png, rows->data());
   png_read_end(png, nullptr);
   return true;
 }
+
+// A PNG file read one row at a time into one row buffer.
+class TPngRows : public TRowDecoder {
+ public:
+  explicit TPngRows(TResourceBytes bytes) : source_{bytes.data(), bytes.size(), 0, {0}} {
+    png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source_, PngError, PngWarning);
+    if (png_) info_ = png_create_info_struct(png_);
+    if (!png_ || !info_) {
+      Destroy();
+      throw std::runtime_error("PNG decoding failed: out of memory");
+    }
+    TPngLayout layout{};
+    if (!Start(&layout)) {
+      const std::string message = source_.message;
+      Destroy();
+      throw std::runtime_error("PNG decoding failed: " + message);
+    }
+    interlaced_ = layout.interlaced;
+    width_ = static_cast<int32_t>(layout.width);
+    height_ = static_cast<int32_t>(layout.height);
+    format_ = layout.format;
+    row_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(BytesPerPixel(format_)) + 1);
+  }
+  ~TPngRows() override { Destroy(); }
+  TPngRows(const TPngRows&) = delete;
+  TPngRows& operator=(const TPngRows&) = delete;
+
+  bool Interlaced() const { return interlaced_; }
+
+  const uint8_t* NextRow() override {
+    if (next_ >= height_) throw std::runtime_error("PNG decoding failed: read beyond the last row");
+    if (!Read(row_.data())) Fail();
+    ++next_;
+    return row_.data();
+  }
+
+ private:
+  bool Start(TPngLayout* layout) {
+    if (setjmp(png_jmpbuf(png_))) return false;
+    *layout = ReadLayout(png_, info_);
+    return true;
+  }
+  bool Read(uint8_t* row) {
+    if (setjmp(png_jmpbuf(png_))) return false;
+    png_read_row(png_, row, nullptr);
+    return true;
+  }
+  [[noreturn]] void Fail() { throw std::runtime_error(std::string("PNG decoding failed: ") + source_.message); }
+  void Destroy() {
+    if (png_) png_destroy_read_struct(&png_, info_ ? &info_ : nullptr, nullptr);
+    png_ = nullptr;
+    info_ = nullptr;
+  }
+
+  TPngSource source_;
+  png_structp png_ = nullptr;
+  png_infop info_ = nullptr;
+  bool interlaced_ = false;
+  int32_t next_ = 0;
+  std::vector<uint8_t> row_;
+};
 
 }  // namespace
 
@@ -96,6 +170,16 @@ PPixmap DecodePng(TResourceBytes bytes) {
   if (!ok) throw std::runtime_error(std::string("PNG decoding failed: ") + source.message);
 
   return image;
+}
+
+std::unique_ptr<TRowDecoder> OpenPngRows(TResourceBytes bytes) {
+  if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) {
+    throw std::runtime_error("PNG decoding failed: not a PNG file");
+  }
+  auto rows = std::make_unique<TPngRows>(bytes);
+  // Interlaced rows come in passes: the whole image first.
+  if (rows->Interlaced()) return OpenRowDecoder(DecodePng(bytes));
+  return rows;
 }
 
 }  // namespace dayarc

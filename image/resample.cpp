@@ -6,15 +6,10 @@
 #include <vector>
 
 #include "image/pixel_convert.h"
+#include "image/resample_rows.h"
 
 namespace dayarc {
 namespace {
-
-struct TSamplePosition {
-  int32_t base;
-  int32_t next;  // base + 1, or base itself at the last column or row
-  float fraction;
-};
 
 // Pixel-centre mapping: u = (j + 0.5) * (source / destination) - 0.5, in
 // single precision, clamped so that no neighbour outside the image is read.
@@ -123,6 +118,92 @@ PPixmap ResamplePixmap(const TPixmap& image, int32_t width, int32_t height) {
     ConvertPixels(result->PixelPtr(0, y), FORMAT_RGBA, converted->PixelPtr(0, y), image.format, width);
   }
   return converted;
+}
+
+void LerpAcrossReference(const uint8_t* line, const TSamplePosition* columns, int32_t count, float* out) {
+  for (int32_t x = 0; x < count; ++x, out += 4) {
+    const TSamplePosition& col = columns[x];
+    const uint8_t* a = line + col.base * 4;
+    const uint8_t* b = line + col.next * 4;
+    for (int k = 0; k < 4; ++k) out[k] = Lerp(a[k], b[k], col.fraction);
+  }
+}
+
+void LerpDownReference(const float* upper, const float* lower, float fraction, std::size_t count, uint8_t* out) {
+  for (std::size_t i = 0; i < count; ++i) out[i] = ToChannel(Lerp(upper[i], lower[i], fraction));
+}
+
+const TResampleKernels& ResampleKernels() {
+  static const TResampleKernels kernels = [] {
+    TResampleKernels k{LerpAcrossReference, LerpDownReference};
+    FillSse2ResampleKernels(k);
+    return k;
+  }();
+  return kernels;
+}
+
+PPixmap ResampleRows(TRowDecoder& rows, int32_t width, int32_t height, int32_t crop_width, int32_t crop_height) {
+  const int32_t source_width = rows.Width();
+  const int32_t source_height = rows.Height();
+  if (width <= 0 || height <= 0 || source_width <= 0 || source_height <= 0) {
+    throw std::invalid_argument("Cannot resample an empty image");
+  }
+  if (crop_width <= 0 || crop_height <= 0 || crop_width > width || crop_height > height) {
+    throw std::invalid_argument("The part kept must lie within the resampled image");
+  }
+  const TPixelFormat format = rows.Format();
+  PPixmap result = TPixmap::Create(crop_width, crop_height, format, 4);
+  if (width == source_width && height == source_height) {
+    const auto row_bytes = static_cast<std::size_t>(crop_width) * static_cast<std::size_t>(BytesPerPixel(format));
+    for (int32_t y = 0; y < crop_height; ++y) std::memcpy(result->PixelPtr(0, y), rows.NextRow(), row_bytes);
+    return result;
+  }
+
+  const std::vector<TSamplePosition> columns = SamplePositions(source_width, width);
+  const std::vector<TSamplePosition> positions = SamplePositions(source_height, height);
+  const TResampleKernels& kernels = ResampleKernels();
+  const std::size_t row_floats = static_cast<std::size_t>(crop_width) * 4;
+  std::vector<float> across_a(row_floats);
+  std::vector<float> across_b(row_floats);
+  float* cached[2] = {across_a.data(), across_b.data()};
+  int32_t cached_row[2] = {-1, -1};
+  std::vector<uint8_t> rgba_line(format == FORMAT_RGBA ? 0 : static_cast<std::size_t>(source_width) * 4);
+  std::vector<uint8_t> out_line(format == FORMAT_RGBA ? 0 : row_floats);
+  int32_t next_row = 0;  // the next row the decoder gives
+  const uint8_t* last_line = nullptr;
+
+  // The rows the filter asks for never go back beyond the two it keeps, so
+  // the decoder can run ahead row by row; the rows in between are decoded
+  // and dropped.
+  auto across = [&](int32_t source_row) -> const float* {
+    for (int k = 0; k < 2; ++k) {
+      if (cached_row[k] == source_row) return cached[k];
+    }
+    if (source_row < next_row - 1) throw std::logic_error("ResampleRows: a row was asked for again");
+    while (next_row <= source_row) {
+      last_line = rows.NextRow();
+      ++next_row;
+    }
+    const uint8_t* line = last_line;
+    if (format != FORMAT_RGBA) {
+      ConvertPixels(line, format, rgba_line.data(), FORMAT_RGBA, source_width);
+      line = rgba_line.data();
+    }
+    const int slot = cached_row[0] == -1 ? 0 : (cached_row[1] == -1 ? 1 : (cached_row[0] < cached_row[1] ? 0 : 1));
+    kernels.Across(line, columns.data(), crop_width, cached[slot]);
+    cached_row[slot] = source_row;
+    return cached[slot];
+  };
+
+  for (int32_t y = 0; y < crop_height; ++y) {
+    const TSamplePosition& row = positions[static_cast<std::size_t>(y)];
+    const float* upper = across(row.base);
+    const float* lower = across(row.next);
+    uint8_t* out = format == FORMAT_RGBA ? result->PixelPtr(0, y) : out_line.data();
+    kernels.Down(upper, lower, row.fraction, row_floats, out);
+    if (format != FORMAT_RGBA) ConvertPixels(out, FORMAT_RGBA, result->PixelPtr(0, y), format, crop_width);
+  }
+  return result;
 }
 
 }  // namespace dayarc

@@ -2,7 +2,9 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "render/frame_painter.h"
 #include "render/message_poll.h"
+#include "render/render_kernels.h"
 #include "render/wallpaper_generator.h"
 
 namespace dayarc {
@@ -33,20 +35,9 @@ int TWallpaperGenerator::BlendPixmap(TPixmap& destination, const TPixmap& source
   const int64_t count = column_end - column_begin;
   const auto o = static_cast<uint32_t>(opacity);
 
+  const TRenderKernels& kernels = RenderKernels();
   for (int64_t r = row_begin; r < row_end; ++r) {
-    if (count > 0) {
-      const uint8_t* s = source.PixelPtr(static_cast<int32_t>(column_begin - x), static_cast<int32_t>(r - y));
-      uint8_t* d = destination.PixelPtr(static_cast<int32_t>(column_begin), static_cast<int32_t>(r));
-      for (int64_t i = 0; i < count; ++i, s += 4, d += 4) {
-        const uint32_t e = (s[3] * o) >> 8;
-        const uint32_t f = 255u - e;
-        d[0] = static_cast<uint8_t>((d[0] * f + s[0] * e) >> 8);
-        d[1] = static_cast<uint8_t>((d[1] * f + s[1] * e) >> 8);
-        d[2] = static_cast<uint8_t>((d[2] * f + s[2] * e) >> 8);
-        // The alpha takes the square of the weight, not the source alpha.
-        d[3] = static_cast<uint8_t>((d[3] * f + e * e) >> 8);
-      }
-    }
+    if (count > 0) BlendPixmapRow(destination, source, x, y, o, static_cast<int32_t>(r), kernels);
     PollMessages();
   }
   return 0;

@@ -1,6 +1,9 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "render/frame_painter.h"
+#include "render/layer_checks.h"
+#include "render/layer_placement.h"
 #include "render/scene_choice.h"
 #include "render/scene_math.h"
 #include "render/wallpaper_generator.h"
@@ -9,30 +12,58 @@ namespace dayarc {
 
 int TWallpaperGenerator::GenerateFor(const TDayPhase& phase) {
   if (!Wallpaper) throw std::logic_error("The generator has no frame: Create comes first");
-  Wallpaper->ClearPixels(0);
+  // No clearing first: the background of either scene writes every pixel
+  // before anything reads it, so the frame comes out the same.
   DayRatio = EffectiveDayRatio(phase);
   CalculateSunPosition();
-  if (IsNightScene(phase)) {
+  const bool night = IsNightScene(phase);
+  if (night) {
     GenerateNight();
   } else {
     GenerateDay();
   }
+  ReleaseImagesBeside(night, DayRatio);
   return 0;
 }
 
+namespace {
+
+void RequireRgbaLayers(const TPaintPlan& plan) {
+  for (const TLayerPlacement& layer : plan.layers) {
+    if (layer.image->format != FORMAT_RGBA) throw std::invalid_argument("BlendPixmap blends RGBA images only");
+  }
+}
+
+}  // namespace
+
+// The layers of the scene and the canvas effect, fused into one pass over
+// bands of rows (frame_painter.h): the same bytes as DrawDayBackground,
+// DrawDaySky, DrawDayForeground and ApplyCanvasEffect one after the other.
 int TWallpaperGenerator::GenerateDay() {
-  DrawDayBackground();
-  DrawDaySky();
-  DrawDayForeground();
-  ApplyCanvasEffect();
+  TPixmap& frame = RequireFrame(*this, "GenerateDay");
+  RestoreImages(false);
+  TPaintPlan plan;
+  plan.day = DayBackgroundFor(ResW, RequireScaleWidth(*this, "DrawDayBackground"), SunX, SunY);
+  plan.layers = DaySkyPlacements(*this);
+  for (const TLayerPlacement& layer : DayForegroundPlacements(*this)) plan.layers.push_back(layer);
+  plan.canvas = &RequireCanvas(*this);
+  RequireRgbaLayers(plan);
+  PaintFrame(plan, frame);
   return 0;
 }
 
 int TWallpaperGenerator::GenerateNight() {
-  DrawNightBackground();
-  DrawNightSky();
-  DrawNightForeground();
-  ApplyCanvasEffect();
+  TPixmap& frame = RequireFrame(*this, "GenerateNight");
+  RestoreImages(true);
+  TPaintPlan plan;
+  plan.night = true;
+  plan.night_sky = NightBackgroundFor(ResW, ResH, RequireScaleWidth(*this, "DrawNightBackground"), MoonX, MoonY,
+                                      RequireImage(Moon, "DrawNightBackground", "Moon").width);
+  plan.layers = NightSkyPlacements(*this);
+  for (const TLayerPlacement& layer : NightForegroundPlacements(*this)) plan.layers.push_back(layer);
+  plan.canvas = &RequireCanvas(*this);
+  RequireRgbaLayers(plan);
+  PaintFrame(plan, frame);
   return 0;
 }
 

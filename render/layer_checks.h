@@ -31,11 +31,7 @@ inline const TPixmap& RequireImage(const PPixmap& image, const char* layer, cons
   return *image;
 }
 
-// The foreground of both scenes: the landscape band on the frame's bottom
-// edge, the emblem 10 pixels in from the left and bottom edges.
-inline void BlendForeground(TPixmap& frame, const TPixmap& landscape, const TPixmap& emblem) {
-  TWallpaperGenerator::BlendPixmap(frame, landscape, 0, frame.height - landscape.height, 255);
-  TWallpaperGenerator::BlendPixmap(frame, emblem, 10, frame.height - emblem.height - 10, 255);
-}
+// The canvas texture, which must cover the frame.
+const TPixmap& RequireCanvas(const TWallpaperGenerator& generator);
 
 }  // namespace dayarc

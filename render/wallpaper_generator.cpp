@@ -1,82 +1,34 @@
 #include "render/wallpaper_generator.h"
 
 #include <algorithm>
+#include <cmath>
+#include <exception>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
-#include "image/image_decoder.h"
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "image/resample.h"
+#include "image/row_decoder.h"
+#include "render/paint_threads.h"
 #include "render/wide_frame.h"
 
 namespace dayarc {
 namespace {
 
-// The star lattice has ten columns 143 pixels apart at the drawing width.
-constexpr int64_t STAR_LATTICE_PERIOD = 10 * 143;
+// The size an image gets on the screen: targetHeight 0 scales with the
+// scale width; otherwise the height is capped at targetHeight, never
+// enlarged.
+struct TScaledSize {
+  int32_t width;
+  int32_t height;
+};
 
-}  // namespace
-
-PWallpaperGenerator TWallpaperGenerator::New() { return std::make_shared<TWallpaperGenerator>(); }
-
-TWallpaperGenerator* TWallpaperGenerator::Create(int32_t width, int32_t height) {
-  ResW = width;
-  ResH = height;
-  ScaleW = SceneWidthFor(width, height);
-  SceneX = SceneLeftFor(width, height);
-
-  Zadovaza = LoadPixmapScaled("Day/Zadovaza.png", 0);
-  Sun = LoadPixmapScaled("Day/Sun.png", 0);
-  Landscape = LoadPixmapScaled("Day/Landscape.png", 0);
-  Clouds[0] = LoadPixmapScaled("Day/DayCloud1.png", height);
-  Clouds[1] = LoadPixmapScaled("Day/DayCloud2.png", height);
-  Clouds[2] = LoadPixmapScaled("Day/DayCloud3.png", height);
-  Doze = LoadPixmapScaled("Night/Doze.png", 0);
-  Moon = LoadPixmapScaled("Night/Moon.png", 0);
-  LandscapeNight = LoadPixmapScaled("Night/LandscapeNight.png", 0);
-  Stars = LoadPixmapScaled("Night/Stars.png", 0);
-  FallingStar = LoadPixmapScaled("Night/FallingStar.png", 0);
-  NightClouds[0] = LoadPixmapScaled("Night/NightCloud1.png", height);
-  NightClouds[1] = LoadPixmapScaled("Night/NightCloud2.png", height);
-  NightClouds[2] = LoadPixmapScaled("Night/NightCloud3.png", height);
-  Triangle = LoadPixmapScaled("Night/Triangle.png", 0);
-
-  // The canvas covers the whole frame (beyond 2.4:1 the scene's part of it)
-  // with its aspect kept; the canvas effect uses its top-left width x height
-  // pixels.
-  const int32_t scene_width = ScaleW;
-  PPixmap texture = LoadPixmap("CanvasTexture.jpg");
-  const int32_t tw = texture->width;
-  const int32_t th = texture->height;
-  if (static_cast<double>(scene_width) / tw > static_cast<double>(height) / th) {
-    CanvasTexture =
-        ResamplePixmap(*texture, scene_width, static_cast<int32_t>(static_cast<int64_t>(th) * scene_width / tw));
-  } else {
-    CanvasTexture = ResamplePixmap(*texture, static_cast<int32_t>(static_cast<int64_t>(tw) * height / th), height);
-  }
-  texture.reset();
-
-  if (scene_width < width) ComposeWideScene();
-
-  Wallpaper = TPixmap::Create(width, height, FORMAT_RGBA, 4);
-  return this;
-}
-
-// The 2.4:1 scene in the middle of the frame, the landscapes and the canvas
-// continued in mirrored copies to both edges, the star lattice repeated at
-// its own spacing. Each image then covers the frame in one piece, so the
-// layers blend it as on any other frame, and what Create keeps grows with
-// the frame's area: every image is scaled by the frame's height.
-void TWallpaperGenerator::ComposeWideScene() {
-  Landscape = MirrorTiled(*Landscape, ResW, Landscape->height, SceneX);
-  LandscapeNight = MirrorTiled(*LandscapeNight, ResW, LandscapeNight->height, SceneX);
-  // Only the top ResH rows of the canvas are ever read.
-  CanvasTexture = MirrorTiled(*CanvasTexture, ResW, ResH, SceneX);
-  const auto period = static_cast<int32_t>((STAR_LATTICE_PERIOD * ScaleW + RENDER_WIDTH / 2) / RENDER_WIDTH);
-  Stars = RepeatedLattice(*Stars, ResW, ScaleW, period, ResH - 10);
-}
-
-PPixmap TWallpaperGenerator::LoadPixmapScaled(std::string_view name, int32_t targetHeight) const {
-  PPixmap image = LoadPixmap(name);
-  const int64_t w = image->width;
-  const int64_t h = image->height;
+TScaledSize ScaledSize(int64_t w, int64_t h, int32_t scale_width, int32_t targetHeight) {
   int64_t w2;
   int64_t h2;
   if (targetHeight != 0) {
@@ -86,10 +38,267 @@ PPixmap TWallpaperGenerator::LoadPixmapScaled(std::string_view name, int32_t tar
     w2 = std::max<int64_t>(w * h2 / h, 1);
   } else {
     // size * scale width / 2048 rounded up, in integers.
-    w2 = (w * ScaleW - 1) / RENDER_WIDTH + 1;
-    h2 = (h * ScaleW - 1) / RENDER_WIDTH + 1;
+    w2 = (w * scale_width - 1) / TWallpaperGenerator::RENDER_WIDTH + 1;
+    h2 = (h * scale_width - 1) / TWallpaperGenerator::RENDER_WIDTH + 1;
   }
-  return ResamplePixmap(*image, static_cast<int32_t>(w2), static_cast<int32_t>(h2));
+  return {static_cast<int32_t>(w2), static_cast<int32_t>(h2)};
+}
+
+std::unique_ptr<TRowDecoder> OpenImage(std::string_view name) {
+  const std::optional<TResourceBytes> bytes = OpenResource(name);
+  if (!bytes) throw std::runtime_error("Resource not found: " + std::string(name));
+  try {
+    return OpenRowDecoder(*bytes);
+  } catch (const std::runtime_error& e) {
+    throw std::runtime_error(std::string(name) + ": " + e.what());
+  }
+}
+
+// Decoding and scaling go together row by row; a damaged file says which.
+PPixmap Scale(std::string_view name, TRowDecoder& rows, int32_t width, int32_t height, int32_t crop_width,
+              int32_t crop_height) {
+  try {
+    return ResampleRows(rows, width, height, crop_width, crop_height);
+  } catch (const std::runtime_error& e) {
+    throw std::runtime_error(std::string(name) + ": " + e.what());
+  }
+}
+
+// The star lattice has ten columns 143 pixels apart at the drawing width.
+constexpr int64_t STAR_LATTICE_PERIOD = 10 * 143;
+
+constexpr int32_t COVER_FRAME = -1;
+constexpr int32_t FRAME_HEIGHT = -2;
+
+// The images of Create, in its order: the field (an index for ImageField),
+// the name, the scaling (0, the frame height, or the canvas, which covers
+// the frame) and the scene that shows it.
+struct TImageJob {
+  int field;
+  const char* name;
+  int32_t scaling;
+  int scene;  // 0 day, 1 night, 2 both
+};
+
+constexpr TImageJob IMAGE_JOBS[] = {
+    {0, "Day/Zadovaza.png", 0, 0},
+    {1, "Day/Sun.png", 0, 0},
+    {2, "Day/Landscape.png", 0, 0},
+    {3, "Day/DayCloud1.png", FRAME_HEIGHT, 0},
+    {4, "Day/DayCloud2.png", FRAME_HEIGHT, 0},
+    {5, "Day/DayCloud3.png", FRAME_HEIGHT, 0},
+    {6, "Night/Doze.png", 0, 1},
+    {7, "Night/Moon.png", 0, 1},
+    {8, "Night/LandscapeNight.png", 0, 1},
+    {9, "Night/Stars.png", 0, 1},
+    {10, "Night/FallingStar.png", 0, 1},
+    {11, "Night/NightCloud1.png", FRAME_HEIGHT, 1},
+    {12, "Night/NightCloud2.png", FRAME_HEIGHT, 1},
+    {13, "Night/NightCloud3.png", FRAME_HEIGHT, 1},
+    {14, "Night/Triangle.png", 0, 1},
+    {15, "CanvasTexture.jpg", COVER_FRAME, 2},
+};
+constexpr int IMAGE_COUNT = static_cast<int>(std::size(IMAGE_JOBS));
+
+// How close to sunset or sunrise, in day ratio, the next scene's images are
+// loaded ahead of the change (about a quarter of an hour on a day of twelve
+// hours).
+constexpr double SCENE_CHANGE_AHEAD = 0.01;
+
+void GiveBackFreedMemory() {
+#if defined(__GLIBC__)
+  // The decoders' buffers came and went on several threads' heaps, and
+  // images were let go; glibc keeps freed memory for reuse unless asked to
+  // give it back.
+  malloc_trim(0);
+#endif
+}
+
+}  // namespace
+
+PWallpaperGenerator TWallpaperGenerator::New() { return std::make_shared<TWallpaperGenerator>(); }
+
+PPixmap& TWallpaperGenerator::ImageField(int field) {
+  switch (field) {
+    case 0:
+      return Zadovaza;
+    case 1:
+      return Sun;
+    case 2:
+      return Landscape;
+    case 3:
+      return Clouds[0];
+    case 4:
+      return Clouds[1];
+    case 5:
+      return Clouds[2];
+    case 6:
+      return Doze;
+    case 7:
+      return Moon;
+    case 8:
+      return LandscapeNight;
+    case 9:
+      return Stars;
+    case 10:
+      return FallingStar;
+    case 11:
+      return NightClouds[0];
+    case 12:
+      return NightClouds[1];
+    case 13:
+      return NightClouds[2];
+    case 14:
+      return Triangle;
+    default:
+      return CanvasTexture;
+  }
+}
+
+void TWallpaperGenerator::LoadImages(bool day, bool night, bool only_released) {
+  std::vector<TImageJob> jobs;
+  for (const TImageJob& job : IMAGE_JOBS) {
+    if ((job.scene == 0 && !day) || (job.scene == 1 && !night)) continue;
+    if (only_released) {
+      const TLoadedImage& held = loaded_[static_cast<std::size_t>(job.field)];
+      if (held.image != nullptr || ImageField(job.field) != nullptr) continue;
+    }
+    jobs.push_back(job);
+  }
+  if (jobs.empty()) return;
+  // The images are independent: they are decoded on the paint threads, the
+  // largest first so that the last to start are the quick ones.
+  auto size_of = [](const TImageJob& job) {
+    const std::optional<TResourceBytes> bytes = OpenResource(job.name);
+    return bytes ? bytes->size() : 0;
+  };
+  std::stable_sort(jobs.begin(), jobs.end(),
+                   [&](const TImageJob& a, const TImageJob& b) { return size_of(a) > size_of(b); });
+  const int32_t width = ResW;
+  const int32_t height = ResH;
+  const int32_t scene_width = ScaleW;
+  std::vector<PPixmap> results(jobs.size());
+  std::vector<std::exception_ptr> errors(jobs.size());
+  RunBands(static_cast<int32_t>(jobs.size()), [&](int32_t index) {
+    const TImageJob& job = jobs[static_cast<std::size_t>(index)];
+    PPixmap& result = results[static_cast<std::size_t>(index)];
+    try {
+      if (job.scaling != COVER_FRAME) {
+        result = LoadPixmapScaled(job.name, job.scaling == FRAME_HEIGHT ? height : job.scaling);
+      } else {
+        // The canvas covers the whole frame (beyond 2.4:1 the scene's part
+        // of it) with its aspect kept; the canvas effect uses its top-left
+        // width x height pixels, so only those are kept, and the
+        // photograph's rows below them are never decoded.
+        const std::unique_ptr<TRowDecoder> rows = OpenImage(job.name);
+        const int32_t tw = rows->Width();
+        const int32_t th = rows->Height();
+        int32_t cover_width = scene_width;
+        int32_t cover_height = height;
+        if (static_cast<double>(scene_width) / tw > static_cast<double>(height) / th) {
+          cover_height = static_cast<int32_t>(static_cast<int64_t>(th) * scene_width / tw);
+        } else {
+          cover_width = static_cast<int32_t>(static_cast<int64_t>(tw) * height / th);
+        }
+        result = Scale(job.name, *rows, cover_width, cover_height, std::min(width, cover_width),
+                       std::min(height, cover_height));
+      }
+      if (scene_width < width) {
+        if (PPixmap wide = ComposeWide(job.field, *result)) result = std::move(wide);
+      }
+    } catch (...) {
+      errors[static_cast<std::size_t>(index)] = std::current_exception();
+    }
+  });
+  // The first failure in Create's order, as loading one image after the
+  // other would have met it.
+  int first_failed = IMAGE_COUNT;
+  std::exception_ptr first;
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    if (errors[i] && jobs[i].field < first_failed) {
+      first_failed = jobs[i].field;
+      first = errors[i];
+    }
+  }
+  if (first) std::rethrow_exception(first);
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    ImageField(jobs[i].field) = results[i];
+    loaded_[static_cast<std::size_t>(jobs[i].field)] = {jobs[i].field, results[i].get()};
+  }
+}
+
+// Beyond 2.4:1: the 2.4:1 scene in the middle of the frame, the landscapes
+// and the canvas continued in mirrored copies to both edges, the star
+// lattice repeated at its own spacing. Each image then covers the frame in
+// one piece, so the layers blend it as on any other frame, and what Create
+// keeps grows with the frame's area: every image is scaled by the frame's
+// height. Other images are kept as they are.
+PPixmap TWallpaperGenerator::ComposeWide(int field, const TPixmap& image) const {
+  switch (field) {
+    case 2:  // Landscape
+    case 8:  // LandscapeNight
+      return MirrorTiled(image, ResW, image.height, SceneX);
+    case 9: {  // Stars
+      const auto period = static_cast<int32_t>((STAR_LATTICE_PERIOD * ScaleW + RENDER_WIDTH / 2) / RENDER_WIDTH);
+      return RepeatedLattice(image, ResW, ScaleW, period, ResH - 10);
+    }
+    case 15:  // CanvasTexture; only its top ResH rows are ever read
+      return MirrorTiled(image, ResW, ResH, SceneX);
+    default:
+      return nullptr;
+  }
+}
+
+TWallpaperGenerator* TWallpaperGenerator::Create(int32_t width, int32_t height) {
+  ResW = width;
+  ResH = height;
+  ScaleW = SceneWidthFor(width, height);
+  SceneX = SceneLeftFor(width, height);
+  loaded_.assign(IMAGE_COUNT, TLoadedImage{0, nullptr});
+  for (int i = 0; i < IMAGE_COUNT; ++i) loaded_[static_cast<std::size_t>(i)].field = i;
+  LoadImages(true, true, false);
+  Wallpaper = TPixmap::Create(width, height, FORMAT_RGBA, 4);
+  GiveBackFreedMemory();
+  return this;
+}
+
+void TWallpaperGenerator::RestoreImages(bool night) {
+  if (loaded_.empty()) return;
+  LoadImages(!night, night, true);
+}
+
+void TWallpaperGenerator::ReleaseImagesBeside(bool night, double ratio) {
+  if (loaded_.empty()) return;
+  const bool near_change =
+      ratio < SCENE_CHANGE_AHEAD || ratio > 1 - SCENE_CHANGE_AHEAD || std::fabs(ratio - 0.5) < SCENE_CHANGE_AHEAD;
+  if (near_change) {
+    LoadImages(true, true, true);
+    return;
+  }
+  bool released = false;
+  for (const TImageJob& job : IMAGE_JOBS) {
+    if (job.scene == 2 || (job.scene == 1) == night) continue;
+    TLoadedImage& held = loaded_[static_cast<std::size_t>(job.field)];
+    PPixmap& field = ImageField(job.field);
+    // An image set by hand stays.
+    if (held.image == nullptr || field.get() != held.image) continue;
+    field.reset();
+    held.image = nullptr;
+    released = true;
+  }
+  if (released) GiveBackFreedMemory();
+}
+
+int32_t TWallpaperGenerator::HeldImageCount() const {
+  int32_t count = 0;
+  for (const TLoadedImage& held : loaded_) count += held.image != nullptr;
+  return count;
+}
+
+PPixmap TWallpaperGenerator::LoadPixmapScaled(std::string_view name, int32_t targetHeight) const {
+  const std::unique_ptr<TRowDecoder> rows = OpenImage(name);
+  const TScaledSize size = ScaledSize(rows->Width(), rows->Height(), ScaleW, targetHeight);
+  return Scale(name, *rows, size.width, size.height, size.width, size.height);
 }
 
 }  // namespace dayarc

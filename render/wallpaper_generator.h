@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "image/color.h"
 #include "image/pixmap.h"
@@ -84,9 +85,32 @@ class TWallpaperGenerator {
   static TColor BlendColor(TColor a, TColor b, uint32_t w);
   static int BlendPixmap(TPixmap& destination, const TPixmap& source, int32_t x, int32_t y, int32_t opacity);
 
+  // The images that Create loaded and that are held now; those of the scene
+  // not being shown are let go after a frame and loaded again before they
+  // are needed, from a little before the scene changes on.
+  int32_t HeldImageCount() const;
+
  private:
-  // Create's last step on a frame wider than 2.4:1.
-  void ComposeWideScene();
+  enum class TImageSet : uint8_t { Day, Night, Both };
+  // One image as Create loaded it: which field, and the image it put there,
+  // so that an image someone set by hand is never dropped or replaced.
+  struct TLoadedImage {
+    int field;
+    const TPixmap* image;  // nullptr once let go
+  };
+  PPixmap& ImageField(int field);
+  // Loads the images of the sets given (Create: all of them) on the paint
+  // threads; with only_released, only those let go earlier.
+  void LoadImages(bool day, bool night, bool only_released);
+  // An image of a frame wider than 2.4:1 as the layers use it; nullptr
+  // for those that stay as they are.
+  PPixmap ComposeWide(int field, const TPixmap& image) const;
+  // Before painting: the images the scene needs are there again.
+  void RestoreImages(bool night);
+  // After painting: the set the next frames do not need is let go.
+  void ReleaseImagesBeside(bool night, double ratio);
+
+  std::vector<TLoadedImage> loaded_;
 };
 
 }  // namespace dayarc

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs the Wayland desktops that the end-to-end tests start headless
-# (sway with swaybg, GNOME Shell) and the tools that capture their screens.
-# Separate from install-deps.sh, which holds what the build needs: GNOME
-# Shell alone is some 420 MB. Called by scripts/test-all.sh.
+# Installs the desktops that the end-to-end tests start headless and the
+# tools that capture their screens. Separate from install-deps.sh, which holds
+# what the build needs: together they are some 1.1 GB (GNOME Shell about
+# 420 MB, Cinnamon most of the X11 desktops' 730 MB). Called by
+# scripts/test-all.sh.
 set -euo pipefail
 
 packages=(
@@ -14,6 +15,16 @@ packages=(
   gnome-shell gnome-screenshot dbus-daemon libglib2.0-bin
   # converting and comparing captures; running the desktops as another user
   imagemagick python3 util-linux procps
+  # XFCE: xfdesktop draws the backdrops that xfconf holds.
+  xfdesktop4 xfwm4 xfconf
+  # MATE: caja draws org.mate.background.
+  caja mate-desktop-common
+  # Cinnamon: the whole session, since only csd-background draws its picture.
+  cinnamon cinnamon-session cinnamon-settings-daemon cinnamon-desktop-data
+  # LXDE and LXQt, under openbox.
+  pcmanfm pcmanfm-qt openbox
+  # Settings shared between processes, xrandr and the X screenshots.
+  dconf-gsettings-backend dconf-service dconf-cli x11-xserver-utils x11-utils x11-apps
 )
 
 missing=()

@@ -5,11 +5,14 @@
 #include <string>
 
 #include "platform/linux/gnome_desktop.h"
+#include "platform/linux/gsettings_desktop.h"
 #include "platform/linux/kde_desktop.h"
 #include "platform/linux/linux_desktop.h"
 #include "platform/linux/no_desktop.h"
+#include "platform/linux/pcmanfm_desktop.h"
 #include "platform/linux/sway_desktop.h"
 #include "platform/linux/x11_desktop.h"
+#include "platform/linux/xfce_desktop.h"
 
 namespace dayarc::platform::linux_desktop {
 namespace {
@@ -52,6 +55,10 @@ std::unique_ptr<TDesktop> CreateNone(TReporter&, std::string reason) {
   return std::make_unique<TNoDesktop>(std::move(reason));
 }
 
+std::unique_ptr<TDesktop> CreateXfce(TReporter& reporter, std::string reason) {
+  return CreateXfceDesktop(reporter, std::move(reason));
+}
+
 }  // namespace
 
 TSessionEnvironment TSessionEnvironment::FromProcess() {
@@ -89,6 +96,11 @@ std::vector<std::string> DesktopNames(const TSessionEnvironment& env) {
 const std::vector<TBinding>& Bindings() {
   static const std::vector<TBinding> table = {
       {"gnome", {"gnome", "gnome-classic", "ubuntu", "budgie", "budgie-desktop"}, nullptr, CreateGnomeDesktop},
+      {"xfce", {"xfce", "xfce4", "xubuntu"}, nullptr, CreateXfce},
+      {"mate", {"mate"}, nullptr, CreateMateDesktop},
+      {"cinnamon", {"x-cinnamon", "cinnamon", "cinnamon2d"}, nullptr, CreateCinnamonDesktop},
+      {"lxde", {"lxde"}, nullptr, CreateLxdeDesktop},
+      {"lxqt", {"lxqt"}, nullptr, CreateLxqtDesktop},
       {"kde", {"kde", "plasma", "plasmawayland"}, nullptr, CreateKdeDesktop},
       {"sway", {"sway"}, ProbeSway, CreateSwayDesktop},
       // Before X11: under Xwayland the X root window is never seen.

@@ -14,6 +14,21 @@ namespace {
 
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
+std::optional<unsigned long> ParseHexWord(std::string_view text) {
+  if (!text.starts_with("0x") || text.size() < 3 || text.size() > 2 + 2 * sizeof(unsigned long)) return std::nullopt;
+  unsigned long value = 0;
+  for (const char c : text.substr(2)) {
+    const int digit = HexValue(c);
+    if (digit < 0) return std::nullopt;
+    value = value << 4 | static_cast<unsigned long>(digit);
+  }
+  return value;
+}
+
+constexpr std::string_view kFrameLinkPrefixes[2] = {".dayarc-1-", ".dayarc-2-"};
+
+}  // namespace
+
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -38,21 +53,6 @@ void AppendUtf8(std::string& out, uint32_t code) {
     out += static_cast<char>(0x80 | (code & 0x3F));
   }
 }
-
-std::optional<unsigned long> ParseHexWord(std::string_view text) {
-  if (!text.starts_with("0x") || text.size() < 3 || text.size() > 2 + 2 * sizeof(unsigned long)) return std::nullopt;
-  unsigned long value = 0;
-  for (const char c : text.substr(2)) {
-    const int digit = HexValue(c);
-    if (digit < 0) return std::nullopt;
-    value = value << 4 | static_cast<unsigned long>(digit);
-  }
-  return value;
-}
-
-constexpr std::string_view kFrameLinkPrefixes[2] = {".dayarc-1-", ".dayarc-2-"};
-
-}  // namespace
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

@@ -12,6 +12,10 @@
 namespace dayarc::platform::linux_desktop {
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);
+// 0 to 15 for a hex digit of either case; -1 for anything else.
+int HexValue(char c);
+// code (a Unicode scalar value) in UTF-8.
+void AppendUtf8(std::string& out, uint32_t code);
 
 // Every byte but A-Z a-z 0-9 - . _ ~ and those of also_plain as %XX.
 std::string PercentEncode(std::string_view text, std::string_view also_plain = "");

@@ -12,10 +12,11 @@ install_program "$dayarc"
 unset XDG_CURRENT_DESKTOP XDG_SESSION_DESKTOP DESKTOP_SESSION WAYLAND_DISPLAY
 start_xvfb 640x480x24
 
-# run_case NAME EXPECTED-STDERR-FILE [env assignments...]
-run_case() {
-  local name=$1 expected=$2
-  shift 2
+# run_stepped NAME [env assignments...]: the program for three frames, then
+# a polite stop that must end it with status 0.
+run_stepped() {
+  local name=$1
+  shift
   # Gone first: the report of the case before must not pass for this one's.
   rm -f "$work/stdout" "$work/stderr"
   (cd "$work" && exec env "$@" "$program" >"$work/stdout" 2>"$work/stderr") &
@@ -31,6 +32,13 @@ run_case() {
   wait $pid
   local status=$?
   [ $status = 0 ] || fail "$name: exit status $status; stderr: $(cat "$work/stderr")"
+}
+
+# run_case NAME EXPECTED-STDERR-FILE [env assignments...]
+run_case() {
+  local name=$1 expected=$2
+  shift 2
+  run_stepped "$name" "$@"
   diff -u "$expected" "$work/stderr" >"$work/diff" || fail "$name: standard error differs:
 $(cat "$work/diff")"
   echo "ok: $name"
@@ -98,17 +106,7 @@ fi
 # An X server whose only visual is an 8-bit palette cannot show the frame.
 start_xvfb 640x480x8
 xdpyinfo | grep -q 'PseudoColor' || fail "Xvfb did not start with an 8-bit palette"
-rm -f "$work/stdout" "$work/stderr"
-(cd "$work" && exec env TMPDIR="$work/temp" "$program" >"$work/stdout" 2>"$work/stderr") &
-pid=$!
-pids+=($pid)
-wait_for 20 grep -q '^Monitors:' "$work/stdout" || fail "PseudoColor: no start-up report; stderr: $(cat "$work/stderr")"
-kill -USR1 $pid
-sleep 0.3
-kill -USR1 $pid
-sleep 0.3
-kill -TERM $pid
-wait $pid
+run_stepped "PseudoColor" TMPDIR="$work/temp"
 [ "$(wc -l <"$work/stderr")" = 1 ] && grep -q 'PseudoColor' "$work/stderr" ||
   fail "PseudoColor: not one message naming it: $(cat "$work/stderr")"
 echo "ok: an 8-bit PseudoColor screen"

@@ -194,5 +194,44 @@ TEST(ResampleTest, MatchesThePlainFilterByteForByte) {
   }
 }
 
+// Fed row by row, the filter gives the bytes of the whole-image form, also
+// when only the top-left part is kept; sources and sizes with odd shapes.
+TEST(ResampleTest, RowByRowMatchesTheWholeImage) {
+  struct Case {
+    int32_t source_w, source_h, w, h, crop_w, crop_h;
+  };
+  const Case cases[] = {
+      {1, 1, 1, 1, 1, 1},     {1, 1, 5, 3, 5, 3},     {7, 5, 3, 2, 3, 2},      {7, 5, 7, 5, 4, 3},
+      {33, 17, 67, 35, 67, 1}, {67, 40, 13, 11, 13, 11}, {200, 150, 61, 200, 50, 150}, {9, 300, 9, 7, 9, 7},
+  };
+  uint32_t seed = 1;
+  for (const TPixelFormat format : {FORMAT_RGBA, FORMAT_RGB, FORMAT_GREY}) {
+    for (const Case& c : cases) {
+      // Rows with spare bytes at their ends.
+      const PPixmap source = TPixmap::Create(c.source_w, c.source_h, format, 16);
+      for (std::size_t i = 0; i < source->capacity; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        source->pixels[i] = static_cast<uint8_t>(seed >> 16);
+      }
+      const PPixmap whole = ResamplePixmap(*source, c.w, c.h);
+      const std::unique_ptr<TRowDecoder> rows = OpenRowDecoder(source);
+      const PPixmap part = ResampleRows(*rows, c.w, c.h, c.crop_w, c.crop_h);
+      ASSERT_EQ(part->format, format);
+      ASSERT_EQ(part->width, c.crop_w);
+      ASSERT_EQ(part->height, c.crop_h);
+      for (int32_t y = 0; y < c.crop_h; ++y) {
+        ASSERT_EQ(std::memcmp(part->PixelPtr(0, y), whole->PixelPtr(0, y),
+                              static_cast<std::size_t>(c.crop_w) * static_cast<std::size_t>(part->BytesPerPixel())),
+                  0)
+            << PixelFormatName(format) << " " << c.source_w << "x" << c.source_h << " to " << c.w << "x" << c.h
+            << " row " << y;
+      }
+    }
+  }
+  const PPixmap source = TPixmap::Create(4, 4, FORMAT_RGBA, 4);
+  const std::unique_ptr<TRowDecoder> rows = OpenRowDecoder(source);
+  EXPECT_THROW(ResampleRows(*rows, 2, 2, 3, 2), std::invalid_argument);
+}
+
 }  // namespace
 }  // namespace dayarc

@@ -18,6 +18,8 @@
 #include "assets/builtin_resources.h"
 #include "image/image_decoder.h"
 #include "image/resource_store.h"
+#include "render/paint_threads.h"
+#include "render/simd_level.h"
 #include "render/wallpaper_generator.h"
 #include "solar/solar_clock.h"
 #include "tools/render/info_report.h"
@@ -136,6 +138,8 @@ TEST(InfoReportTest, PlaceEventsRatioAndScene) {
   for (const Case& c : cases) {
     const std::string report = InfoReport(c.latitude, c.longitude, LocalMoment(ParseLocalTime(c.at)));
     for (const std::string& line : c.lines) EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;
+    const std::string painting = std::string("painting:    ") + SimdLevelName() + ", " + std::to_string(PaintThreads());
+    EXPECT_NE(report.find(painting), std::string::npos) << report;
   }
 }
 

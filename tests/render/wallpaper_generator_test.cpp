@@ -8,7 +8,9 @@
 
 #include "assets/builtin_resources.h"
 #include "image/image_decoder.h"
+#include "image/resample.h"
 #include "image/resource_store.h"
+#include "solar/solar_clock.h"
 
 namespace dayarc {
 namespace {
@@ -62,7 +64,8 @@ TEST_F(WallpaperGeneratorTest, CreateScalesEveryImageForTheScreen) {
   EXPECT_EQ(SizeOf(g->NightClouds[0]), (TSize{345, 1080}));
   EXPECT_EQ(SizeOf(g->NightClouds[1]), (TSize{350, 1080}));
   EXPECT_EQ(SizeOf(g->NightClouds[2]), (TSize{295, 1080}));
-  EXPECT_EQ(SizeOf(g->CanvasTexture), (TSize{1920, 1279}));
+  // Of the 1920 x 1279 that cover the frame, the top 1080 rows are kept.
+  EXPECT_EQ(SizeOf(g->CanvasTexture), (TSize{1920, 1080}));
   EXPECT_EQ(g->CanvasTexture->format, FORMAT_RGB);
   EXPECT_EQ(SizeOf(g->Wallpaper), (TSize{1920, 1080}));
   EXPECT_EQ(g->Wallpaper->format, FORMAT_RGBA);
@@ -74,7 +77,7 @@ TEST_F(WallpaperGeneratorTest, CreateScalesEveryImageForTheScreen) {
 }
 
 // Other screens: the width-scaled landscape, the height-capped clouds and the
-// canvas that covers the frame.
+// canvas that covers the frame, of which the frame's own part is kept.
 TEST_F(WallpaperGeneratorTest, ScalingRulesOnOtherScreens) {
   struct Case {
     TSize screen;
@@ -94,9 +97,13 @@ TEST_F(WallpaperGeneratorTest, ScalingRulesOnOtherScreens) {
     g->Create(c.screen.w, c.screen.h);
     EXPECT_EQ(SizeOf(g->Landscape), c.landscape) << c.screen.w << "x" << c.screen.h;
     EXPECT_EQ(SizeOf(g->Clouds[2]), c.cloud3) << c.screen.w << "x" << c.screen.h;
-    EXPECT_EQ(SizeOf(g->CanvasTexture), c.canvas) << c.screen.w << "x" << c.screen.h;
-    EXPECT_GE(g->CanvasTexture->width, c.screen.w);
-    EXPECT_GE(g->CanvasTexture->height, c.screen.h);
+    ASSERT_EQ(SizeOf(g->CanvasTexture), c.screen) << c.screen.w << "x" << c.screen.h;
+    const PPixmap cover = ResamplePixmap(*LoadPixmap("CanvasTexture.jpg"), c.canvas.w, c.canvas.h);
+    bool same = true;
+    for (int32_t y = 0; y < c.screen.h && same; ++y) {
+      same = std::memcmp(g->CanvasTexture->PixelPtr(0, y), cover->PixelPtr(0, y), static_cast<std::size_t>(c.screen.w) * 3) == 0;
+    }
+    EXPECT_TRUE(same) << c.screen.w << "x" << c.screen.h << ": not the top-left part of the covering canvas";
   }
 }
 
@@ -140,8 +147,56 @@ TEST_F(WallpaperGeneratorTest, TinyFramesStillGetEveryImage) {
   EXPECT_EQ(SizeOf(g->Clouds[0]), (TSize{1, 3}));
   EXPECT_EQ(SizeOf(g->Sun), (TSize{1, 1}));
   EXPECT_EQ(SizeOf(g->Wallpaper), (TSize{5, 3}));
-  EXPECT_GE(g->CanvasTexture->width, 5);
-  EXPECT_GE(g->CanvasTexture->height, 3);
+  EXPECT_EQ(SizeOf(g->CanvasTexture), (TSize{5, 3}));
+}
+
+TDayPhase AtRatio(double ratio) {
+  TDayPhase phase;
+  phase.Ratio = ratio;
+  return phase;
+}
+
+// The images of the scene not shown are let go after a frame, loaded again
+// for the first frame that needs them, and kept both a little before the
+// scene changes; frames come out as those of a generator that keeps all.
+TEST_F(WallpaperGeneratorTest, HoldsTheImagesOfTheSceneShownAndTheNextNearTheChange) {
+  const PWallpaperGenerator g = TWallpaperGenerator::New();
+  g->Create(64, 36);
+  EXPECT_EQ(g->HeldImageCount(), 16);
+
+  const struct {
+    double ratio;
+    bool day_set, night_set;
+  } steps[] = {
+      {0.2, true, false}, {0.7, false, true}, {0.495, true, true}, {0.505, true, true},
+      {0.75, false, true}, {0.3, true, false}, {0.995, true, true},
+  };
+  for (const auto& step : steps) {
+    // A new generator, which still holds every image, paints the same frame.
+    const PWallpaperGenerator keeping = TWallpaperGenerator::New();
+    keeping->Create(64, 36);
+    ASSERT_EQ(keeping->GenerateFor(AtRatio(step.ratio)), 0);
+    ASSERT_EQ(g->GenerateFor(AtRatio(step.ratio)), 0);
+    EXPECT_EQ(std::memcmp(g->Wallpaper->pixels, keeping->Wallpaper->pixels, g->Wallpaper->capacity), 0) << step.ratio;
+    EXPECT_EQ(g->Sun != nullptr && g->Clouds[2] != nullptr, step.day_set) << step.ratio;
+    EXPECT_EQ(g->Moon != nullptr && g->NightClouds[0] != nullptr, step.night_set) << step.ratio;
+    EXPECT_EQ(g->HeldImageCount(), 1 + (step.day_set ? 6 : 0) + (step.night_set ? 9 : 0)) << step.ratio;
+    EXPECT_NE(g->CanvasTexture, nullptr);
+  }
+}
+
+TEST_F(WallpaperGeneratorTest, AnImageSetByHandIsNeitherLetGoNorReplaced) {
+  const PWallpaperGenerator g = TWallpaperGenerator::New();
+  g->Create(64, 36);
+  const PPixmap stars = TPixmap::Create(3, 3, FORMAT_RGBA, 4);
+  stars->ClearPixels(0xFF102030);
+  g->Stars = stars;
+  g->GenerateFor(AtRatio(0.2));
+  EXPECT_EQ(g->Stars, stars);
+  EXPECT_EQ(g->Moon, nullptr);
+  g->GenerateFor(AtRatio(0.7));
+  EXPECT_EQ(g->Stars, stars);
+  EXPECT_NE(g->Moon, nullptr);
 }
 
 }  // namespace

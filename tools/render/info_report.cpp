@@ -2,8 +2,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 
+#include "render/paint_threads.h"
 #include "render/scene_choice.h"
+#include "render/simd_level.h"
 #include "solar/solar_clock.h"
 
 namespace dayarc::render_tool {
@@ -68,6 +71,10 @@ std::string InfoReport(double latitude, double longitude, std::time_t moment) {
   }
   report += std::string("day ratio:   ") + ratio + "\n";
   report += std::string("scene:       ") + SceneName(scene) + "\n";
+  // How this machine paints the frames: the instruction-set level the pixel
+  // loops chose (DAYARC_SIMD caps it) and the painting threads.
+  report += std::string("painting:    ") + SimdLevelName() + ", " + std::to_string(PaintThreads()) +
+            (PaintThreads() == 1 ? " thread\n" : " threads\n");
   return report;
 }
 

@@ -1,0 +1,26 @@
+// How a binding starts its helper programs, so that tests can hand in a
+// double that records the command lines instead.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/linux/linux_desktop.h"
+
+namespace dayarc::platform::linux_desktop {
+
+// Runs argv without a shell; its standard output goes into *output when that
+// is not null. The exit status, or -1 when it could not run, did not exit
+// normally or took too long.
+using TCommandRunner = std::function<int(const std::vector<std::string>& argv, std::string* output)>;
+
+// RunCommand with its default time limit.
+inline TCommandRunner SystemCommandRunner() {
+  return [](const std::vector<std::string>& argv, std::string* output) { return RunCommand(argv, output); };
+}
+
+// "exit status 3" or "could not be run or timed out", for messages.
+std::string CommandFailureText(int status);
+
+}  // namespace dayarc::platform::linux_desktop

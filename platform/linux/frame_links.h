@@ -1,0 +1,39 @@
+// Fresh names for each frame: desktops keep a picture they have loaded under
+// its name, so each frame is shown through a new hard link of its bitmap
+// file (FrameLinkPath, two slots used in turn), and the link of the frame
+// before goes once the new one is set. The last links stay when the owner
+// goes: the desktop may still be showing them; RemoveAll is for after the
+// user's picture is back.
+#pragma once
+
+#include <map>
+#include <string>
+
+namespace dayarc::platform::linux_desktop {
+
+class TFrameLinks {
+ public:
+  TFrameLinks() = default;
+  TFrameLinks(const TFrameLinks&) = delete;
+  TFrameLinks& operator=(const TFrameLinks&) = delete;
+
+  // The absolute name to show file under in this frame: a new link beside
+  // it, or file itself where no link can be made (the first frame then shows;
+  // later ones wait for the desktop to notice the change).
+  std::string Next(const std::string& file);
+  // Removes every link but the ones Next gave since the last Settle; files
+  // not shown in this frame lose all their links.
+  void Settle();
+  void RemoveAll();
+
+ private:
+  struct TFile {
+    int NextSlot = 0;
+    // The slot shown now, -1 for none.
+    int Shown = -1;
+    bool UsedInFrame = false;
+  };
+  std::map<std::string, TFile> files_;
+};
+
+}  // namespace dayarc::platform::linux_desktop

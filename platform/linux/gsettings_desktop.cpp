@@ -1,0 +1,176 @@
+// MATE and Cinnamon through gsettings: one picture for the whole screen,
+// zoomed on one monitor and spanned over several.
+#include "platform/linux/gsettings_desktop.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/linux/frame_links.h"
+#include "platform/linux/linux_desktop.h"
+#include "platform/linux/no_desktop.h"
+#include "platform/linux/saved_values.h"
+#include "platform/linux/wait.h"
+
+namespace dayarc::platform::linux_desktop {
+
+const TGsettingsRow kMateRow = {.Name = "mate",
+                                .Schema = "org.mate.background",
+                                .PictureKey = "picture-filename",
+                                .PictureIsUri = false,
+                                .OptionsKey = "picture-options",
+                                .SavedPrefix = "mate-background:",
+                                .SlideshowSchema = nullptr,
+                                .SlideshowKey = nullptr};
+const TGsettingsRow kCinnamonRow = {.Name = "cinnamon",
+                                    .Schema = "org.cinnamon.desktop.background",
+                                    .PictureKey = "picture-uri",
+                                    .PictureIsUri = true,
+                                    .OptionsKey = "picture-options",
+                                    .SavedPrefix = "cinnamon-background:",
+                                    .SlideshowSchema = "org.cinnamon.desktop.background.slideshow",
+                                    .SlideshowKey = "slideshow-enabled"};
+
+namespace {
+
+class TGsettingsDesktop final : public TDesktop {
+ public:
+  TGsettingsDesktop(const TGsettingsRow& row, TReporter& reporter, std::string reason, TCommandRunner run,
+                    std::unique_ptr<TMonitorSource> monitors)
+      : row_(row),
+        reporter_(reporter),
+        reason_(std::move(reason)),
+        run_(std::move(run)),
+        monitors_(std::move(monitors)) {}
+
+  std::string Name() const override { return row_.Name; }
+  std::string Reason() const override { return reason_; }
+
+  TDesktopLayout Layout() override {
+    if (!monitors_) return SingleMonitorLayout(kFallbackScreen);
+    return SpannedScreenLayout(monitors_->Monitors(), monitors_->Screen());
+  }
+
+  void SetWallpapers(const TDesktopLayout& layout, const std::vector<std::string>& files) override {
+    if (files.empty()) return;
+    ShowFile(files.front(), layout.Monitors.size() > 1 ? "'spanned'" : "'zoom'");
+  }
+
+  void SetDesktopWallpaper(const std::string& value) override {
+    if (value.empty() || value == NeutralWallpaper()) {
+      bool fine = Run({"gsettings", "reset", row_.Schema, row_.OptionsKey});
+      fine = Run({"gsettings", "reset", row_.Schema, row_.PictureKey}) && fine;
+      if (row_.SlideshowKey) fine = Run({"gsettings", "reset", row_.SlideshowSchema, row_.SlideshowKey}) && fine;
+      Settled(fine);
+      links_.RemoveAll();
+      return;
+    }
+    if (const auto saved = ParseSavedValues(row_.SavedPrefix, value, row_.SlideshowKey ? 3 : 2)) {
+      bool fine = (*saved)[1].empty() || Run({"gsettings", "set", row_.Schema, row_.OptionsKey, (*saved)[1]});
+      fine = ((*saved)[0].empty() || Run({"gsettings", "set", row_.Schema, row_.PictureKey, (*saved)[0]})) && fine;
+      if (row_.SlideshowKey && !(*saved)[2].empty()) {
+        fine = Run({"gsettings", "set", row_.SlideshowSchema, row_.SlideshowKey, (*saved)[2]}) && fine;
+      }
+      Settled(fine);
+      links_.RemoveAll();
+      return;
+    }
+    ShowFile(value, "'zoom'");
+  }
+
+  std::string GetDesktopWallpaper() override {
+    const std::string picture = ReadKey(row_.Schema, row_.PictureKey);
+    if (const std::optional<std::string> text = ParseGVariantString(picture)) {
+      const std::optional<std::string> path = row_.PictureIsUri ? FilePathFromUri(*text) : std::optional(*text);
+      // A frame of a run that was killed.
+      if (path) {
+        if (std::optional<std::string> file = WallpaperFileOfFrameLink(*path)) return *file;
+      }
+    }
+    std::vector<std::string> lines = {picture, ReadKey(row_.Schema, row_.OptionsKey)};
+    if (row_.SlideshowKey) lines.push_back(ReadKey(row_.SlideshowSchema, row_.SlideshowKey));
+    return FormatSavedValues(row_.SavedPrefix, lines);
+  }
+
+  std::string NeutralWallpaper() override { return std::string(row_.Name) + "-default-background"; }
+  void PollMessages() override {
+    if (monitors_) monitors_->Serve();
+  }
+  TWake WaitUntil(std::chrono::system_clock::time_point deadline) override {
+    return WaitForWakeOrLayout(monitors_.get(), deadline);
+  }
+  bool StopRequested() override { return PoliteStopRequested(); }
+  bool Lost() override { return monitors_ && monitors_->Lost(); }
+
+ private:
+  void ShowFile(const std::string& file, const char* options) {
+    const std::string shown = links_.Next(file);
+    const std::string picture = QuoteGVariantString(row_.PictureIsUri ? FileUri(shown) : shown);
+    const bool fine =
+        (!row_.SlideshowKey || Run({"gsettings", "set", row_.SlideshowSchema, row_.SlideshowKey, "false"})) &&
+        Run({"gsettings", "set", row_.Schema, row_.OptionsKey, options}) &&
+        Run({"gsettings", "set", row_.Schema, row_.PictureKey, picture});
+    Settled(fine);
+    // The link of the frame before stays while the new one could not be set.
+    if (fine) links_.Settle();
+  }
+
+  // One line of gsettings output; "" when there is not exactly one.
+  std::string ReadKey(const char* schema, const char* key) {
+    std::string output;
+    if (run_({"gsettings", "get", schema, key}, &output) != 0) return std::string();
+    while (!output.empty() && (output.back() == '\n' || output.back() == ' ')) output.pop_back();
+    if (output.find('\n') != std::string::npos) return std::string();
+    return output;
+  }
+
+  bool Run(const std::vector<std::string>& argv) {
+    const int status = run_(argv, nullptr);
+    if (status == 0) return true;
+    if (failure_.empty())
+      failure_ = "gsettings " + argv[1] + " " + argv[2] + " " + argv[3] + ": " + CommandFailureText(status);
+    return false;
+  }
+
+  void Settled(bool fine) {
+    if (fine) {
+      reporter_.Clear(row_.Name);
+    } else {
+      reporter_.Report(row_.Name, failure_);
+    }
+    failure_.clear();
+  }
+
+  const TGsettingsRow& row_;
+  TReporter& reporter_;
+  std::string reason_;
+  TCommandRunner run_;
+  std::unique_ptr<TMonitorSource> monitors_;
+  TFrameLinks links_;
+  std::string failure_;
+};
+
+}  // namespace
+
+std::unique_ptr<TDesktop> CreateGsettingsDesktop(const TGsettingsRow& row, TReporter& reporter, std::string reason,
+                                                 TCommandRunner run, std::unique_ptr<TMonitorSource> monitors) {
+  // gsettings list-keys SCHEMA
+  const int status = run({"gsettings", "list-keys", row.Schema}, nullptr);
+  if (status != 0) {
+    reporter.Report(row.Name, std::string("The settings schema ") + row.Schema + " cannot be read (gsettings " +
+                                  CommandFailureText(status) + ")");
+    return nullptr;
+  }
+  return std::make_unique<TGsettingsDesktop>(row, reporter, std::move(reason), std::move(run), std::move(monitors));
+}
+
+std::unique_ptr<TDesktop> CreateMateDesktop(TReporter& reporter, std::string reason) {
+  return CreateGsettingsDesktop(kMateRow, reporter, std::move(reason), SystemCommandRunner(), CreateX11MonitorSource());
+}
+
+std::unique_ptr<TDesktop> CreateCinnamonDesktop(TReporter& reporter, std::string reason) {
+  return CreateGsettingsDesktop(kCinnamonRow, reporter, std::move(reason), SystemCommandRunner(),
+                                CreateX11MonitorSource());
+}
+
+}  // namespace dayarc::platform::linux_desktop

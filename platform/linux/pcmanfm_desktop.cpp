@@ -1,0 +1,326 @@
+// LXDE and LXQt:
+//   pcmanfm --profile=LXDE --set-wallpaper=FILE --wallpaper-mode=stretch
+//   pcmanfm-qt --profile=lxqt --set-wallpaper=FILE --wallpaper-mode=stretch
+// The user's picture is read back from the profile's settings, where the
+// running instance saves it.
+#include "platform/linux/pcmanfm_desktop.h"
+
+#include <glib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/linux/frame_links.h"
+#include "platform/linux/linux_desktop.h"
+#include "platform/linux/no_desktop.h"
+#include "platform/linux/saved_values.h"
+
+namespace dayarc::platform::linux_desktop {
+
+const TPcmanfmRow kLxdeRow = {.Name = "lxde",
+                              .Program = "pcmanfm",
+                              .Profile = "LXDE",
+                              .SettingsFile = "pcmanfm/LXDE/desktop-items-0.conf",
+                              .Group = "*",
+                              .WallpaperKey = "wallpaper",
+                              .ModeKey = "wallpaper_mode",
+                              .QtSettings = false,
+                              .SpanMode = "screen",
+                              .SavedPrefix = "lxde-wallpaper:"};
+const TPcmanfmRow kLxqtRow = {.Name = "lxqt",
+                              .Program = "pcmanfm-qt",
+                              .Profile = "lxqt",
+                              .SettingsFile = "pcmanfm-qt/lxqt/settings.conf",
+                              .Group = "Desktop",
+                              .WallpaperKey = "Wallpaper",
+                              .ModeKey = "WallpaperMode",
+                              .QtSettings = true,
+                              .SpanMode = nullptr,
+                              .SavedPrefix = "lxqt-wallpaper:"};
+
+namespace {
+
+constexpr std::size_t kSettingsLimit = 1 << 20;
+
+// The modes the command lines take; pcmanfm-qt saves "none" for "color".
+bool IsCommandLineMode(std::string_view mode) {
+  for (const char* known : {"color", "stretch", "fit", "crop", "center", "tile", "screen", "zoom"}) {
+    if (mode == known) return true;
+  }
+  return false;
+}
+
+class TPcmanfmDesktop final : public TDesktop {
+ public:
+  TPcmanfmDesktop(const TPcmanfmRow& row, TReporter& reporter, std::string reason, TPcmanfmTools tools)
+      : row_(row), reporter_(reporter), reason_(std::move(reason)), tools_(std::move(tools)) {}
+
+  std::string Name() const override { return row_.Name; }
+  std::string Reason() const override { return reason_; }
+
+  TDesktopLayout Layout() override {
+    if (!tools_.Monitors) return SingleMonitorLayout(kFallbackScreen);
+    std::vector<TScreenMonitor> monitors = tools_.Monitors->Monitors();
+    if (!row_.SpanMode) monitors.resize(1);
+    return SpannedScreenLayout(monitors, tools_.Monitors->Screen());
+  }
+
+  void SetWallpapers(const TDesktopLayout& layout, const std::vector<std::string>& files) override {
+    if (files.empty()) return;
+    // Without a mode that spans, the primary monitor's frame is zoomed onto
+    // the others, which may be of other sizes.
+    const bool several = tools_.Monitors && tools_.Monitors->Monitors().size() > 1;
+    const char* mode = !several ? "stretch" : row_.SpanMode && layout.Monitors.size() > 1 ? row_.SpanMode : "zoom";
+    const std::string shown = links_.Next(files.front());
+    if (Tell(shown, mode)) links_.Settle();
+  }
+
+  void SetDesktopWallpaper(const std::string& value) override {
+    if (value.empty() || value == NeutralWallpaper()) {
+      Tell(std::string(), "color");
+      links_.RemoveAll();
+      return;
+    }
+    if (const auto saved = ParseSavedValues(row_.SavedPrefix, value, 2)) {
+      const std::optional<std::string> file = ParseGVariantString((*saved)[0]);
+      const std::string& mode = (*saved)[1];
+      Tell(file.value_or(std::string()), IsCommandLineMode(mode)  ? mode.c_str()
+                                         : file && !file->empty() ? "stretch"
+                                                                  : "color");
+      links_.RemoveAll();
+      return;
+    }
+    const std::string shown = links_.Next(value);
+    if (Tell(shown, "stretch")) links_.Settle();
+  }
+
+  std::string GetDesktopWallpaper() override {
+    const std::optional<std::string> file = ReadSetting(row_.WallpaperKey);
+    // A frame of a run that was killed.
+    if (file) {
+      if (std::optional<std::string> ours = WallpaperFileOfFrameLink(*file)) return *ours;
+    }
+    return FormatSavedValues(row_.SavedPrefix, {QuoteGVariantString(file.value_or(std::string())),
+                                                ReadSetting(row_.ModeKey).value_or(std::string())});
+  }
+
+  std::string NeutralWallpaper() override { return std::string(row_.Name) + "-default-wallpaper"; }
+  void PollMessages() override {
+    if (tools_.Monitors) tools_.Monitors->Serve();
+  }
+  // A desktop that was not there for the last frame (pcmanfm starting after
+  // dayarc at log-in) gets one as soon as it comes, not a whole pace later.
+  TWake WaitUntil(std::chrono::system_clock::time_point deadline) override {
+    while (desktop_missing_) {
+      const auto soon = std::chrono::system_clock::now() + std::chrono::seconds(1);
+      if (deadline <= soon) break;
+      const TWake wake = WaitForWakeOrLayout(tools_.Monitors.get(), soon);
+      if (wake != TWake::Due) return wake;
+      if (tools_.DesktopMissing().empty()) return TWake::LayoutChanged;
+    }
+    return WaitForWakeOrLayout(tools_.Monitors.get(), deadline);
+  }
+  bool StopRequested() override { return PoliteStopRequested(); }
+  bool Lost() override { return tools_.Monitors && tools_.Monitors->Lost(); }
+
+ private:
+  // file "" leaves the picture and sets only the mode.
+  bool Tell(const std::string& file, const char* mode) {
+    if (tools_.DesktopMissing) {
+      const std::string missing = tools_.DesktopMissing();
+      desktop_missing_ = !missing.empty();
+      if (desktop_missing_) {
+        reporter_.Report(row_.Name, missing);
+        return false;
+      }
+    }
+    std::vector<std::string> argv = {row_.Program, std::string("--profile=") + row_.Profile};
+    if (!file.empty()) argv.push_back("--set-wallpaper=" + file);
+    argv.push_back(std::string("--wallpaper-mode=") + mode);
+    const int status = tools_.Run(argv, nullptr);
+    if (status != 0) {
+      reporter_.Report(row_.Name,
+                       std::string(row_.Program) + " could not set the wallpaper: " + CommandFailureText(status));
+      return false;
+    }
+    reporter_.Clear(row_.Name);
+    return true;
+  }
+
+  std::optional<std::string> ReadSetting(const char* key) {
+    std::string problem;
+    const std::string path = tools_.ConfigHome + "/" + row_.SettingsFile;
+    const std::optional<std::string> text = ReadSmallFile(path, kSettingsLimit, &problem);
+    if (!text) return std::nullopt;
+    GKeyFile* settings = g_key_file_new();
+    std::optional<std::string> value;
+    if (g_key_file_load_from_data(settings, text->data(), text->size(), G_KEY_FILE_NONE, nullptr)) {
+      if (gchar* raw = row_.QtSettings ? g_key_file_get_value(settings, row_.Group, key, nullptr)
+                                       : g_key_file_get_string(settings, row_.Group, key, nullptr)) {
+        value = row_.QtSettings ? ParseQtSettingsValue(raw) : std::optional<std::string>(raw);
+        g_free(raw);
+      }
+    }
+    g_key_file_free(settings);
+    return value;
+  }
+
+  const TPcmanfmRow& row_;
+  TReporter& reporter_;
+  std::string reason_;
+  TPcmanfmTools tools_;
+  TFrameLinks links_;
+  bool desktop_missing_ = false;
+};
+
+// Up to four hex digits after text[at] (the x of \x); at ends on the last.
+std::optional<uint32_t> HexUnit(std::string_view text, std::size_t& at) {
+  uint32_t unit = 0;
+  std::size_t digits = 0;
+  while (digits < 4 && at + 1 < text.size() && HexValue(text[at + 1]) >= 0) {
+    unit = unit << 4 | static_cast<uint32_t>(HexValue(text[++at]));
+    ++digits;
+  }
+  if (digits == 0) return std::nullopt;
+  return unit;
+}
+
+std::string ConfigHome() {
+  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == '/') return config;
+  const char* home = std::getenv("HOME");
+  return std::string(home ? home : "") + "/.config";
+}
+
+// pcmanfm answers on $XDG_RUNTIME_DIR/pcmanfm-socket-<host>-<display>;
+// with no one there, a new pcmanfm would become the desktop itself and not
+// return. (Only looked at: pcmanfm opens a window for a connection that
+// says nothing.)
+std::string LxdeDesktopMissing() {
+  const char* display = std::getenv("DISPLAY");
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (!display || !runtime) return "pcmanfm's desktop cannot be found without DISPLAY and XDG_RUNTIME_DIR";
+  const std::string_view name = display;
+  const std::size_t colon = name.rfind(':');
+  if (colon == std::string_view::npos) return "DISPLAY=" + std::string(name) + " names no display pcmanfm knows";
+  const std::string host(name.substr(0, colon));
+  const int number = std::atoi(std::string(name.substr(colon + 1)).c_str());
+  const std::string socket_path = std::string(runtime) + "/pcmanfm-socket-" + host + "-" + std::to_string(number);
+  struct stat status {};
+  if (lstat(socket_path.c_str(), &status) != 0 || !S_ISSOCK(status.st_mode)) {
+    return "pcmanfm is not drawing the desktop (no " + socket_path + ")";
+  }
+  return std::string();
+}
+
+bool ProgramOnPath(const char* program) {
+  const char* path = std::getenv("PATH");
+  std::string_view list = path ? path : "";
+  while (!list.empty()) {
+    const std::size_t colon = list.find(':');
+    const std::string folder(list.substr(0, colon));
+    if (!folder.empty() && access((folder + "/" + program).c_str(), X_OK) == 0) return true;
+    if (colon == std::string_view::npos) break;
+    list.remove_prefix(colon + 1);
+  }
+  return false;
+}
+
+std::unique_ptr<TDesktop> CreateOnThisSystem(const TPcmanfmRow& row, TReporter& reporter, std::string reason) {
+  if (!ProgramOnPath(row.Program)) {
+    reporter.Report(row.Name, std::string(row.Program) + " is not on PATH");
+    return nullptr;
+  }
+  TPcmanfmTools tools{SystemCommandRunner(), CreateX11MonitorSource(), ConfigHome(), nullptr};
+  if (&row == &kLxdeRow) {
+    tools.DesktopMissing = LxdeDesktopMissing;
+    // A socket left by a pcmanfm that died: the new one would stay.
+    tools.Run = [](const std::vector<std::string>& argv, std::string* output) {
+      return RunCommand(argv, output, 5000);
+    };
+  }
+  return CreatePcmanfmDesktop(row, reporter, std::move(reason), std::move(tools));
+}
+
+}  // namespace
+
+std::optional<std::string> ParseQtSettingsValue(std::string_view text) {
+  std::string value;
+  bool quoted = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') {
+      quoted = !quoted;
+      continue;
+    }
+    if (c != '\\') {
+      // An unquoted comma makes a list, which no file name is.
+      if (c == ',' && !quoted) return std::nullopt;
+      value += c;
+      continue;
+    }
+    if (++i == text.size()) return std::nullopt;
+    const char e = text[i];
+    if (e == 'x') {
+      std::optional<uint32_t> unit = HexUnit(text, i);
+      if (unit && *unit >= 0xD800 && *unit < 0xDC00) {
+        // The low half of a surrogate pair follows as its own escape.
+        std::optional<uint32_t> low;
+        if (text.substr(i + 1, 2) == "\\x") {
+          i += 2;
+          low = HexUnit(text, i);
+        }
+        if (!low || *low < 0xDC00 || *low >= 0xE000) return std::nullopt;
+        unit = 0x10000 + ((*unit - 0xD800) << 10) + (*low - 0xDC00);
+      }
+      if (!unit || *unit == 0 || (*unit >= 0xD800 && *unit < 0xE000)) return std::nullopt;
+      AppendUtf8(value, *unit);
+      continue;
+    }
+    switch (e) {
+      case 'n':
+        value += '\n';
+        break;
+      case 't':
+        value += '\t';
+        break;
+      case 'r':
+        value += '\r';
+        break;
+      case 'a':
+        value += '\a';
+        break;
+      case 'b':
+        value += '\b';
+        break;
+      case 'f':
+        value += '\f';
+        break;
+      case 'v':
+        value += '\v';
+        break;
+      default:
+        value += e;
+    }
+  }
+  if (quoted) return std::nullopt;
+  return value;
+}
+
+std::unique_ptr<TDesktop> CreatePcmanfmDesktop(const TPcmanfmRow& row, TReporter& reporter, std::string reason,
+                                               TPcmanfmTools tools) {
+  return std::make_unique<TPcmanfmDesktop>(row, reporter, std::move(reason), std::move(tools));
+}
+
+std::unique_ptr<TDesktop> CreateLxdeDesktop(TReporter& reporter, std::string reason) {
+  return CreateOnThisSystem(kLxdeRow, reporter, std::move(reason));
+}
+
+std::unique_ptr<TDesktop> CreateLxqtDesktop(TReporter& reporter, std::string reason) {
+  return CreateOnThisSystem(kLxqtRow, reporter, std::move(reason));
+}
+
+}  // namespace dayarc::platform::linux_desktop

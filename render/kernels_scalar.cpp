@@ -1,0 +1,180 @@
+// The reference rows: the layers' pixel loops exactly as written, one row at
+// a time. Faster tables are tested against these, byte for byte.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "render/render_kernels.h"
+#include "render/scene_math.h"
+#include "render/wallpaper_generator.h"
+
+namespace dayarc {
+namespace {
+
+constexpr TColor SKY_AT_SUN = 0xFFFFFBCD;
+constexpr TColor SKY_AT_INNER_RADIUS = 0xFFFFDDCD;
+constexpr TColor SKY_BEYOND = 0xFFFFC8B2;
+constexpr TColor RAY_LIGHT = 0xFFFFFFD2;
+
+constexpr TColor NIGHT_SKY_TOP = 0xFF504D9D;
+constexpr TColor NIGHT_SKY_BOTTOM = 0xFF4D919D;
+constexpr TColor HAZE_START = 0x00343265;
+constexpr TColor HAZE_END = 0xAA7231BB;
+constexpr TColor HALO_START = 0x00000000;
+constexpr TColor HALO_END = 0x40FFFFFF;
+
+TColor Blend(TColor a, TColor b, uint32_t w) { return TWallpaperGenerator::BlendColor(a, b, w); }
+
+int64_t HazeWeight(int64_t x, int64_t width, int64_t hw) {
+  // A frame under 3 pixels wide has no haze band: the weight is then 0
+  // instead of a division by zero.
+  return hw > 0 ? (std::max<int64_t>(x - width + hw, 0) * 256) / hw : 0;
+}
+
+int64_t HaloWeight(int64_t dist, int64_t m) {
+  // A moon 0 pixels wide has no halo.
+  int64_t h = m > 0 ? 255 - ((dist - m / 2) * 256) / m : 0;
+  h = std::max<int64_t>(h, 0);
+  h = std::min<int64_t>(h, 255);
+  return h;
+}
+
+// The four bytes StoreRgba writes, as one word in memory order.
+uint32_t PixelBytes(TColor c) {
+  uint8_t bytes[4];
+  StoreRgba(bytes, c);
+  uint32_t word;
+  std::memcpy(&word, bytes, 4);
+  return word;
+}
+
+}  // namespace
+
+// Ten rays, one per 36 degree sector, centred on 10 + 36k degrees clockwise
+// from the right; rays and gaps are each 18 degrees wide.
+uint32_t DayRayWeight(int64_t dx, int64_t dy) {
+  const double a = std::atan2(static_cast<double>(dy), static_cast<double>(dx)) * RAD_TO_DEG;
+  const double phase = std::fmod(a + 360, 36);
+  double q = 1.8 - std::fabs(phase - 10) / 5;
+  q = std::min(q, 1.0);
+  q = std::max(q, 0.0);
+  return static_cast<uint32_t>(q * 120);
+}
+
+TColor DayBackgroundPixel(const TDayBackground& params, int32_t x, int32_t y) {
+  const double r1 = params.r1;
+  const double r2 = params.r2;
+  const double d = std::sqrt(static_cast<double>(SquaredDistance(x, y, params.sun_x, params.sun_y)));
+  TColor sky;
+  if (d < r1) {
+    sky = Blend(SKY_AT_SUN, SKY_AT_INNER_RADIUS, static_cast<uint32_t>(d * 255 / r1));
+  } else {
+    sky = Blend(SKY_AT_INNER_RADIUS, SKY_BEYOND, static_cast<uint32_t>(std::min((d - r1) * 255 / (r1 + r2), 255.0)));
+  }
+  const uint32_t ray = DayRayWeight(static_cast<int64_t>(x) - params.sun_x, static_cast<int64_t>(y) - params.sun_y);
+  return Blend(sky, RAY_LIGHT, ray);
+}
+
+void DayBackgroundRowReference(const TDayBackground& params, int32_t y, uint8_t* row) {
+  for (int32_t x = 0; x < params.width; ++x, row += 4) StoreRgba(row, DayBackgroundPixel(params, x, y));
+}
+
+TColor NightBackgroundPixel(const TNightBackground& params, int32_t x, int32_t y) {
+  const int64_t W = params.width;
+  const int64_t H = params.height;
+  const TColor g = Blend(NIGHT_SKY_TOP, NIGHT_SKY_BOTTOM, static_cast<uint32_t>((y * int64_t{256}) / H));
+  const TColor e = Blend(HAZE_START, HAZE_END, static_cast<uint32_t>(HazeWeight(x, W, params.haze_width)));
+  const TColor f = Blend(g, e, e >> 24);
+  const auto dist =
+      static_cast<int64_t>(std::sqrt(static_cast<double>(SquaredDistance(x, y, params.moon_x, params.moon_y))));
+  // Not plain white: the halo's colour grows with its alpha, so a weak halo
+  // pulls the sky towards dark grey.
+  const TColor l = Blend(HALO_START, HALO_END, static_cast<uint32_t>(HaloWeight(dist, params.moon_width)));
+  return Blend(f, l, l >> 24);
+}
+
+void NightBackgroundRowReference(const TNightBackground& params, int32_t y, uint8_t* row) {
+  for (int32_t x = 0; x < params.width; ++x, row += 4) StoreRgba(row, NightBackgroundPixel(params, x, y));
+}
+
+void BlendRunReference(uint8_t* d, const uint8_t* s, int32_t count, uint32_t o) {
+  for (int32_t i = 0; i < count; ++i, s += 4, d += 4) {
+    const uint32_t e = (s[3] * o) >> 8;
+    const uint32_t f = 255u - e;
+    d[0] = static_cast<uint8_t>((d[0] * f + s[0] * e) >> 8);
+    d[1] = static_cast<uint8_t>((d[1] * f + s[1] * e) >> 8);
+    d[2] = static_cast<uint8_t>((d[2] * f + s[2] * e) >> 8);
+    // The alpha takes the square of the weight, not the source alpha.
+    d[3] = static_cast<uint8_t>((d[3] * f + e * e) >> 8);
+  }
+}
+
+// Soft light with the frame as the base, p * (p + 2q(1 - p)) (Pegtop's
+// formula), in integers divided by 256.
+static uint8_t SoftLight(uint32_t p, uint32_t q) {
+  const uint32_t s = (2 * q * (255 - p)) >> 8;
+  return static_cast<uint8_t>((p * (p + s)) >> 8);
+}
+
+void CanvasRgbRunReference(uint8_t* p, const uint8_t* t, int32_t count) {
+  for (int32_t x = 0; x < count; ++x, p += 4, t += 3) {
+    p[0] = SoftLight(p[0], t[0]);
+    p[1] = SoftLight(p[1], t[1]);
+    p[2] = SoftLight(p[2], t[2]);
+    p[3] = 255;
+  }
+}
+
+TDayBackground DayBackgroundFor(int32_t width, int32_t scale_width, int32_t sun_x, int32_t sun_y) {
+  TDayBackground params;
+  params.width = width;
+  params.sun_x = sun_x;
+  params.sun_y = sun_y;
+  const double W = scale_width;
+  params.r1 = 1000 * W / 1680;
+  params.r2 = 1500 * W / 1680;
+  return params;
+}
+
+TNightBackground NightBackgroundFor(int32_t width, int32_t height, int32_t scale_width, int32_t moon_x, int32_t moon_y,
+                                    int64_t moon_width) {
+  TNightBackground params;
+  params.width = width;
+  params.height = height;
+  params.moon_x = moon_x;
+  params.moon_y = moon_y;
+  params.haze_width = (2 * int64_t{scale_width}) / 5;
+  params.moon_width = moon_width;
+  params.haze.resize(static_cast<std::size_t>(std::max(width, 0)));
+  for (int32_t x = 0; x < width; ++x) {
+    params.haze[static_cast<std::size_t>(x)] =
+        Blend(HAZE_START, HAZE_END, static_cast<uint32_t>(HazeWeight(x, width, params.haze_width)));
+  }
+  // The halo weight never grows with the distance; the table ends where it
+  // has reached 0 for good.
+  for (int64_t dist = 0;; ++dist) {
+    const int64_t h = HaloWeight(dist, moon_width);
+    if (h == 0) break;
+    params.halo.push_back(Blend(HALO_START, HALO_END, static_cast<uint32_t>(h)));
+  }
+  params.haze_pixel_table.resize(params.haze.size());
+  for (std::size_t i = 0; i < params.haze.size(); ++i) params.haze_pixel_table[i] = PixelBytes(params.haze[i]);
+  params.halo_pixel_table.resize(params.halo.size());
+  for (std::size_t i = 0; i < params.halo.size(); ++i) params.halo_pixel_table[i] = PixelBytes(params.halo[i]);
+  params.haze_pixels = params.haze_pixel_table.data();
+  params.halo_pixels = params.halo_pixel_table.data();
+  params.halo_size = static_cast<int32_t>(params.halo.size());
+  return params;
+}
+
+void FillScalarKernels(TRenderKernels& table) {
+  table.level = TSimdLevel::Scalar;
+  table.DayBackgroundRow = DayBackgroundRowReference;
+  table.NightBackgroundRow = NightBackgroundRowReference;
+  table.BlendRun = BlendRunReference;
+  table.CanvasRgbRun = CanvasRgbRunReference;
+  table.RayPhaseRow = nullptr;
+}
+
+}  // namespace dayarc

@@ -1,0 +1,264 @@
+// The fast rows, written once for the lane type V (simd_lanes_*.h) and
+// compiled once per instruction set inside that file's own namespace. They
+// must give the bytes of the reference rows in kernels_scalar.cpp; where
+// their arithmetic cannot promise that, they call the reference for the
+// pixel. Nothing here may use an inline function from a shared header: a
+// copy compiled for a wider instruction set could be linked in its place.
+
+// Every colour word as the 16-bit channels of a half step, in the byte
+// order of an RGBA pixel.
+static V::W ColorLanes(uint32_t color) {
+  const uint32_t bytes = ((color >> 16) & 0xFFu) | (color & 0xFF00u) | ((color & 0xFFu) << 16) | (color & 0xFF000000u);
+  return V::Low(V::Set1(static_cast<int32_t>(bytes)));
+}
+
+// a moved towards b by w / 256 in every channel: (a (255 - w) + b w) >> 8,
+// which never leaves 16 bits.
+static V::W BlendLanes(V::W a, V::W b, V::W w) {
+  return V::Shr8(V::Add16(V::Mul16(a, V::Sub16(V::Set16(255), w)), V::Mul16(b, w)));
+}
+
+// Weights 0 to 255, one per pixel, as the channels of the two halves.
+static V::W WeightLow(V::I w) { return V::LowLanes(V::Or(w, V::ShiftLeft16(w))); }
+static V::W WeightHigh(V::I w) { return V::HighLanes(V::Or(w, V::ShiftLeft16(w))); }
+
+// --- Day background --------------------------------------------------------
+
+// atan(z) for 0 <= z <= 1: Abramowitz and Stegun 4.4.49, error below 2e-8,
+// the polynomial in z^2 evaluated by Estrin's scheme so that its
+// multiplications do not wait on one another.
+static inline __attribute__((always_inline)) V::F AtanUnit(V::F z) {
+  const V::F u = V::MulF(z, z);
+  const V::F u2 = V::MulF(u, u);
+  const V::F u4 = V::MulF(u2, u2);
+  const V::F p01 = V::AddF(V::SetF(1.0f), V::MulF(u, V::SetF(-0.3333314528f)));
+  const V::F p23 = V::AddF(V::SetF(0.1999355085f), V::MulF(u, V::SetF(-0.1420889944f)));
+  const V::F p45 = V::AddF(V::SetF(0.1065626393f), V::MulF(u, V::SetF(-0.0752896400f)));
+  const V::F p67 = V::AddF(V::SetF(0.0429096138f), V::MulF(u, V::SetF(-0.0161657367f)));
+  const V::F p03 = V::AddF(p01, V::MulF(u2, p23));
+  const V::F p47 = V::AddF(p45, V::MulF(u2, p67));
+  const V::F p08 = V::AddF(p03, V::MulF(u4, V::AddF(p47, V::MulF(u4, V::SetF(0.0028662257f)))));
+  return V::MulF(p08, z);
+}
+
+// The ray phase in degrees as the reference computes it, within
+// RAY_PHASE_ERROR_DEG, for pixels dx, dy (exact in float) from the sun.
+static inline __attribute__((always_inline)) V::F RayPhase(V::F dx, V::F dy) {
+  const V::F ax = V::AbsF(dx);
+  const V::F ay = V::AbsF(dy);
+  const V::F big = V::MaxF(ax, ay);
+  const V::F small = V::MinF(ax, ay);
+  // The sun's own pixel has 0 / 0; atan2 gives 0 there.
+  const V::F z = V::AndF(V::DivF(small, big), V::GreaterF(big, V::SetF(0.0f)));
+  V::F angle = AtanUnit(z);
+  angle = V::SelectF(V::GreaterF(ay, ax), V::SubF(V::SetF(1.57079632679f), angle), angle);
+  angle = V::SelectF(V::LessF(dx, V::SetF(0.0f)), V::SubF(V::SetF(3.14159265359f), angle), angle);
+  angle = V::XorF(angle, V::AndF(dy, V::SetF(-0.0f)));
+  const V::F degrees = V::AddF(V::MulF(angle, V::SetF(57.2957795131f)), V::SetF(360.0f));
+  // fmod(a + 360, 36) for a + 360 in [180, 540]: a - 36 floor(a / 36), the
+  // floor a truncation of a positive value.
+  // The quotient may come out one off right at a sector's end, where the
+  // phase is then just below 0 or just above 36: both lie in a gap.
+  const V::F sectors = V::FromI(V::TruncF(V::MulF(degrees, V::SetF(1.0f / 36.0f))));
+  return V::SubF(degrees, V::MulF(sectors, V::SetF(36.0f)));
+}
+
+// d * 255 / r1 inside the inner radius; min((d - r1) * 255 / (r1 + r2), 255)
+// beyond it.
+static inline __attribute__((always_inline)) V::D SkyWeight(V::D d, V::D inside, V::D r1, V::D r12) {
+  const V::D d255 = V::SetD(255.0);
+  const V::D numerator = V::SelectD(inside, V::MulD(d, d255), V::MulD(V::SubD(d, r1), d255));
+  const V::D w = V::DivD(numerator, V::SelectD(inside, r1, r12));
+  return V::SelectD(inside, w, V::MinD(w, d255));
+}
+
+static void DayBackgroundRowFast(const TDayBackground& params, int32_t y, uint8_t* row) {
+  const int32_t width = params.width;
+  // Beyond these the distances are no longer exact in float and double.
+  const int32_t limit = 1 << 22;
+  if (width >= limit || params.sun_x <= -limit || params.sun_x >= limit || params.sun_y <= -limit ||
+      params.sun_y >= limit || y >= limit) {
+    DayBackgroundRowReference(params, y, row);
+    return;
+  }
+  const int32_t dy = y - params.sun_y;
+  const V::D dy2 = V::MulD(V::SetD(dy), V::SetD(dy));
+  const V::F dyf = V::SetF(static_cast<float>(dy));
+  const V::D r1 = V::SetD(params.r1);
+  const V::D r12 = V::SetD(params.r1 + params.r2);
+  const V::W sky_at_sun = ColorLanes(0xFFFFFBCD);
+  const V::W sky_inner = ColorLanes(0xFFFFDDCD);
+  const V::W sky_beyond = ColorLanes(0xFFFFC8B2);
+  const V::W ray_light = ColorLanes(0xFFFFFFD2);
+  // The ray weight is trunc(t) with t = 24 (9 - |p - 10|), limited to 0 to
+  // 120; it can only come out differently from the reference where t lies
+  // this close to an integer from 1 to 120.
+  const float margin = 24.0f * RAY_PHASE_ERROR_DEG;
+  const V::F t_margin = V::SetF(margin);
+
+  int32_t x = 0;
+  for (; x + V::N <= width; x += V::N, row += 4 * V::N) {
+    const int32_t dx0 = x - params.sun_x;
+    // Glow: the square root is correctly rounded and the weights are
+    // formed with the reference's own operations, so they are exact.
+    const V::D dx_lo = V::AddD(V::SetD(dx0), V::IotaD());
+    const V::D dx_hi = V::AddD(dx_lo, V::SetD(V::N / 2));
+    const V::D d_lo = V::SqrtD(V::AddD(V::MulD(dx_lo, dx_lo), dy2));
+    const V::D d_hi = V::SqrtD(V::AddD(V::MulD(dx_hi, dx_hi), dy2));
+    const V::D in_lo = V::LessD(d_lo, r1);
+    const V::D in_hi = V::LessD(d_hi, r1);
+    // One division a lane: the inner or the outer rule's numerator and
+    // divisor are chosen first, each formed as the reference forms it.
+    const V::D w_lo = SkyWeight(d_lo, in_lo, r1, r12);
+    const V::D w_hi = SkyWeight(d_hi, in_hi, r1, r12);
+    const V::I sky_w = V::TruncD(w_lo, w_hi);
+    const V::I inside = V::MaskD(in_lo, in_hi);
+
+    // Rays.
+    const V::F dxf = V::AddF(V::SetF(static_cast<float>(dx0)), V::IotaF());
+    const V::F p = RayPhase(dxf, dyf);
+    const V::F t = V::MulF(V::SetF(24.0f), V::SubF(V::SetF(9.0f), V::AbsF(V::SubF(p, V::SetF(10.0f)))));
+    const V::F near_step = V::LessF(V::AbsF(V::SubF(t, V::FromI(V::RoundF(t)))), t_margin);
+    const V::F in_ramp = V::AndF(V::GreaterF(t, V::SetF(1.0f - margin)), V::LessF(t, V::SetF(120.0f + margin)));
+    const int unsure = V::MaskF(V::AndF(near_step, in_ramp));
+    V::I ray = V::TruncF(V::MinF(V::MaxF(t, V::SetF(0.0f)), V::SetF(120.0f)));
+    if (unsure != 0) {
+      alignas(32) int32_t lanes[V::N];
+      V::Store(lanes, ray);
+      for (int k = 0; k < V::N; ++k) {
+        if (unsure & (1 << k)) lanes[k] = static_cast<int32_t>(DayRayWeight(dx0 + k, dy));
+      }
+      ray = V::Load(lanes);
+    }
+
+    const V::W in_l = V::LowLanes(inside);
+    const V::W in_h = V::HighLanes(inside);
+    const V::W sky_l = BlendLanes(V::Select16(in_l, sky_at_sun, sky_inner), V::Select16(in_l, sky_inner, sky_beyond),
+                                  WeightLow(sky_w));
+    const V::W sky_h = BlendLanes(V::Select16(in_h, sky_at_sun, sky_inner), V::Select16(in_h, sky_inner, sky_beyond),
+                                  WeightHigh(sky_w));
+    const V::W out_l = BlendLanes(sky_l, ray_light, WeightLow(ray));
+    const V::W out_h = BlendLanes(sky_h, ray_light, WeightHigh(ray));
+    V::Store(row, V::Pack(out_l, out_h));
+  }
+  for (; x < width; ++x, row += 4) {
+    const TColor c = DayBackgroundPixel(params, x, y);
+    row[0] = static_cast<uint8_t>(c >> 16);
+    row[1] = static_cast<uint8_t>(c >> 8);
+    row[2] = static_cast<uint8_t>(c);
+    row[3] = static_cast<uint8_t>(c >> 24);
+  }
+}
+
+// --- Night background ------------------------------------------------------
+
+static void NightBackgroundRowFast(const TNightBackground& params, int32_t y, uint8_t* row) {
+  const int32_t width = params.width;
+  const int32_t limit = 1 << 24;
+  if (width >= limit || params.height <= 0 || params.moon_x <= -limit || params.moon_x >= limit ||
+      params.moon_y <= -limit || params.moon_y >= limit || y >= limit) {
+    NightBackgroundRowReference(params, y, row);
+    return;
+  }
+  // The gradient once per row, as the reference forms it.
+  const uint32_t gw = static_cast<uint32_t>((y * int64_t{256}) / params.height);
+  const uint32_t g = ((((0x50u * (255 - gw) + 0x4Du * gw) >> 8) & 0xFFu) << 16) |
+                     ((((0x4Du * (255 - gw) + 0x91u * gw) >> 8) & 0xFFu) << 8) |
+                     (((0x9Du * (255 - gw) + 0x9Du * gw) >> 8) & 0xFFu) |
+                     ((((0xFFu * (255 - gw) + 0xFFu * gw) >> 8) & 0xFFu) << 24);
+  const V::W gradient = ColorLanes(g);
+  const int32_t dy = y - params.moon_y;
+  const V::D dy2 = V::MulD(V::SetD(dy), V::SetD(dy));
+  // Inside the halo exactly when dist = trunc(sqrt(D)) < halo_size, that is
+  // when the integer D is below halo_size squared.
+  const V::D halo_edge = V::SetD(static_cast<double>(params.halo_size) * params.halo_size);
+  static const uint32_t no_halo = 0;
+  const uint32_t* halo = params.halo_size > 0 ? params.halo_pixels : &no_halo;
+  const uint32_t* haze = params.haze_pixels;
+
+  int32_t x = 0;
+  for (; x + V::N <= width; x += V::N, row += 4 * V::N) {
+    const V::I e = V::Load(haze + x);
+    const V::W e_l = V::Low(e);
+    const V::W e_h = V::High(e);
+    const V::W f_l = BlendLanes(gradient, e_l, V::Alpha16(e_l));
+    const V::W f_h = BlendLanes(gradient, e_h, V::Alpha16(e_h));
+
+    const int32_t dx0 = x - params.moon_x;
+    const V::D dx_lo = V::AddD(V::SetD(dx0), V::IotaD());
+    const V::D dx_hi = V::AddD(dx_lo, V::SetD(V::N / 2));
+    const V::D sq_lo = V::AddD(V::MulD(dx_lo, dx_lo), dy2);
+    const V::D sq_hi = V::AddD(V::MulD(dx_hi, dx_hi), dy2);
+    const V::I inside = V::MaskD(V::LessD(sq_lo, halo_edge), V::LessD(sq_hi, halo_edge));
+    const V::I dist = V::And(V::TruncD(V::SqrtD(sq_lo), V::SqrtD(sq_hi)), inside);
+    const V::I l = V::And(V::Gather(halo, dist), inside);
+    const V::W l_l = V::Low(l);
+    const V::W l_h = V::High(l);
+    V::Store(row, V::Pack(BlendLanes(f_l, l_l, V::Alpha16(l_l)), BlendLanes(f_h, l_h, V::Alpha16(l_h))));
+  }
+  for (; x < width; ++x, row += 4) {
+    const TColor c = NightBackgroundPixel(params, x, y);
+    row[0] = static_cast<uint8_t>(c >> 16);
+    row[1] = static_cast<uint8_t>(c >> 8);
+    row[2] = static_cast<uint8_t>(c);
+    row[3] = static_cast<uint8_t>(c >> 24);
+  }
+}
+
+// --- Blending and the canvas -------------------------------------------------
+
+// The phases of count pixels of one row, for the test of the error bound.
+static void RayPhaseRowFast(int32_t dx0, int32_t dy, int32_t count, float* out) {
+  const V::F dyf = V::SetF(static_cast<float>(dy));
+  for (int32_t i = 0; i < count; i += V::N) {
+    alignas(32) float lanes[V::N];
+    V::StoreF(lanes, RayPhase(V::AddF(V::SetF(static_cast<float>(dx0 + i)), V::IotaF()), dyf));
+    for (int k = 0; k < V::N && i + k < count; ++k) out[i + k] = lanes[k];
+  }
+}
+
+static void BlendRunFast(uint8_t* d, const uint8_t* s, int32_t count, uint32_t opacity) {
+  if (opacity > 255) {
+    BlendRunReference(d, s, count, opacity);
+    return;
+  }
+  const V::W o = V::Set16(static_cast<int16_t>(opacity));
+  const V::W alpha_channel = V::Low(V::Set1(static_cast<int32_t>(0xFF000000u)));
+  int32_t i = 0;
+  for (; i + V::N <= count; i += V::N, s += 4 * V::N, d += 4 * V::N) {
+    const V::I sv = V::Load(s);
+    const V::I dv = V::Load(d);
+    V::W out[2];
+    for (int half = 0; half < 2; ++half) {
+      const V::W sw = half == 0 ? V::Low(sv) : V::High(sv);
+      const V::W dw = half == 0 ? V::Low(dv) : V::High(dv);
+      const V::W e = V::Shr8(V::Mul16(V::Alpha16(sw), o));
+      // The alpha takes the square of the weight: the source's alpha lane
+      // is replaced by the weight itself.
+      const V::W src = V::Select16(alpha_channel, e, sw);
+      out[half] = V::Shr8(V::Add16(V::Mul16(dw, V::Sub16(V::Set16(255), e)), V::Mul16(src, e)));
+    }
+    V::Store(d, V::Pack(out[0], out[1]));
+  }
+  if (i < count) BlendRunReference(d, s, count - i, opacity);
+}
+
+static void CanvasRgbRunFast(uint8_t* p, const uint8_t* t, int32_t count) {
+  const V::I opaque = V::Set1(static_cast<int32_t>(0xFF000000u));
+  int32_t x = 0;
+  for (; x + V::N + V::RGB_READ_AHEAD <= count; x += V::N, p += 4 * V::N, t += 3 * V::N) {
+    const V::I pv = V::Load(p);
+    const V::I tv = V::LoadRgb(t);
+    V::W out[2];
+    for (int half = 0; half < 2; ++half) {
+      const V::W pw = half == 0 ? V::Low(pv) : V::High(pv);
+      const V::W qw = half == 0 ? V::Low(tv) : V::High(tv);
+      // (2 q (255 - p)) >> 8 as (q (255 - p)) >> 7, which stays in 16 bits;
+      // so does p (p + s), since s <= 2 (255 - p).
+      const V::W soft = V::Shr7(V::Mul16(qw, V::Sub16(V::Set16(255), pw)));
+      out[half] = V::Shr8(V::Mul16(pw, V::Add16(pw, soft)));
+    }
+    V::Store(p, V::Or(V::Pack(out[0], out[1]), opaque));
+  }
+  if (x < count) CanvasRgbRunReference(p, t, count - x);
+}

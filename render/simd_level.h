@@ -1,0 +1,42 @@
+// The instruction sets the pixel loops may use, chosen once at run time: one
+// program runs on every x86-64 machine and takes the widest level that both
+// the processor and the system (which must save the wide registers) offer.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace dayarc {
+
+enum class TSimdLevel { Scalar, Sse2, Avx2 };
+
+inline constexpr TSimdLevel ALL_SIMD_LEVELS[] = {TSimdLevel::Scalar, TSimdLevel::Sse2, TSimdLevel::Avx2};
+
+// "scalar", "sse2", "avx2".
+const char* SimdLevelName(TSimdLevel level);
+std::optional<TSimdLevel> ParseSimdLevel(std::string_view name);
+
+// The widest level this processor and system support.
+TSimdLevel SupportedSimdLevel();
+
+// The level the pixel loops use: the supported one, capped by the value of
+// DAYARC_SIMD (cap, or nullptr when unset). An unknown cap is an error whose
+// text names the setting; the caller reports it once and keeps `supported`.
+struct TSimdChoice {
+  TSimdLevel level;
+  std::string_view error;  // empty when the cap was understood
+};
+TSimdChoice ChooseSimdLevel(TSimdLevel supported, const char* cap);
+
+// The level in use: the first call reads DAYARC_SIMD and says on the
+// standard error stream, once, when it cannot be understood.
+TSimdLevel ActiveSimdLevel();
+// Its name, for start-up reports.
+const char* SimdLevelName();
+
+// Switches the pixel loops to another level (tests and benchmarks); false,
+// and nothing changes, when the machine lacks it. Not to be called while a
+// frame is being painted.
+bool UseSimdLevel(TSimdLevel level);
+
+}  // namespace dayarc

@@ -1,0 +1,45 @@
+#!/bin/bash
+# The real program on a real MATE desktop (caja drawing it, under openbox
+# and Xvfb): the screen shows the first frame, then the second, and after a
+# polite stop the user's own picture again.
+#   mate_desktop_test.sh DAYARC X11_ROOT_TOOL COMPARE_ROOT [DAYARC_RENDER]
+# With DAYARC_RENDER, on two monitors: one picture spans both, each
+# monitor's own frame at its place.
+set -u
+. "$(dirname "$0")/common.sh"
+. "$(dirname "$0")/desktop_session.sh"
+dayarc=$1 compare=$3 render=${4:-}
+
+require caja openbox gsettings dbus-daemon xwd convert /usr/bin/python3
+if [ -n "$render" ]; then
+  start_two_monitor_xvfb
+  geometry=3200x1080 user_options=spanned
+else
+  start_xvfb 1280x800x24
+  geometry=1280x800 user_options=scaled
+fi
+install_program "$dayarc"
+make_session_home
+export XDG_CURRENT_DESKTOP=MATE
+start_session_bus
+gsettings list-keys org.mate.background >/dev/null 2>&1 || require mate-desktop-schemas
+openbox >"$work/openbox.log" 2>&1 &
+pids+=($!)
+caja -n --force-desktop >"$work/caja.log" 2>&1 &
+pids+=($!)
+
+make_user_picture $geometry
+# The desktop icons stand in the left column.
+crop=160,0,1120,800
+if [ -n "$render" ]; then
+  crop=160,0,3040,1080 left_crop=160,0,1760,1080
+fi
+set_user_picture() {
+  gsettings set org.mate.background picture-options $user_options &&
+    gsettings set org.mate.background picture-filename "$user_png"
+}
+show_user_picture set_user_picture
+
+run_program_frames mate ${render:+each_monitor_shows_its_frame}
+[ "$(gsettings get org.mate.background picture-options)" = "'$user_options'" ] || fail "picture-options is not the user's again"
+echo "PASS"

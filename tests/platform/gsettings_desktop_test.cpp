@@ -1,0 +1,142 @@
+// The MATE and Cinnamon rows: their gsettings command lines, against a
+// recorded double.
+#include "platform/linux/gsettings_desktop.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/linux/linux_desktop.h"
+#include "tests/platform/recorded_commands.h"
+
+namespace dayarc::platform::linux_desktop {
+namespace {
+
+std::unique_ptr<TMonitorSource> Monitors(int count) {
+  std::vector<TScreenMonitor> monitors = {{TMonitor{"L", {0, 0, 1920, 1080}, true}, "HDMI-1"}};
+  if (count > 1) monitors.push_back({TMonitor{"R", {1920, 0, 1280, 1024}, false}, ""});
+  return std::make_unique<TFixedMonitorSource>(monitors, TRect{0, 0, count > 1 ? 3200 : 1920, 1080});
+}
+
+struct TRowCase {
+  const TGsettingsRow* Row;
+  // How the row's picture key names the file.
+  std::string (*Shown)(const std::string& path);
+};
+
+void PrintTo(const TRowCase& row_case, std::ostream* out) { *out << row_case.Row->Name; }
+
+std::string AsPath(const std::string& path) { return path; }
+std::string AsUri(const std::string& path) { return FileUri(path); }
+
+class GsettingsDesktopTest : public ::testing::TestWithParam<TRowCase> {
+ protected:
+  std::unique_ptr<TDesktop> Create(int monitors) {
+    auto desktop = CreateGsettingsDesktop(Row(), reporter_, "test", commands_.Runner(), Monitors(monitors));
+    EXPECT_NE(desktop, nullptr);
+    EXPECT_EQ(commands_.Take(), std::vector<std::string>{"gsettings list-keys " + std::string(Row().Schema)});
+    return desktop;
+  }
+  const TGsettingsRow& Row() const { return *GetParam().Row; }
+  std::string Set(const char* key, const std::string& text) const {
+    return std::string("gsettings set ") + Row().Schema + " " + key + " " + text;
+  }
+  std::string Picture(const std::string& path) const { return QuoteGVariantString(GetParam().Shown(path)); }
+  // lines with "gsettings VERB SCHEMA KEY [VALUE]" for the row's slide show
+  // before (first) or after them; lines alone for a row without one.
+  std::vector<std::string> WithSlideshow(std::vector<std::string> lines, const std::string& verb,
+                                         const std::string& value, bool first) const {
+    if (!Row().SlideshowKey) return lines;
+    std::string line = "gsettings " + verb + " " + Row().SlideshowSchema + " " + Row().SlideshowKey;
+    if (!value.empty()) line += " " + value;
+    lines.insert(first ? lines.begin() : lines.end(), line);
+    return lines;
+  }
+
+  TRecordedCommands commands_;
+  TRecordedReporter reporter_;
+  TFrameFolder folder_;
+};
+
+TEST_P(GsettingsDesktopTest, OneMonitorIsZoomedAndEachFrameHasAFreshName) {
+  auto desktop = Create(1);
+  const TDesktopLayout layout = desktop->Layout();
+  EXPECT_EQ(layout, SingleMonitorLayout({1920, 1080}, "L"));
+  const std::string file = folder_.Write("Wallpaper.bmp");
+  desktop->SetWallpapers(layout, {file});
+  EXPECT_EQ(commands_.Take(), WithSlideshow({Set(Row().OptionsKey, "'zoom'"),
+                                             Set(Row().PictureKey, Picture(folder_ / ".dayarc-1-Wallpaper.bmp"))},
+                                            "set", "false", true));
+  desktop->SetWallpapers(layout, {file});
+  EXPECT_EQ(commands_.Take().back(), Set(Row().PictureKey, Picture(folder_ / ".dayarc-2-Wallpaper.bmp")));
+  EXPECT_FALSE(folder_.Has(".dayarc-1-Wallpaper.bmp"));
+}
+
+TEST_P(GsettingsDesktopTest, SeveralMonitorsShareOnePictureOfTheWholeScreenSpanned) {
+  auto desktop = Create(2);
+  const TDesktopLayout layout = desktop->Layout();
+  EXPECT_EQ(layout.Mode, TPictureMode::Spanned);
+  EXPECT_EQ(layout.Canvas, (TRect{0, 0, 3200, 1080}));
+  ASSERT_EQ(layout.Monitors.size(), 2u);
+  EXPECT_EQ(layout.Monitors[1].Area, (TRect{1920, 0, 1280, 1024}));
+  desktop->SetWallpapers(layout, {folder_.Write("Wallpaper.bmp")});
+  EXPECT_EQ(commands_.Take()[Row().SlideshowKey ? 1 : 0], Set(Row().OptionsKey, "'spanned'"));
+}
+
+TEST_P(GsettingsDesktopTest, TheUsersKeysAndSlideShowComeBackAsTheyWereAndTheNeutralChoiceResetsThem) {
+  const std::string get = std::string("gsettings get ") + Row().Schema + " ";
+  const std::string users = Picture("/home/u/it's mine.png");
+  commands_.Answer(get + Row().PictureKey, {0, users + "\n"});
+  commands_.Answer(get + Row().OptionsKey, {0, "'scaled'\n"});
+  if (Row().SlideshowKey) {
+    commands_.Answer(std::string("gsettings get ") + Row().SlideshowSchema + " " + Row().SlideshowKey, {0, "true\n"});
+  }
+  auto desktop = Create(1);
+  const std::string saved = desktop->GetDesktopWallpaper();
+  EXPECT_EQ(saved, std::string(Row().SavedPrefix) + users + "\n'scaled'" + (Row().SlideshowKey ? "\ntrue" : ""));
+  commands_.Take();
+
+  auto later = Create(1);
+  later->SetWallpapers(later->Layout(), {folder_.Write("Wallpaper.bmp")});
+  commands_.Take();
+  later->SetDesktopWallpaper(saved);
+  EXPECT_EQ(commands_.Take(),
+            WithSlideshow({Set(Row().OptionsKey, "'scaled'"), Set(Row().PictureKey, users)}, "set", "true", false));
+  EXPECT_FALSE(folder_.Has(".dayarc-1-Wallpaper.bmp"));
+
+  later->SetDesktopWallpaper(later->NeutralWallpaper());
+  const std::string reset = std::string("gsettings reset ") + Row().Schema + " ";
+  EXPECT_EQ(commands_.Take(), WithSlideshow({reset + Row().OptionsKey, reset + Row().PictureKey}, "reset", "", false));
+}
+
+TEST_P(GsettingsDesktopTest, AFrameLeftByAKilledRunIsKnownAsTheProgramsFile) {
+  commands_.Answer(std::string("gsettings get ") + Row().Schema + " " + Row().PictureKey,
+                   {0, Picture(folder_ / ".dayarc-1-Wallpaper.bmp") + "\n"});
+  EXPECT_EQ(Create(1)->GetDesktopWallpaper(), folder_ / "Wallpaper.bmp");
+}
+
+TEST_P(GsettingsDesktopTest, AFailedKeyIsSaidOnceAndAMissingSchemaGivesWay) {
+  auto desktop = Create(1);
+  commands_.Answer("gsettings set " + std::string(Row().Schema) + " " + Row().PictureKey, {1, ""});
+  desktop->SetWallpapers(desktop->Layout(), {folder_.Write("Wallpaper.bmp")});
+  ASSERT_EQ(reporter_.Reports.size(), 1u);
+  EXPECT_EQ(reporter_.Reports[0],
+            std::string(Row().Name) + ": gsettings set " + Row().Schema + " " + Row().PictureKey + ": exit status 1");
+  // The frame before stays until one is set.
+  EXPECT_TRUE(folder_.Has(".dayarc-1-Wallpaper.bmp"));
+
+  commands_.Answer("gsettings list-keys", {1, ""});
+  EXPECT_EQ(CreateGsettingsDesktop(Row(), reporter_, "test", commands_.Runner(), Monitors(1)), nullptr);
+  EXPECT_EQ(reporter_.Reports.back(), std::string(Row().Name) + ": The settings schema " + Row().Schema +
+                                          " cannot be read (gsettings exit status 1)");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, GsettingsDesktopTest,
+                         ::testing::Values(TRowCase{&kMateRow, AsPath}, TRowCase{&kCinnamonRow, AsUri}),
+                         [](const auto& info) { return std::string(info.param.Row->Name); });
+
+}  // namespace
+}  // namespace dayarc::platform::linux_desktop
