@@ -38,19 +38,5 @@ case "$need" in
     ;;
 esac
 
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]} == 0)); then
-  exit 0
-fi
-if [[ $(id -u) -ne 0 ]]; then
-  echo "Missing packages: ${missing[*]}" >&2
-  echo "As root: apt-get install --no-install-recommends ${missing[*]}" >&2
-  exit 1
-fi
-echo "Installing ${#missing[@]} Debian packages for '$need': ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-apt-get update -q
-apt-get -o DPkg::Lock::Timeout=900 install -y -q --no-install-recommends "${missing[@]}"
+. "$(dirname "${BASH_SOURCE[0]}")/install-packages.sh"
+install_missing "'$need'" "${packages[@]}"

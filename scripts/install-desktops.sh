@@ -27,17 +27,5 @@ packages=(
   dconf-gsettings-backend dconf-service dconf-cli x11-xserver-utils x11-utils x11-apps
 )
 
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]} == 0)); then
-  exit 0
-fi
-if [[ $(id -u) -ne 0 ]]; then
-  echo "Missing packages: ${missing[*]} (run this script as root to install them)" >&2
-  exit 1
-fi
-export DEBIAN_FRONTEND=noninteractive
-apt-get update -q
-apt-get -o DPkg::Lock::Timeout=900 install -y -q --no-install-recommends "${missing[@]}"
+. "$(dirname "${BASH_SOURCE[0]}")/install-packages.sh"
+install_missing "the desktops" "${packages[@]}"

@@ -44,6 +44,19 @@ require() {
   done
 }
 
+# The unprivileged user a test runs the program as: sets user, uid and group.
+# Only root can be someone else; elsewhere the test is skipped (failed on CI).
+other_user() {
+  if [ "$(id -u)" != 0 ]; then
+    [ -n "${CI:-}" ] && fail "needs root, to be another user"
+    echo "SKIP: needs root, to be another user"
+    exit $E2E_SKIP
+  fi
+  user=nobody
+  uid=$(id -u $user) || fail "there is no user $user"
+  group=$(id -gn $user)
+}
+
 # Waits for a condition (a command) for at most $1 seconds. The limit only
 # turns a hang into a failure; nothing is measured by it.
 wait_for() {

@@ -9,14 +9,7 @@ set -u
 dayarc=$1
 
 require setpriv
-if [ "$(id -u)" != 0 ]; then
-  [ -n "${CI:-}" ] && fail "needs root, to be another user"
-  echo "SKIP: needs root, to be another user"
-  exit $E2E_SKIP
-fi
-user=nobody
-uid=$(id -u $user) || fail "there is no user $user"
-group=$(id -gn $user)
+other_user
 unset DISPLAY WAYLAND_DISPLAY XDG_CURRENT_DESKTOP TMPDIR
 private=/tmp/dayarc-$uid
 if [ -e "$private" ]; then

@@ -10,14 +10,7 @@ set -u
 dayarc=$1 root_tool=$2 compare=$3
 
 require setpriv xwd xrestop /usr/bin/python3
-if [ "$(id -u)" != 0 ]; then
-  [ -n "${CI:-}" ] && fail "needs root, to be another user"
-  echo "SKIP: needs root, to be another user"
-  exit $E2E_SKIP
-fi
-user=nobody
-uid=$(id -u $user) || fail "there is no user $user"
-group=$(id -gn $user)
+other_user
 start_xvfb 1366x768x24
 unset XDG_CURRENT_DESKTOP TMPDIR
 
