@@ -40,7 +40,7 @@ import time
 sys.dont_write_bytecode = True  # nothing written into the source tree
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
-from wine_session import Wine, require, windows_path  # noqa: E402
+from wine_session import Wine, check, failures, require, wait_for, windows_path  # noqa: E402
 
 COMPARE_SCREEN = os.path.join(here, "..", "e2e", "compare_root.py")
 
@@ -56,23 +56,7 @@ STOP_TIMEOUT_S = 30
 FRAME_TIME = 1718964000
 FRAME_AT = "2024-06-21 10:00:00"
 
-failures = []
 
-
-def check(condition, message):
-    print(("ok   " if condition else "FAIL ") + message, flush=True)
-    if not condition:
-        failures.append(message)
-    return condition
-
-
-def wait_for(predicate, timeout_s):
-    deadline = time.monotonic() + timeout_s
-    while time.monotonic() < deadline:
-        if predicate():
-            return True
-        time.sleep(0.1)
-    return predicate()
 
 
 def bmp_size(path):

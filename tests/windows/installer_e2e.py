@@ -21,7 +21,7 @@ import zipfile
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from wine_session import Wine, require, windows_path  # noqa: E402
+from wine_session import Wine, check, failures, require, wait_for, windows_path  # noqa: E402
 
 DESKTOP_KEY = r"HKCU\Control Panel\Desktop"
 ENVIRONMENT_KEY = r"HKCU\Environment"
@@ -35,23 +35,7 @@ UNINSTALL_COMMAND = r'"%LOCALAPPDATA%\Programs\dayarc\uninstall.exe" /S'
 
 TIMEOUT_S = 90
 
-failures = []
 
-
-def check(condition, message):
-    print(("ok   " if condition else "FAIL ") + message)
-    if not condition:
-        failures.append(message)
-    return condition
-
-
-def wait_for(predicate, timeout_s):
-    deadline = time.monotonic() + timeout_s
-    while time.monotonic() < deadline:
-        if predicate():
-            return True
-        time.sleep(0.2)
-    return predicate()
 
 
 def dayarc_running():

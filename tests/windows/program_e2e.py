@@ -24,7 +24,7 @@ import time
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from wine_session import Wine, require, windows_path  # noqa: E402
+from wine_session import Wine, check, failures, require, wait_for, windows_path  # noqa: E402
 
 DESKTOP_KEY = r"HKCU\Control Panel\Desktop"
 ENVIRONMENT_KEY = r"HKCU\Environment"
@@ -33,14 +33,6 @@ FOLDER_NAME = "Zürich Ω"
 START_TIMEOUT_S = 60
 EXIT_TIMEOUT_S = 120
 
-failures = []
-
-
-def check(condition, message):
-    print(("ok   " if condition else "FAIL ") + message)
-    if not condition:
-        failures.append(message)
-    return condition
 
 
 # System DLLs present on every Windows 10/11; anything else would have to
@@ -82,14 +74,6 @@ def read_bmp_header(path):
     bits, compression = struct.unpack_from("<HI", header, 28)
     return {"size": size, "width": width, "height": height, "bits": bits, "compression": compression}
 
-
-def wait_for(predicate, timeout_s):
-    deadline = time.monotonic() + timeout_s
-    while time.monotonic() < deadline:
-        if predicate():
-            return True
-        time.sleep(0.1)
-    return predicate()
 
 
 def stop(wine, process):

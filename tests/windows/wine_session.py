@@ -5,8 +5,32 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 SKIP = 77  # ctest's SKIP_RETURN_CODE for these tests
+
+
+# The checks of a test script: each printed as it is made; the script ends
+# with a failure when this list is not empty.
+failures = []
+
+
+def check(condition, message):
+    print(("ok   " if condition else "FAIL ") + message, flush=True)
+    if not condition:
+        failures.append(message)
+    return condition
+
+
+def wait_for(predicate, timeout_s):
+    """Whether predicate came true within timeout_s; the limit only turns a
+    hang into a failure."""
+    deadline = time.monotonic() + timeout_s
+    while time.monotonic() < deadline:
+        if predicate():
+            return True
+        time.sleep(0.1)
+    return predicate()
 
 
 def require(condition, what):
