@@ -57,6 +57,16 @@ other_user() {
   group=$(id -gn $user)
 }
 
+# The local file that picture-uri of the GSettings schema $1 names; "" for
+# anything else.
+gsettings_shown_path() {
+  /usr/bin/python3 -c '
+import ast, sys, urllib.parse
+uri = ast.literal_eval(sys.argv[1])
+print(urllib.parse.unquote(uri[len("file://"):]) if uri.startswith("file:///") else "")
+' "$(gsettings get "$1" picture-uri)"
+}
+
 # Waits for a condition (a command) for at most $1 seconds. The limit only
 # turns a hang into a failure; nothing is measured by it.
 wait_for() {

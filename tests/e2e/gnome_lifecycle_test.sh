@@ -25,13 +25,7 @@ settings() {
   local key
   for key in picture-uri picture-uri-dark picture-options; do echo "$key $(gsettings get $schema $key)"; done
 }
-shown_path() {
-  /usr/bin/python3 -c '
-import ast, sys, urllib.parse
-uri = ast.literal_eval(sys.argv[1])
-print(urllib.parse.unquote(uri[len("file://"):]) if uri.startswith("file:///") else "")
-' "$(gsettings get $schema picture-uri)"
-}
+shown_path() { gsettings_shown_path "$schema"; }
 shows_a_frame() {
   local shown
   shown=$(shown_path)

@@ -23,13 +23,7 @@ fi
 install_program "$dayarc"
 keyfile="$XDG_CONFIG_HOME/glib-2.0/settings/keyfile"
 
-shown_path() {
-  /usr/bin/python3 -c '
-import ast, sys, urllib.parse
-uri = ast.literal_eval(sys.argv[1])
-print(urllib.parse.unquote(uri[len("file://"):]) if uri.startswith("file:///") else "")
-' "$(gsettings get $schema picture-uri)"
-}
+shown_path() { gsettings_shown_path "$schema"; }
 
 # picture-uri names a file in $1 that is Wallpaper.bmp there.
 shows_the_file_in() {
