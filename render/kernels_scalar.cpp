@@ -134,6 +134,25 @@ TDayBackground DayBackgroundFor(int32_t width, int32_t scale_width, int32_t sun_
   const double W = scale_width;
   params.r1 = 1000 * W / 1680;
   params.r2 = 1500 * W / 1680;
+  // sqrt is correctly rounded and never decreases, so one step either way
+  // from r1 squared finds the edge.
+  int64_t edge = static_cast<int64_t>(std::floor(params.r1 * params.r1));
+  while (edge > 0 && std::sqrt(static_cast<double>(edge - 1)) >= params.r1) --edge;
+  while (std::sqrt(static_cast<double>(edge)) < params.r1) ++edge;
+  params.inner_edge = edge;
+  // The weight 24 (9 - |p - 10|), limited to 0 to 120, is 0 below
+  // p = 1 + 1/24 and above 19 - 1/24, and 120 from 6 to 14.
+  const double edges[4] = {1 + 1.0 / 24, 6, 14, 19 - 1.0 / 24};
+  const int8_t between[4] = {RAY_RAMP, RAY_CORE, RAY_RAMP, RAY_GAP};
+  for (int ray = 0; ray < 10; ++ray) {
+    for (int e = 0; e < 4; ++e) {
+      const int i = 4 * ray + e;
+      const double deg = 36.0 * ray + edges[e];
+      params.ray_edge_deg[i] = deg;
+      params.ray_edge_cot[i] = std::cos(deg * DEG_TO_RAD) / std::sin(deg * DEG_TO_RAD);
+      params.ray_between[i] = between[e];
+    }
+  }
   return params;
 }
 

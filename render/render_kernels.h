@@ -20,7 +20,25 @@ struct TDayBackground {
   int32_t sun_y = 0;
   double r1 = 0;  // inner glow radius
   double r2 = 0;  // outer glow span
+  // The smallest squared distance whose square root is not below r1: the
+  // inner rule holds exactly below it. Only the fast rows read it.
+  int64_t inner_edge = 0;
+  // The directions, in degrees clockwise from the right, where a ray's
+  // weight leaves 0, reaches 120, leaves 120 and is 0 again, for all ten
+  // rays in ascending order, with their cotangents; ray_between[i] tells
+  // what lies between edge i and edge i + 1 (after the last: up to the
+  // first plus 360). Only the fast rows read them.
+  static constexpr int RAY_EDGES = 40;
+  double ray_edge_deg[RAY_EDGES] = {};
+  double ray_edge_cot[RAY_EDGES] = {};
+  int8_t ray_between[RAY_EDGES] = {};
 };
+
+// What lies between two ray edges: weight 0, weight 120, or the ramp
+// between them, where the weight has to be worked out pixel by pixel.
+inline constexpr int8_t RAY_GAP = 0;
+inline constexpr int8_t RAY_CORE = 1;
+inline constexpr int8_t RAY_RAMP = 2;
 
 // What a row of the night background needs; set once per frame. The haze of
 // each column and the halo colour of each distance are tables, since they
@@ -69,9 +87,15 @@ struct TRenderKernels {
 
 // The most the fast rows' ray phase may be off the reference's, in degrees.
 // Where the weight would change within this distance they take the
-// reference's own value. The polynomial is good to 2e-8 radians; the float
-// steps after it add some 1e-4 degrees at most.
-inline constexpr float RAY_PHASE_ERROR_DEG = 5e-4f;
+// reference's own value. With u = 2^-24: the quotient is within 3.7e-7 of
+// small / big (the estimate's error squared plus four roundings), moving
+// the arc tangent by at most 1.9e-7 radians; the polynomial is good to
+// 2e-8, its float coefficients add 1.1e-7 and its evaluation, eight
+// operations deep, at most 10u times the sum of its terms (1.92), 1.2e-6:
+// 8.4e-5 degrees in all. The degrees (2u of 45), the two subtractions from
+// 90 and 180, the sector's 36 and the weight's own steps round by at most
+// 2.3e-5 more: 1.1e-4 degrees, under this bound.
+inline constexpr float RAY_PHASE_ERROR_DEG = 1.5e-4f;
 
 // The table of the level in use (ActiveSimdLevel).
 const TRenderKernels& RenderKernels();

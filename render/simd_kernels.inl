@@ -43,24 +43,30 @@ static inline __attribute__((always_inline)) V::F AtanUnit(V::F z) {
 
 // The ray phase in degrees as the reference computes it, within
 // RAY_PHASE_ERROR_DEG, for pixels dx, dy (exact in float) from the sun.
+// Everything after the arc tangent works in degrees of at most 180, so
+// that no constant of pi and no sum beyond 180 adds its rounding.
 static inline __attribute__((always_inline)) V::F RayPhase(V::F dx, V::F dy) {
   const V::F ax = V::AbsF(dx);
   const V::F ay = V::AbsF(dy);
   const V::F big = V::MaxF(ax, ay);
   const V::F small = V::MinF(ax, ay);
-  // The sun's own pixel has 0 / 0; atan2 gives 0 there.
-  const V::F z = V::AndF(V::DivF(small, big), V::GreaterF(big, V::SetF(0.0f)));
-  V::F angle = AtanUnit(z);
-  angle = V::SelectF(V::GreaterF(ay, ax), V::SubF(V::SetF(1.57079632679f), angle), angle);
-  angle = V::SelectF(V::LessF(dx, V::SetF(0.0f)), V::SubF(V::SetF(3.14159265359f), angle), angle);
+  // small / big from the reciprocal estimate (relative error at most
+  // 1.5 2^-12) and one Newton step. The sun's own pixel has 0 / 0; atan2
+  // gives 0 there.
+  const V::F r0 = V::RcpF(big);
+  const V::F r = V::MulF(r0, V::SubF(V::SetF(2.0f), V::MulF(big, r0)));
+  const V::F z = V::AndF(V::MulF(small, r), V::GreaterF(big, V::SetF(0.0f)));
+  V::F angle = V::MulF(AtanUnit(z), V::SetF(57.2957795131f));
+  angle = V::SelectF(V::GreaterF(ay, ax), V::SubF(V::SetF(90.0f), angle), angle);
+  angle = V::SelectF(V::LessF(dx, V::SetF(0.0f)), V::SubF(V::SetF(180.0f), angle), angle);
   angle = V::XorF(angle, V::AndF(dy, V::SetF(-0.0f)));
-  const V::F degrees = V::AddF(V::MulF(angle, V::SetF(57.2957795131f)), V::SetF(360.0f));
-  // fmod(a + 360, 36) for a + 360 in [180, 540]: a - 36 floor(a / 36), the
-  // floor a truncation of a positive value.
-  // The quotient may come out one off right at a sector's end, where the
-  // phase is then just below 0 or just above 36: both lie in a gap.
-  const V::F sectors = V::FromI(V::TruncF(V::MulF(degrees, V::SetF(1.0f / 36.0f))));
-  return V::SubF(degrees, V::MulF(sectors, V::SetF(36.0f)));
+  // fmod(a + 360, 36) as a - 36 k with k = trunc(a / 36), exact, and 36
+  // added where that is negative. The quotient may come out one off right
+  // at a sector's end, where the phase is then just below 0 or just above
+  // 36: both lie in a gap, as the reference's does.
+  const V::F sectors = V::FromI(V::TruncF(V::MulF(angle, V::SetF(1.0f / 36.0f))));
+  const V::F phase = V::SubF(angle, V::MulF(sectors, V::SetF(36.0f)));
+  return V::AddF(phase, V::AndF(V::LessF(phase, V::SetF(0.0f)), V::SetF(36.0f)));
 }
 
 // d * 255 / r1 inside the inner radius; min((d - r1) * 255 / (r1 + r2), 255)
@@ -71,6 +77,32 @@ static inline __attribute__((always_inline)) V::D SkyWeight(V::D d, V::D inside,
   const V::D w = V::DivD(numerator, V::SelectD(inside, r1, r12));
   return V::SelectD(inside, w, V::MinD(w, d255));
 }
+
+// The glow's weights and inside mask of the N pixels from dx0 on, as the
+// reference forms them: the square root is correctly rounded and every
+// weight is formed with the reference's own double operations.
+static inline __attribute__((always_inline)) void GlowExact(int32_t dx0, V::D dy2, V::D r1, V::D r12, V::I* weight,
+                                                            V::I* inside) {
+  const V::D dx_lo = V::AddD(V::SetD(dx0), V::IotaD());
+  const V::D dx_hi = V::AddD(dx_lo, V::SetD(V::N / 2));
+  const V::D d_lo = V::SqrtD(V::AddD(V::MulD(dx_lo, dx_lo), dy2));
+  const V::D d_hi = V::SqrtD(V::AddD(V::MulD(dx_hi, dx_hi), dy2));
+  const V::D in_lo = V::LessD(d_lo, r1);
+  const V::D in_hi = V::LessD(d_hi, r1);
+  // One division a lane: the inner or the outer rule's numerator and
+  // divisor are chosen first, each formed as the reference forms it.
+  *weight = V::TruncD(SkyWeight(d_lo, in_lo, r1, r12), SkyWeight(d_hi, in_hi, r1, r12));
+  *inside = V::MaskD(in_lo, in_hi);
+}
+
+// How far a glow weight estimated in float may lie from the reference's.
+// With u = 2^-24 and the squared distance an exact integer in float: d is
+// within u d of the true root; the inner weight d (255 / r1) is then within
+// 3u 255 < 5e-5, the outer (d - r1) (255 / (r1 + r2)) within
+// u 255 (d + r1 + 3 |d - r1|) / (r1 + r2) wherever it is below 256, which
+// with r2 = 1.5 r1 stays under 1230u < 8e-5. A weight farther than this
+// from every integer up to 255 truncates as the reference's does.
+constexpr float GLOW_MARGIN = 2.5e-4f;
 
 static void DayBackgroundRowFast(const TDayBackground& params, int32_t y, uint8_t* row) {
   const int32_t width = params.width;
@@ -86,6 +118,20 @@ static void DayBackgroundRowFast(const TDayBackground& params, int32_t y, uint8_
   const V::F dyf = V::SetF(static_cast<float>(dy));
   const V::D r1 = V::SetD(params.r1);
   const V::D r12 = V::SetD(params.r1 + params.r2);
+  // The glow in float wherever every squared distance of the row is an
+  // exact integer in float.
+  const int64_t left = params.sun_x;
+  const int64_t right = int64_t{width} - 1 - params.sun_x;
+  const int64_t far_dx2 = left * left > right * right ? left * left : right * right;
+  const int64_t float_exact = int64_t{1} << 24;
+  const bool glow_in_float = far_dx2 + int64_t{dy} * dy < float_exact;
+  const V::F dy2f = V::MulF(dyf, dyf);
+  const V::F inner_edge =
+      V::SetF(static_cast<float>(params.inner_edge < float_exact ? params.inner_edge : float_exact));
+  const V::F r1f = V::SetF(static_cast<float>(params.r1));
+  const V::F inner_scale = V::SetF(static_cast<float>(255 / params.r1));
+  const V::F outer_scale = V::SetF(static_cast<float>(255 / (params.r1 + params.r2)));
+  const V::F glow_margin = V::SetF(GLOW_MARGIN);
   const V::W sky_at_sun = ColorLanes(0xFFFFFBCD);
   const V::W sky_inner = ColorLanes(0xFFFFDDCD);
   const V::W sky_beyond = ColorLanes(0xFFFFC8B2);
@@ -96,39 +142,92 @@ static void DayBackgroundRowFast(const TDayBackground& params, int32_t y, uint8_
   const float margin = 24.0f * RAY_PHASE_ERROR_DEG;
   const V::F t_margin = V::SetF(margin);
 
+  // Along a row the direction from the sun turns one way only, so the row
+  // falls into stretches between the columns where it crosses a ray edge;
+  // in a stretch of weight 0 or 120 no pixel needs its direction. A pixel
+  // at least a column from every crossing lies inside its stretch by far
+  // more than any rounding here or in the reference.
+  double crossing[TDayBackground::RAY_EDGES];
+  int8_t stretch[TDayBackground::RAY_EDGES + 1];
+  int crossings = -1;  // no stretches: every pixel takes the ramp's way
+  const int32_t edge_limit = 1 << 15;
+  if (dy != 0 && dy > -edge_limit && dy < edge_limit && params.sun_x > -edge_limit && params.sun_x < edge_limit &&
+      width < edge_limit) {
+    int below = 0;  // the edges under 180 degrees
+    while (below < TDayBackground::RAY_EDGES && params.ray_edge_deg[below] < 180) ++below;
+    crossings = 0;
+    if (dy > 0) {
+      // Below the sun the direction falls from 180 towards 0 degrees.
+      stretch[0] = params.ray_between[below - 1];
+      for (int e = below - 1; e >= 0; --e) {
+        crossing[crossings] = params.sun_x + dy * params.ray_edge_cot[e];
+        stretch[++crossings] = params.ray_between[e == 0 ? TDayBackground::RAY_EDGES - 1 : e - 1];
+      }
+    } else {
+      // Above it the direction rises from 180 towards 360 degrees.
+      stretch[0] = params.ray_between[below - 1];
+      for (int e = below; e < TDayBackground::RAY_EDGES; ++e) {
+        crossing[crossings] = params.sun_x + dy * params.ray_edge_cot[e];
+        stretch[++crossings] = params.ray_between[e];
+      }
+    }
+  }
+  int next_crossing = 0;
+
   int32_t x = 0;
   for (; x + V::N <= width; x += V::N, row += 4 * V::N) {
     const int32_t dx0 = x - params.sun_x;
-    // Glow: the square root is correctly rounded and the weights are
-    // formed with the reference's own operations, so they are exact.
-    const V::D dx_lo = V::AddD(V::SetD(dx0), V::IotaD());
-    const V::D dx_hi = V::AddD(dx_lo, V::SetD(V::N / 2));
-    const V::D d_lo = V::SqrtD(V::AddD(V::MulD(dx_lo, dx_lo), dy2));
-    const V::D d_hi = V::SqrtD(V::AddD(V::MulD(dx_hi, dx_hi), dy2));
-    const V::D in_lo = V::LessD(d_lo, r1);
-    const V::D in_hi = V::LessD(d_hi, r1);
-    // One division a lane: the inner or the outer rule's numerator and
-    // divisor are chosen first, each formed as the reference forms it.
-    const V::D w_lo = SkyWeight(d_lo, in_lo, r1, r12);
-    const V::D w_hi = SkyWeight(d_hi, in_hi, r1, r12);
-    const V::I sky_w = V::TruncD(w_lo, w_hi);
-    const V::I inside = V::MaskD(in_lo, in_hi);
+    const V::F dxf = V::AddF(V::SetF(static_cast<float>(dx0)), V::IotaF());
+    int8_t kind = RAY_RAMP;
+    if (crossings >= 0) {
+      while (next_crossing < crossings && crossing[next_crossing] <= x) ++next_crossing;
+      const bool clear_before = next_crossing == 0 || x - crossing[next_crossing - 1] >= 1.0;
+      const bool clear_after = next_crossing == crossings || crossing[next_crossing] - (x + V::N - 1) >= 1.0;
+      if (clear_before && clear_after) kind = stretch[next_crossing];
+    }
+
+    // Glow.
+    V::I sky_w;
+    V::I inside;
+    if (glow_in_float) {
+      const V::F d2 = V::AddF(V::MulF(dxf, dxf), dy2f);
+      const V::F in_f = V::LessF(d2, inner_edge);
+      const V::F d = V::SqrtF(d2);
+      const V::F w = V::MinF(
+          V::SelectF(in_f, V::MulF(d, inner_scale), V::MulF(V::SubF(d, r1f), outer_scale)), V::SetF(256.0f));
+      const V::F off = V::AbsF(V::SubF(w, V::FromI(V::RoundF(w))));
+      if (V::MaskF(V::AndF(V::LessF(off, glow_margin), V::LessF(w, V::SetF(255.5f)))) != 0) {
+        GlowExact(dx0, dy2, r1, r12, &sky_w, &inside);
+      } else {
+        sky_w = V::TruncF(V::MinF(w, V::SetF(255.0f)));
+        inside = V::AsI(in_f);
+      }
+    } else {
+      GlowExact(dx0, dy2, r1, r12, &sky_w, &inside);
+    }
 
     // Rays.
-    const V::F dxf = V::AddF(V::SetF(static_cast<float>(dx0)), V::IotaF());
-    const V::F p = RayPhase(dxf, dyf);
-    const V::F t = V::MulF(V::SetF(24.0f), V::SubF(V::SetF(9.0f), V::AbsF(V::SubF(p, V::SetF(10.0f)))));
-    const V::F near_step = V::LessF(V::AbsF(V::SubF(t, V::FromI(V::RoundF(t)))), t_margin);
-    const V::F in_ramp = V::AndF(V::GreaterF(t, V::SetF(1.0f - margin)), V::LessF(t, V::SetF(120.0f + margin)));
-    const int unsure = V::MaskF(V::AndF(near_step, in_ramp));
-    V::I ray = V::TruncF(V::MinF(V::MaxF(t, V::SetF(0.0f)), V::SetF(120.0f)));
-    if (unsure != 0) {
-      alignas(32) int32_t lanes[V::N];
-      V::Store(lanes, ray);
-      for (int k = 0; k < V::N; ++k) {
-        if (unsure & (1 << k)) lanes[k] = static_cast<int32_t>(DayRayWeight(dx0 + k, dy));
+    V::I ray;
+    if (kind == RAY_GAP) {
+      ray = V::Set1(0);
+    } else if (kind == RAY_CORE) {
+      ray = V::Set1(120);
+    } else {
+      const V::F p = RayPhase(dxf, dyf);
+      const V::F t = V::MulF(V::SetF(24.0f), V::SubF(V::SetF(9.0f), V::AbsF(V::SubF(p, V::SetF(10.0f)))));
+      const V::F near_step = V::LessF(V::AbsF(V::SubF(t, V::FromI(V::RoundF(t)))), t_margin);
+      const V::F in_ramp =
+          V::AndF(V::GreaterF(t, V::SetF(1.0f - margin)), V::LessF(t, V::SetF(120.0f + margin)));
+      const int unsure = V::MaskF(V::AndF(near_step, in_ramp));
+      ray = V::TruncF(V::MinF(V::MaxF(t, V::SetF(0.0f)), V::SetF(120.0f)));
+      if (unsure != 0) {
+        alignas(32) int32_t lanes[V::N];
+        V::Store(lanes, ray);
+        for (int k = 0; k < V::N; ++k) {
+          if (unsure & (1 << k)) lanes[k] = static_cast<int32_t>(DayRayWeight(dx0 + k, dy));
+        }
+        ray = V::Load(lanes);
       }
-      ray = V::Load(lanes);
     }
 
     const V::W in_l = V::LowLanes(inside);

@@ -66,6 +66,8 @@ struct V {
   static F SubF(F a, F b) { return _mm256_sub_ps(a, b); }
   static F MulF(F a, F b) { return _mm256_mul_ps(a, b); }
   static F DivF(F a, F b) { return _mm256_div_ps(a, b); }
+  static F RcpF(F a) { return _mm256_rcp_ps(a); }
+  static F SqrtF(F a) { return _mm256_sqrt_ps(a); }
   static F MinF(F a, F b) { return _mm256_min_ps(a, b); }
   static F MaxF(F a, F b) { return _mm256_max_ps(a, b); }
   static F AbsF(F a) { return _mm256_andnot_ps(_mm256_set1_ps(-0.0f), a); }

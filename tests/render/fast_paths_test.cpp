@@ -141,8 +141,9 @@ TEST_P(KernelTest, RayPhaseStaysWithinItsErrorBound) {
       worst = std::max(worst, error);
     }
   }
-  // A quarter of the bound, so that the margin is not spent on these pixels.
-  EXPECT_LT(worst, RAY_PHASE_ERROR_DEG / 4) << "worst error " << worst << " degrees";
+  // The bound adds up the worst case of every step; half of it shows that
+  // the estimate is not creeping up on it.
+  EXPECT_LT(worst, RAY_PHASE_ERROR_DEG / 2) << "worst error " << worst << " degrees";
 }
 
 struct TRowCase {
