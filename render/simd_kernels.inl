@@ -274,6 +274,15 @@ static void NightBackgroundRowFast(const TNightBackground& params, int32_t y, ui
   static const uint32_t no_halo = 0;
   const uint32_t* halo = params.halo_size > 0 ? params.halo_pixels : &no_halo;
   const uint32_t* haze = params.haze_pixels;
+  // The columns of the row the halo can reach: those within halo_size of
+  // the moon's column, and none where the row is that far from the moon.
+  int64_t halo_begin = 0;
+  int64_t halo_end = 0;
+  if (params.halo_size > 0 && (dy < 0 ? -int64_t{dy} : int64_t{dy}) < params.halo_size) {
+    halo_begin = int64_t{params.moon_x} - params.halo_size;
+    halo_end = int64_t{params.moon_x} + params.halo_size + 1;
+  }
+  const V::W zero = V::Set16(0);
 
   int32_t x = 0;
   for (; x + V::N <= width; x += V::N, row += 4 * V::N) {
@@ -283,6 +292,11 @@ static void NightBackgroundRowFast(const TNightBackground& params, int32_t y, ui
     const V::W f_l = BlendLanes(gradient, e_l, V::Alpha16(e_l));
     const V::W f_h = BlendLanes(gradient, e_h, V::Alpha16(e_h));
 
+    if (x + V::N <= halo_begin || x >= halo_end) {
+      // No halo: l is 0, which leaves (255 f) >> 8.
+      V::Store(row, V::Pack(BlendLanes(f_l, zero, zero), BlendLanes(f_h, zero, zero)));
+      continue;
+    }
     const int32_t dx0 = x - params.moon_x;
     const V::D dx_lo = V::AddD(V::SetD(dx0), V::IotaD());
     const V::D dx_hi = V::AddD(dx_lo, V::SetD(V::N / 2));
@@ -327,6 +341,13 @@ static void BlendRunFast(uint8_t* d, const uint8_t* s, int32_t count, uint32_t o
   for (; i + V::N <= count; i += V::N, s += 4 * V::N, d += 4 * V::N) {
     const V::I sv = V::Load(s);
     const V::I dv = V::Load(d);
+    // Most of the cloud strips, the star lattice and the sky above the
+    // landscapes is transparent: weight 0 leaves (255 v) >> 8, which is
+    // v - 1 for every byte v from 1 to 255, and 0 for 0.
+    if (V::AlphaAllZero(sv)) {
+      V::Store(d, V::DecrementBytes(dv));
+      continue;
+    }
     V::W out[2];
     for (int half = 0; half < 2; ++half) {
       const V::W sw = half == 0 ? V::Low(sv) : V::High(sv);

@@ -22,6 +22,13 @@ struct V {
   static I Or(I a, I b) { return _mm_or_si128(a, b); }
   static I And(I a, I b) { return _mm_and_si128(a, b); }
   static I AndNot(I a, I b) { return _mm_andnot_si128(a, b); }
+  // Whether every pixel's byte 3 (its alpha) is 0.
+  static bool AlphaAllZero(I v) {
+    const __m128i alpha = _mm_and_si128(v, _mm_set1_epi32(static_cast<int32_t>(0xFF000000u)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_setzero_si128())) == 0xFFFF;
+  }
+  // Every byte less 1, 0 staying 0.
+  static I DecrementBytes(I v) { return _mm_subs_epu8(v, _mm_set1_epi8(1)); }
   static I ShiftLeft16(I a) { return _mm_slli_epi32(a, 16); }
 
   static W Low(I v) { return _mm_unpacklo_epi8(v, _mm_setzero_si128()); }
