@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
+#include <string>
 
 #include "app/bitmap_writer.h"
 
@@ -107,7 +109,8 @@ std::vector<platform::TScreenSize> TFrameSet::Fit(const platform::TDesktopLayout
       continue;
     }
     PWallpaperGenerator generator = TWallpaperGenerator::New();
-    generator->Create(size.Width, size.Height);
+    // The first frame loads only the images of its own scene.
+    generator->Prepare(size.Width, size.Height);
     kept.emplace(key, std::move(generator));
     created.push_back(size);
   }
@@ -120,7 +123,12 @@ std::vector<platform::TScreenSize> TFrameSet::Fit(const platform::TDesktopLayout
 }
 
 const TPixmap& TFrameSet::FrameOf(platform::TScreenSize size) const {
-  return *generators_.at({size.Width, size.Height})->Wallpaper;
+  const PPixmap& frame = generators_.at({size.Width, size.Height})->Wallpaper;
+  if (!frame) {
+    throw std::logic_error("No frame of " + std::to_string(size.Width) + "x" + std::to_string(size.Height) +
+                           " is painted now");
+  }
+  return *frame;
 }
 
 std::vector<std::string> TFrameSet::PaintAndWrite(const TDayPhase& phase) {
@@ -152,6 +160,10 @@ std::vector<std::string> TFrameSet::PaintAndWrite(const TDayPhase& phase) {
   }
   for (std::size_t i = 0; i < plan_.Sizes.size(); ++i) save(FrameOf(plan_.Sizes[i]), plan_.Written[i]);
   return problems;
+}
+
+void TFrameSet::ReleaseFrames() {
+  for (auto& [key, generator] : generators_) generator->ReleaseFrame();
 }
 
 void TFrameSet::DeleteIfOwn(const std::string& path) {

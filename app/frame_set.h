@@ -55,6 +55,10 @@ class TFrameSet {
   // files that could not be written, one line each.
   std::vector<std::string> PaintAndWrite(const TDayPhase& phase);
 
+  // Lets every frame go once the files are written: between passes only
+  // the images are held. FrameOf is valid again after the next pass.
+  void ReleaseFrames();
+
   const platform::TDesktopLayout& Layout() const { return layout_; }
   const TFramePlan& Plan() const { return plan_; }
   const TPixmap& FrameOf(platform::TScreenSize size) const;

@@ -177,6 +177,7 @@ void PaintPass(TFrameSet& frames, platform::TDesktop& desktop, TMessageLog& log,
   // Handed over also when a file could not be written: the desktop keeps
   // the frame before, which is still in place.
   desktop.SetWallpapers(frames.Layout(), frames.Plan().Handed);
+  frames.ReleaseFrames();
 }
 
 [[noreturn]] void RunUpdates(platform::TDesktop& desktop, TFrameSet& frames, TMessageLog& log,

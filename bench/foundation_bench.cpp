@@ -80,6 +80,24 @@ std::vector<uint8_t> FrameAsJpeg() {
 
 // Decoding that JPEG with libjpeg(-turbo) on one core, with its default
 // (fastest exact) settings, into a buffer of rows.
+// Each layer image decoded and scaled for 1920 x 1080 on one thread: the
+// largest of them bounds how short Create can be on many threads.
+void BM_LoadScaled(benchmark::State& state, const char* name, bool frame_height) {
+  RegisterBuiltinResources();
+  static const PWallpaperGenerator generator = [] {
+    PWallpaperGenerator g = TWallpaperGenerator::New();
+    g->Create(1920, 1080);
+    return g;
+  }();
+  for (auto _ : state) benchmark::DoNotOptimize(generator->LoadPixmapScaled(name, frame_height ? 1080 : 0));
+}
+BENCHMARK_CAPTURE(BM_LoadScaled, Landscape, "Day/Landscape.png", false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadScaled, LandscapeNight, "Night/LandscapeNight.png", false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadScaled, Stars, "Night/Stars.png", false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadScaled, DayCloud1, "Day/DayCloud1.png", true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadScaled, Zadovaza, "Day/Zadovaza.png", false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadScaled, Sun, "Day/Sun.png", false)->Unit(benchmark::kMillisecond);
+
 void BM_DecodeFrameJpeg(benchmark::State& state) {
   const std::vector<uint8_t> jpeg = FrameAsJpeg();
   std::vector<uint8_t> pixels(1920 * 1080 * 3);

@@ -11,8 +11,8 @@ namespace dayarc {
 // A warm glow centred on the sun and ten rays fanning out from it; the rows
 // themselves live with the other pixel loops in the kernel tables.
 int TWallpaperGenerator::DrawDayBackground() {
-  TPixmap& frame = RequireFrame(*this, "DrawDayBackground");
   RestoreImages(false);
+  TPixmap& frame = RequireFrame(*this, "DrawDayBackground");
   const TRenderKernels& kernels = RenderKernels();
   // The glow keeps its size around the sun on a frame wider than 2.4:1.
   const TDayBackground params = DayBackgroundFor(ResW, RequireScaleWidth(*this, "DrawDayBackground"), SunX, SunY);
@@ -24,15 +24,15 @@ int TWallpaperGenerator::DrawDayBackground() {
 }
 
 int TWallpaperGenerator::DrawDaySky() {
-  TPixmap& frame = RequireFrame(*this, "DrawDaySky");
   RestoreImages(false);
+  TPixmap& frame = RequireFrame(*this, "DrawDaySky");
   for (const TLayerPlacement& layer : DaySkyPlacements(*this)) BlendPixmap(frame, *layer.image, layer.x, layer.y, 255);
   return 0;
 }
 
 int TWallpaperGenerator::DrawDayForeground() {
-  TPixmap& frame = RequireFrame(*this, "DrawDayForeground");
   RestoreImages(false);
+  TPixmap& frame = RequireFrame(*this, "DrawDayForeground");
   for (const TLayerPlacement& layer : DayForegroundPlacements(*this)) {
     BlendPixmap(frame, *layer.image, layer.x, layer.y, 255);
   }

@@ -11,7 +11,7 @@
 namespace dayarc {
 
 int TWallpaperGenerator::GenerateFor(const TDayPhase& phase) {
-  if (!Wallpaper) throw std::logic_error("The generator has no frame: Create comes first");
+  if (!Wallpaper && !frame_released_) throw std::logic_error("The generator has no frame: Create comes first");
   // No clearing first: the background of either scene writes every pixel
   // before anything reads it, so the frame comes out the same.
   DayRatio = EffectiveDayRatio(phase);
@@ -22,7 +22,6 @@ int TWallpaperGenerator::GenerateFor(const TDayPhase& phase) {
   } else {
     GenerateDay();
   }
-  ReleaseImagesBeside(night, DayRatio);
   return 0;
 }
 
@@ -40,8 +39,8 @@ void RequireRgbaLayers(const TPaintPlan& plan) {
 // bands of rows (frame_painter.h): the same bytes as DrawDayBackground,
 // DrawDaySky, DrawDayForeground and ApplyCanvasEffect one after the other.
 int TWallpaperGenerator::GenerateDay() {
-  TPixmap& frame = RequireFrame(*this, "GenerateDay");
   RestoreImages(false);
+  TPixmap& frame = RequireFrame(*this, "GenerateDay");
   TPaintPlan plan;
   plan.day = DayBackgroundFor(ResW, RequireScaleWidth(*this, "DrawDayBackground"), SunX, SunY);
   plan.layers = DaySkyPlacements(*this);
@@ -53,8 +52,8 @@ int TWallpaperGenerator::GenerateDay() {
 }
 
 int TWallpaperGenerator::GenerateNight() {
-  TPixmap& frame = RequireFrame(*this, "GenerateNight");
   RestoreImages(true);
+  TPixmap& frame = RequireFrame(*this, "GenerateNight");
   TPaintPlan plan;
   plan.night = true;
   plan.night_sky = NightBackgroundFor(ResW, ResH, RequireScaleWidth(*this, "DrawNightBackground"), MoonX, MoonY,

@@ -11,8 +11,8 @@ namespace dayarc {
 // A vertical gradient, a purple haze towards the right edge and a pale halo
 // around the moon.
 int TWallpaperGenerator::DrawNightBackground() {
-  TPixmap& frame = RequireFrame(*this, "DrawNightBackground");
   RestoreImages(true);
+  TPixmap& frame = RequireFrame(*this, "DrawNightBackground");
   const int64_t m = RequireImage(Moon, "DrawNightBackground", "Moon").width;
   const TRenderKernels& kernels = RenderKernels();
   // Beyond 2.4:1 the haze keeps the width it has at 2.4:1, so the right end
@@ -27,8 +27,8 @@ int TWallpaperGenerator::DrawNightBackground() {
 }
 
 int TWallpaperGenerator::DrawNightSky() {
-  TPixmap& frame = RequireFrame(*this, "DrawNightSky");
   RestoreImages(true);
+  TPixmap& frame = RequireFrame(*this, "DrawNightSky");
   for (const TLayerPlacement& layer : NightSkyPlacements(*this)) {
     BlendPixmap(frame, *layer.image, layer.x, layer.y, 255);
   }
@@ -36,8 +36,8 @@ int TWallpaperGenerator::DrawNightSky() {
 }
 
 int TWallpaperGenerator::DrawNightForeground() {
-  TPixmap& frame = RequireFrame(*this, "DrawNightForeground");
   RestoreImages(true);
+  TPixmap& frame = RequireFrame(*this, "DrawNightForeground");
   for (const TLayerPlacement& layer : NightForegroundPlacements(*this)) {
     BlendPixmap(frame, *layer.image, layer.x, layer.y, 255);
   }

@@ -26,7 +26,9 @@ struct V {
   static I And(I a, I b) { return _mm256_and_si256(a, b); }
   static I AndNot(I a, I b) { return _mm256_andnot_si256(a, b); }
   // Whether every pixel's byte 3 (its alpha) is 0.
-  static bool AlphaAllZero(I v) { return _mm256_testz_si256(v, _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u))) != 0; }
+  static bool AlphaAllZero(I v) {
+    return _mm256_testz_si256(v, _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u))) != 0;
+  }
   // Every byte less 1, 0 staying 0.
   static I DecrementBytes(I v) { return _mm256_subs_epu8(v, _mm256_set1_epi8(1)); }
   static I ShiftLeft16(I a) { return _mm256_slli_epi32(a, 16); }

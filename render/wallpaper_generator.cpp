@@ -100,11 +100,6 @@ constexpr TImageJob IMAGE_JOBS[] = {
 };
 constexpr int IMAGE_COUNT = static_cast<int>(std::size(IMAGE_JOBS));
 
-// How close to sunset or sunrise, in day ratio, the next scene's images are
-// loaded ahead of the change (about a quarter of an hour on a day of twelve
-// hours).
-constexpr double SCENE_CHANGE_AHEAD = 0.01;
-
 void GiveBackFreedMemory() {
 #if defined(__GLIBC__)
   // The decoders' buffers came and went on several threads' heaps, and
@@ -249,32 +244,43 @@ PPixmap TWallpaperGenerator::ComposeWide(int field, const TPixmap& image) const 
   }
 }
 
-TWallpaperGenerator* TWallpaperGenerator::Create(int32_t width, int32_t height) {
+void TWallpaperGenerator::SetUpFor(int32_t width, int32_t height) {
   ResW = width;
   ResH = height;
   ScaleW = SceneWidthFor(width, height);
   SceneX = SceneLeftFor(width, height);
   loaded_.assign(IMAGE_COUNT, TLoadedImage{0, nullptr});
   for (int i = 0; i < IMAGE_COUNT; ++i) loaded_[static_cast<std::size_t>(i)].field = i;
+}
+
+TWallpaperGenerator* TWallpaperGenerator::Create(int32_t width, int32_t height) {
+  SetUpFor(width, height);
   LoadImages(true, true, false);
   Wallpaper = TPixmap::Create(width, height, FORMAT_RGBA, 4);
+  own_frame_ = Wallpaper.get();
+  frame_released_ = false;
   GiveBackFreedMemory();
   return this;
 }
 
-void TWallpaperGenerator::RestoreImages(bool night) {
-  if (loaded_.empty()) return;
-  LoadImages(!night, night, true);
+TWallpaperGenerator* TWallpaperGenerator::Prepare(int32_t width, int32_t height) {
+  SetUpFor(width, height);
+  Wallpaper.reset();
+  own_frame_ = nullptr;
+  frame_released_ = true;
+  return this;
 }
 
-void TWallpaperGenerator::ReleaseImagesBeside(bool night, double ratio) {
+void TWallpaperGenerator::ReleaseFrame() {
+  if (Wallpaper == nullptr || Wallpaper.get() != own_frame_) return;
+  Wallpaper.reset();
+  own_frame_ = nullptr;
+  frame_released_ = true;
+  GiveBackFreedMemory();
+}
+
+void TWallpaperGenerator::RestoreImages(bool night) {
   if (loaded_.empty()) return;
-  const bool near_change =
-      ratio < SCENE_CHANGE_AHEAD || ratio > 1 - SCENE_CHANGE_AHEAD || std::fabs(ratio - 0.5) < SCENE_CHANGE_AHEAD;
-  if (near_change) {
-    LoadImages(true, true, true);
-    return;
-  }
   bool released = false;
   for (const TImageJob& job : IMAGE_JOBS) {
     if (job.scene == 2 || (job.scene == 1) == night) continue;
@@ -287,6 +293,13 @@ void TWallpaperGenerator::ReleaseImagesBeside(bool night, double ratio) {
     released = true;
   }
   if (released) GiveBackFreedMemory();
+  LoadImages(!night, night, true);
+  // The frame last, after the decoders' buffers are gone again.
+  if (frame_released_ && Wallpaper == nullptr) {
+    Wallpaper = TPixmap::Create(ResW, ResH, FORMAT_RGBA, 4);
+    own_frame_ = Wallpaper.get();
+    frame_released_ = false;
+  }
 }
 
 int32_t TWallpaperGenerator::HeldImageCount() const {

@@ -57,6 +57,13 @@ class TWallpaperGenerator {
   // Loads and scales every built-in image for a width x height frame and
   // creates the frame; returns the generator itself.
   TWallpaperGenerator* Create(int32_t width, int32_t height);
+  // The same sizes without loading anything yet: the first frame loads the
+  // images its scene needs and makes the frame. What the program uses, so
+  // that it never holds both scenes' images.
+  TWallpaperGenerator* Prepare(int32_t width, int32_t height);
+  // Lets the frame go until the next frame is painted, once it has been
+  // written out; a frame set by hand stays.
+  void ReleaseFrame();
 
   // The named built-in image, resampled: targetHeight 0 scales with
   // ScaleW (the screen width up to 2.4:1); otherwise the height is
@@ -86,8 +93,8 @@ class TWallpaperGenerator {
   static int BlendPixmap(TPixmap& destination, const TPixmap& source, int32_t x, int32_t y, int32_t opacity);
 
   // The images that Create loaded and that are held now; those of the scene
-  // not being shown are let go after a frame and loaded again before they
-  // are needed, from a little before the scene changes on.
+  // not being shown are let go before a frame of the other scene loads its
+  // own, so that the two sets are never held at once after the first frame.
   int32_t HeldImageCount() const;
 
  private:
@@ -105,12 +112,16 @@ class TWallpaperGenerator {
   // An image of a frame wider than 2.4:1 as the layers use it; nullptr
   // for those that stay as they are.
   PPixmap ComposeWide(int field, const TPixmap& image) const;
-  // Before painting: the images the scene needs are there again.
+  // Before painting: the other scene's images are let go, then the images
+  // this scene needs are there again.
   void RestoreImages(bool night);
-  // After painting: the set the next frames do not need is let go.
-  void ReleaseImagesBeside(bool night, double ratio);
+  // Sizes and bookkeeping, shared by Create and Prepare.
+  void SetUpFor(int32_t width, int32_t height);
 
   std::vector<TLoadedImage> loaded_;
+  // The frame this generator made, so that one set by hand is kept.
+  const TPixmap* own_frame_ = nullptr;
+  bool frame_released_ = false;
 };
 
 }  // namespace dayarc

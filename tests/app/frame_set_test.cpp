@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -160,8 +161,10 @@ TEST_F(FrameSetTest, ALayoutChangeCreatesOnlyTheNewSizesAndRemovesFilesOfSizesGo
   const TDesktopLayout two =
       Layout(TPictureMode::PerMonitor, {{"A", {0, 0, 16, 9}, true}, {"B", {16, 0, 5, 4}, false}});
   EXPECT_EQ(frames.Fit(two), (std::vector<TScreenSize>{{16, 9}, {5, 4}}));
-  const TPixmap* kept = &frames.FrameOf({16, 9});
+  // No frame before the first pass: the first frame loads its scene.
+  EXPECT_THROW(frames.FrameOf({16, 9}), std::logic_error);
   ASSERT_TRUE(frames.PaintAndWrite(Noon()).empty());
+  const TPixmap* kept = &frames.FrameOf({16, 9});
   ASSERT_TRUE(fs::exists(File("Wallpaper-5x4.bmp")));
 
   const TDesktopLayout changed =
@@ -171,6 +174,20 @@ TEST_F(FrameSetTest, ALayoutChangeCreatesOnlyTheNewSizesAndRemovesFilesOfSizesGo
   EXPECT_FALSE(fs::exists(File("Wallpaper-5x4.bmp")));
   EXPECT_TRUE(fs::exists(File("Wallpaper.bmp")));
   EXPECT_THROW(frames.FrameOf({5, 4}), std::out_of_range);
+}
+
+// Between passes only the images are held; the next pass paints the same
+// frames into new ones.
+TEST_F(FrameSetTest, FramesAreLetGoBetweenPasses) {
+  TFrameSet frames(File("Wallpaper.bmp"));
+  frames.Fit(Layout(TPictureMode::PerMonitor, {{"A", {0, 0, 8, 6}, true}, {"B", {8, 0, 5, 4}, false}}));
+  ASSERT_TRUE(frames.PaintAndWrite(Noon()).empty());
+  const uint32_t first = frames.FrameOf({8, 6}).ReadPixel(3, 2);
+  frames.ReleaseFrames();
+  EXPECT_THROW(frames.FrameOf({8, 6}), std::logic_error);
+  EXPECT_THROW(frames.FrameOf({5, 4}), std::logic_error);
+  ASSERT_TRUE(frames.PaintAndWrite(Noon()).empty());
+  EXPECT_EQ(frames.FrameOf({8, 6}).ReadPixel(3, 2), first);
 }
 
 TEST_F(FrameSetTest, TheExitPathLeavesAFileThatSomeoneWroteSince) {

@@ -156,20 +156,20 @@ TDayPhase AtRatio(double ratio) {
   return phase;
 }
 
-// The images of the scene not shown are let go after a frame, loaded again
-// for the first frame that needs them, and kept both a little before the
-// scene changes; frames come out as those of a generator that keeps all.
-TEST_F(WallpaperGeneratorTest, HoldsTheImagesOfTheSceneShownAndTheNextNearTheChange) {
+// The images of the scene not shown are let go before a frame of the other
+// scene loads its own, so that only one set is held after the first frame,
+// right at the changes too; frames come out as those of a generator that
+// keeps all.
+TEST_F(WallpaperGeneratorTest, HoldsOnlyTheImagesOfTheSceneShown) {
   const PWallpaperGenerator g = TWallpaperGenerator::New();
   g->Create(64, 36);
   EXPECT_EQ(g->HeldImageCount(), 16);
 
   const struct {
     double ratio;
-    bool day_set, night_set;
+    bool day_set;
   } steps[] = {
-      {0.2, true, false}, {0.7, false, true}, {0.495, true, true}, {0.505, true, true},
-      {0.75, false, true}, {0.3, true, false}, {0.995, true, true},
+      {0.2, true}, {0.7, false}, {0.495, true}, {0.5, true}, {0.505, false}, {0.75, false}, {0.3, true}, {0.995, false},
   };
   for (const auto& step : steps) {
     // A new generator, which still holds every image, paints the same frame.
@@ -179,10 +179,37 @@ TEST_F(WallpaperGeneratorTest, HoldsTheImagesOfTheSceneShownAndTheNextNearTheCha
     ASSERT_EQ(g->GenerateFor(AtRatio(step.ratio)), 0);
     EXPECT_EQ(std::memcmp(g->Wallpaper->pixels, keeping->Wallpaper->pixels, g->Wallpaper->capacity), 0) << step.ratio;
     EXPECT_EQ(g->Sun != nullptr && g->Clouds[2] != nullptr, step.day_set) << step.ratio;
-    EXPECT_EQ(g->Moon != nullptr && g->NightClouds[0] != nullptr, step.night_set) << step.ratio;
-    EXPECT_EQ(g->HeldImageCount(), 1 + (step.day_set ? 6 : 0) + (step.night_set ? 9 : 0)) << step.ratio;
+    EXPECT_EQ(g->Moon != nullptr || g->NightClouds[0] != nullptr, !step.day_set) << step.ratio;
+    EXPECT_EQ(g->HeldImageCount(), 1 + (step.day_set ? 6 : 9)) << step.ratio;
     EXPECT_NE(g->CanvasTexture, nullptr);
   }
+}
+
+// Prepare loads nothing; each frame loads its scene and makes the frame,
+// which ReleaseFrame lets go again once it is written out.
+TEST_F(WallpaperGeneratorTest, APreparedGeneratorLoadsOnlyWhatItsFramesNeed) {
+  const PWallpaperGenerator g = TWallpaperGenerator::New();
+  g->Prepare(64, 36);
+  EXPECT_EQ(g->HeldImageCount(), 0);
+  EXPECT_EQ(g->Wallpaper, nullptr);
+  for (const double ratio : {0.7, 0.2, 0.2, 0.9}) {
+    const PWallpaperGenerator keeping = TWallpaperGenerator::New();
+    keeping->Create(64, 36);
+    ASSERT_EQ(keeping->GenerateFor(AtRatio(ratio)), 0);
+    ASSERT_EQ(g->GenerateFor(AtRatio(ratio)), 0);
+    ASSERT_NE(g->Wallpaper, nullptr);
+    EXPECT_EQ(std::memcmp(g->Wallpaper->pixels, keeping->Wallpaper->pixels, g->Wallpaper->capacity), 0) << ratio;
+    EXPECT_EQ(g->HeldImageCount(), 1 + (ratio <= 0.5 ? 6 : 9)) << ratio;
+    g->ReleaseFrame();
+    EXPECT_EQ(g->Wallpaper, nullptr);
+  }
+  // A frame set by hand is the caller's.
+  const PPixmap own = TPixmap::Create(64, 36, FORMAT_RGBA, 4);
+  g->Wallpaper = own;
+  g->ReleaseFrame();
+  EXPECT_EQ(g->Wallpaper, own);
+  // A generator that was never made ready still says so.
+  EXPECT_THROW(TWallpaperGenerator::New()->GenerateFor(AtRatio(0.2)), std::logic_error);
 }
 
 TEST_F(WallpaperGeneratorTest, AnImageSetByHandIsNeitherLetGoNorReplaced) {
