@@ -125,8 +125,12 @@ std::vector<platform::TScreenSize> TFrameSet::Fit(const platform::TDesktopLayout
 const TPixmap& TFrameSet::FrameOf(platform::TScreenSize size) const {
   const PPixmap& frame = generators_.at({size.Width, size.Height})->Wallpaper;
   if (!frame) {
-    throw std::logic_error("No frame of " + std::to_string(size.Width) + "x" + std::to_string(size.Height) +
-                           " is painted now");
+    std::string text = "No frame of ";
+    text += std::to_string(size.Width);
+    text += 'x';
+    text += std::to_string(size.Height);
+    text += " is painted now";
+    throw std::logic_error(text);
   }
   return *frame;
 }

@@ -178,6 +178,7 @@ void PaintPass(TFrameSet& frames, platform::TDesktop& desktop, TMessageLog& log,
   // the frame before, which is still in place.
   desktop.SetWallpapers(frames.Layout(), frames.Plan().Handed);
   frames.ReleaseFrames();
+  ForgetBuiltinResourcePages();
 }
 
 [[noreturn]] void RunUpdates(platform::TDesktop& desktop, TFrameSet& frames, TMessageLog& log,

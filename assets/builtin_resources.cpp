@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "image/resource_store.h"
+#include "platform/platform.h"
 
 #define DAYARC_DECLARE_RESOURCE(n)                            \
   extern "C" const uint8_t dayarc_resource_##n##_begin[]; \
@@ -49,6 +50,12 @@ void RegisterBuiltinResources() {
   for (std::size_t i = 0; i < kBuiltinResourceNames.size(); ++i) {
     RegisterResource(kBuiltinResourceNames[i],
                      TResourceBytes(kEmbedded[i].begin, static_cast<std::size_t>(kEmbedded[i].end - kEmbedded[i].begin)));
+  }
+}
+
+void ForgetBuiltinResourcePages() {
+  for (const TEmbedded& blob : kEmbedded) {
+    platform::ForgetProgramPages(blob.begin, static_cast<std::size_t>(blob.end - blob.begin));
   }
 }
 

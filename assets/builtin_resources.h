@@ -17,4 +17,8 @@ inline constexpr std::array<std::string_view, 16> kBuiltinResourceNames{
 // already there keeps its first registration.
 void RegisterBuiltinResources();
 
+// Once the images are decoded, their encoded bytes need not stay in memory
+// until they are decoded again; they stay in the program file.
+void ForgetBuiltinResourcePages();
+
 }  // namespace dayarc

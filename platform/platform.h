@@ -233,6 +233,11 @@ bool DeleteFile(const std::string& path);
 // a link at path; nullopt (with the reason in *problem, "" when the file is
 // simply missing) otherwise.
 std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t limit, std::string* problem);
+// The resident copy of read-only bytes mapped from the program file, such
+// as the built-in images once decoded, leaves the process's memory; they
+// are read from the file again when next touched. Only the whole pages
+// inside the range are let go. Nothing happens on Windows.
+void ForgetProgramPages(const void* data, std::size_t size);
 
 // Tells one version of a file from another: the same name written again, or
 // another file put in its place, gives another stamp.

@@ -1,9 +1,11 @@
 // Linux process and file services.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +27,18 @@ std::string ProgramFilePath() {
   const ssize_t length = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
   if (length <= 0) return std::string();
   return std::string(buffer, static_cast<std::size_t>(length));
+}
+
+void ForgetProgramPages(const void* data, std::size_t size) {
+  const long page = sysconf(_SC_PAGESIZE);
+  if (page <= 0 || data == nullptr) return;
+  const auto mask = static_cast<uintptr_t>(page) - 1;
+  const auto begin = (reinterpret_cast<uintptr_t>(data) + mask) & ~mask;
+  const auto end = (reinterpret_cast<uintptr_t>(data) + size) & ~mask;
+  if (end <= begin) return;
+  // The pages are the file's own and never written, so dropping them loses
+  // nothing; a failure only leaves them resident.
+  madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
 }
 
 bool SetWorkingDirectory(const std::string& path) { return !path.empty() && chdir(path.c_str()) == 0; }

@@ -19,6 +19,8 @@
 
 namespace dayarc::platform {
 
+void ForgetProgramPages(const void*, std::size_t) {}
+
 using windows_desktop::EnvironmentVariable;
 using windows_desktop::ToUtf8;
 using windows_desktop::ToWide;
