@@ -76,10 +76,18 @@ def bleed_colour(rgba):
     return out
 
 
+# Every row unfiltered: on these flat-coloured images that compresses about
+# as well as the adaptive filters and decodes three to four times faster
+# (the Paeth filter alone was a third of the program's start-up). No colour
+# type or bit depth reduction: the program reads 8-bit RGBA.
+OPTIPNG = ["optipng", "-quiet", "-force", "-nx", "-f0", "-zc9", "-zm9", "-zs0,1,3", "-zw32k"]
+
+
 def save_png(rgba, path, size):
     assert rgba.shape == (size[1], size[0], 4), (path, rgba.shape, size)
     assert rgba.dtype == np.uint8
     Image.fromarray(bleed_colour(rgba), "RGBA").save(path, optimize=True)
+    subprocess.run(OPTIPNG + [str(path)], check=True)
 
 
 def smoothstep(e0, e1, x):
