@@ -174,11 +174,15 @@ void PaintPass(TFrameSet& frames, platform::TDesktop& desktop, TMessageLog& log,
     for (const std::string& problem : problems) text += (text.empty() ? "" : "; ") + problem;
     log.Report("wallpaper-file", text);
   }
+  // The desktop takes the files; the frames are let go first, so that its
+  // own copy of the picture never adds to them.
+  frames.ReleaseFrames();
+  ForgetBuiltinResourcePages();
   // Handed over also when a file could not be written: the desktop keeps
   // the frame before, which is still in place.
   desktop.SetWallpapers(frames.Layout(), frames.Plan().Handed);
-  frames.ReleaseFrames();
-  ForgetBuiltinResourcePages();
+  // The desktop's reading of the files came and went.
+  platform::GiveBackFreedMemory();
 }
 
 [[noreturn]] void RunUpdates(platform::TDesktop& desktop, TFrameSet& frames, TMessageLog& log,

@@ -238,6 +238,9 @@ std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t li
 // are read from the file again when next touched. Only the whole pages
 // inside the range are let go. Nothing happens on Windows.
 void ForgetProgramPages(const void* data, std::size_t size);
+// Hands memory the program has freed back to the system, where the C
+// library would keep it for later allocations.
+void GiveBackFreedMemory();
 
 // Tells one version of a file from another: the same name written again, or
 // another file put in its place, gives another stamp.

@@ -8,12 +8,10 @@
 #include <string>
 #include <vector>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 #include "image/resample.h"
 #include "image/row_decoder.h"
+#include "platform/platform.h"
 #include "render/paint_threads.h"
 #include "render/wide_frame.h"
 
@@ -100,14 +98,10 @@ constexpr TImageJob IMAGE_JOBS[] = {
 };
 constexpr int IMAGE_COUNT = static_cast<int>(std::size(IMAGE_JOBS));
 
-void GiveBackFreedMemory() {
-#if defined(__GLIBC__)
-  // The decoders' buffers came and went on several threads' heaps, and
-  // images were let go; glibc keeps freed memory for reuse unless asked to
-  // give it back.
-  malloc_trim(0);
-#endif
-}
+// The decoders' buffers came and went on several threads' heaps, and
+// images were let go; the C library keeps freed memory for reuse unless
+// asked to give it back.
+void GiveBackFreedMemory() { platform::GiveBackFreedMemory(); }
 
 }  // namespace
 

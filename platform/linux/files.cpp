@@ -1,5 +1,6 @@
 // Linux process and file services.
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,6 +40,12 @@ void ForgetProgramPages(const void* data, std::size_t size) {
   // The pages are the file's own and never written, so dropping them loses
   // nothing; a failure only leaves them resident.
   madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+}
+
+void GiveBackFreedMemory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
 }
 
 bool SetWorkingDirectory(const std::string& path) { return !path.empty() && chdir(path.c_str()) == 0; }

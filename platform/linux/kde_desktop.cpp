@@ -270,8 +270,12 @@ std::string KdeRestoreScript(const std::vector<TKdeScreen>& screens) {
 std::string FormatKdeToken(const std::vector<TKdeScreen>& screens) {
   std::string token(KDE_SAVED_PREFIX);
   for (const TKdeScreen& screen : screens) {
-    token += "\n" + std::to_string(screen.Screen) + "\t" + PercentEncode(screen.Plugin) + "\t" +
-             PercentEncode(screen.Image);
+    token += '\n';
+    token += std::to_string(screen.Screen);
+    token += '\t';
+    token += PercentEncode(screen.Plugin);
+    token += '\t';
+    token += PercentEncode(screen.Image);
   }
   return token;
 }

@@ -239,7 +239,10 @@ std::optional<std::string> SwayQuotedName(std::string_view name) {
       return std::nullopt;
     }
   }
-  return "\"" + std::string(name) + "\"";
+  std::string quoted(1, '"');
+  quoted += name;
+  quoted += '"';
+  return quoted;
 }
 
 std::optional<std::string> SwayQuotedFile(std::string_view file) {

@@ -7,6 +7,7 @@
 #include <X11/extensions/Xrandr.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -30,6 +31,10 @@ namespace {
 // go on before the new layout is taken: one frame for the lot.
 constexpr int kLayoutSettleMs = 250;
 constexpr int kLayoutSettleLimitMs = 2000;
+
+// Rows of a frame sent to the server in one image: 64 rows of a 3840 pixel
+// frame are 1 MB.
+constexpr int32_t kPutImageRows = 64;
 
 // The root window's background. A frame is drawn into a pixmap made on a
 // connection of its own that is closed with RetainPermanent, the way
@@ -315,8 +320,7 @@ class TX11Desktop final : public TDesktop {
     if (!display) return None;
     const int screen = DefaultScreen(display);
     const int depth = DefaultDepth(display, screen);
-    XImage* packed = PackImage(display, DefaultVisual(display, screen), depth, image);
-    if (!packed) {
+    if (!ChannelTablesFor(DefaultVisual(display, screen)) || image.height <= 0) {
       CloseX11Display(display);
       return None;
     }
@@ -324,12 +328,22 @@ class TX11Desktop final : public TDesktop {
     const Pixmap pixmap = XCreatePixmap(display, RootWindow(display, screen), static_cast<unsigned>(image.width),
                                         static_cast<unsigned>(image.height), static_cast<unsigned>(depth));
     const GC gc = XCreateGC(display, pixmap, 0, nullptr);
-    XPutImage(display, pixmap, gc, packed, 0, 0, 0, 0, static_cast<unsigned>(image.width),
-              static_cast<unsigned>(image.height));
+    // In bands of rows, so that the server's copy of the picture is never
+    // held a second time in this process.
+    bool packed_all = true;
+    for (int32_t y = 0; y < image.height && packed_all; y += kPutImageRows) {
+      const int32_t rows = std::min(kPutImageRows, image.height - y);
+      XImage* band = PackImage(display, DefaultVisual(display, screen), depth, image, y, rows);
+      if (!band) {
+        packed_all = false;
+        break;
+      }
+      XPutImage(display, pixmap, gc, band, 0, 0, 0, y, static_cast<unsigned>(image.width), static_cast<unsigned>(rows));
+      XDestroyImage(band);
+    }
     XFreeGC(display, gc);
-    XDestroyImage(packed);
     XSync(display, False);
-    if (LastX11Error() != Success || X11ConnectionLost(display)) {
+    if (!packed_all || LastX11Error() != Success || X11ConnectionLost(display)) {
       // Closing in the default mode frees whatever was made.
       CloseX11Display(display);
       return None;

@@ -21,9 +21,9 @@ bool FillChannelTable(unsigned long mask, std::array<uint32_t, 256>& table) {
 }
 
 template <int kBytes, bool kMostSignificantFirst>
-void PackRows(const TPixmap& image, XImage& target, const TChannelTables& tables) {
-  for (int32_t y = 0; y < image.height; ++y) {
-    const uint8_t* source = image.PixelPtr(0, y);
+void PackRows(const TPixmap& image, int32_t first_row, XImage& target, const TChannelTables& tables) {
+  for (int32_t y = 0; y < target.height; ++y) {
+    const uint8_t* source = image.PixelPtr(0, first_row + y);
     auto* out = reinterpret_cast<uint8_t*>(target.data) + static_cast<std::ptrdiff_t>(y) * target.bytes_per_line;
     for (int32_t x = 0; x < image.width; ++x, source += 3, out += kBytes) {
       const uint32_t pixel = tables.Blue[source[0]] | tables.Green[source[1]] | tables.Red[source[2]];
@@ -65,24 +65,33 @@ std::vector<uint32_t> EdgeRows(const TPixmap& image, const TChannelTables& table
 
 // The BGR image in the server's pixel layout for the visual; nullptr for a
 // visual without fixed colour masks (a palette).
-XImage* PackImage(Display* display, Visual* visual, int depth, const TPixmap& image) {
+XImage* PackImage(Display* display, Visual* visual, int depth, const TPixmap& image, int32_t first_row,
+                  int32_t rows) {
   const std::optional<TChannelTables> found = ChannelTablesFor(visual);
-  if (!found) return nullptr;
+  if (!found || first_row < 0 || rows <= 0 || rows > image.height - first_row) return nullptr;
   const TChannelTables& tables = *found;
   XImage* target = XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr,
-                                static_cast<unsigned>(image.width), static_cast<unsigned>(image.height), 32, 0);
+                                static_cast<unsigned>(image.width), static_cast<unsigned>(rows), 32, 0);
   if (!target) return nullptr;
-  target->data = static_cast<char*>(std::malloc(static_cast<std::size_t>(target->bytes_per_line) * image.height));
+  target->data = static_cast<char*>(std::malloc(static_cast<std::size_t>(target->bytes_per_line) * rows));
   if (!target->data) {
     XDestroyImage(target);
     return nullptr;
   }
   const bool msb = target->byte_order == MSBFirst;
   switch (target->bits_per_pixel) {
-    case 32: msb ? PackRows<4, true>(image, *target, tables) : PackRows<4, false>(image, *target, tables); break;
-    case 24: msb ? PackRows<3, true>(image, *target, tables) : PackRows<3, false>(image, *target, tables); break;
-    case 16: msb ? PackRows<2, true>(image, *target, tables) : PackRows<2, false>(image, *target, tables); break;
-    default: XDestroyImage(target); return nullptr;
+    case 32:
+      msb ? PackRows<4, true>(image, first_row, *target, tables) : PackRows<4, false>(image, first_row, *target, tables);
+      break;
+    case 24:
+      msb ? PackRows<3, true>(image, first_row, *target, tables) : PackRows<3, false>(image, first_row, *target, tables);
+      break;
+    case 16:
+      msb ? PackRows<2, true>(image, first_row, *target, tables) : PackRows<2, false>(image, first_row, *target, tables);
+      break;
+    default:
+      XDestroyImage(target);
+      return nullptr;
   }
   return target;
 }

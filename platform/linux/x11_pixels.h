@@ -26,8 +26,10 @@ std::optional<TChannelTables> ChannelTablesFor(const Visual* visual);
 // enough to tell a pixmap that still holds the image from any other.
 std::vector<uint32_t> EdgeRows(const TPixmap& image, const TChannelTables& tables);
 
-// The BGR image in the server's pixel layout for the visual; nullptr for a
-// visual without fixed colour masks (a palette).
-XImage* PackImage(Display* display, Visual* visual, int depth, const TPixmap& image);
+// Rows first_row to first_row + rows - 1 of the BGR image in the server's
+// pixel layout for the visual; nullptr for a visual without fixed colour
+// masks (a palette) or rows outside the image.
+XImage* PackImage(Display* display, Visual* visual, int depth, const TPixmap& image, int32_t first_row,
+                  int32_t rows);
 
 }  // namespace dayarc::platform::linux_desktop

@@ -3,6 +3,7 @@
 // works.
 #include <fcntl.h>
 #include <io.h>
+#include <malloc.h>
 #include <share.h>
 #include <stdio.h>
 
@@ -20,6 +21,8 @@
 namespace dayarc::platform {
 
 void ForgetProgramPages(const void*, std::size_t) {}
+
+void GiveBackFreedMemory() { _heapmin(); }
 
 using windows_desktop::EnvironmentVariable;
 using windows_desktop::ToUtf8;
