@@ -95,7 +95,8 @@ int Run(const TRenderOptions& options) {
   const TFrameSize size = options.Size ? *options.Size : ScreenSize();
   RegisterBuiltinResources();
   const PWallpaperGenerator generator = TWallpaperGenerator::New();
-  generator->Create(size.Width, size.Height);
+  // As dayarc does: each frame loads the images of its own scene.
+  generator->Prepare(size.Width, size.Height);
 
   if (options.Sheet) {
     TLocalTime day;
