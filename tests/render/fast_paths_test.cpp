@@ -181,6 +181,37 @@ TEST_P(KernelTest, DayBackgroundRowsAroundTheSun) {
   }
 }
 
+// The fast rows cut each row where it crosses a ray's edge and take the
+// glow from float roots: a sun in every part of the sky and beyond it, with
+// rows right beside it, crosses every kind of edge and step.
+TEST_P(KernelTest, DayBackgroundRowsForSunsAllOverTheSky) {
+  const int32_t width = 480;
+  const int32_t height = 270;
+  std::vector<uint8_t> expected(4 * static_cast<std::size_t>(width));
+  std::vector<uint8_t> actual(expected.size());
+  for (int32_t sun_x = -700; sun_x <= 1180; sun_x += 94) {
+    for (const int32_t sun_y : {-900, -41, 0, 1, 134, 269, 270, 611}) {
+      const TDayBackground params = DayBackgroundFor(width, width, sun_x, sun_y);
+      for (int32_t y = 0; y < height; ++y) {
+        Reference().DayBackgroundRow(params, y, expected.data());
+        Fast().DayBackgroundRow(params, y, actual.data());
+        ASSERT_EQ(actual, expected) << "sun (" << sun_x << ", " << sun_y << "), row " << y;
+      }
+    }
+  }
+  // Two pixels whose glow weight a float root alone gets one off, so that
+  // their colour changes (found by a search): (218, 28) and (38, 92) of a
+  // frame 296 pixels wide with the sun at (0, -300).
+  std::vector<uint8_t> narrow_expected(4 * 296);
+  std::vector<uint8_t> narrow_actual(narrow_expected.size());
+  const TDayBackground above = DayBackgroundFor(296, 296, 0, -300);
+  for (const int32_t y : {28, 92}) {
+    Reference().DayBackgroundRow(above, y, narrow_expected.data());
+    Fast().DayBackgroundRow(above, y, narrow_actual.data());
+    ASSERT_EQ(narrow_actual, narrow_expected) << "296 wide, sun at (0, -300), row " << y;
+  }
+}
+
 TEST_P(KernelTest, NightBackgroundRowsAroundTheMoon) {
   for (const int64_t moon_width : {int64_t{0}, int64_t{1}, int64_t{2}, int64_t{256}, int64_t{273}}) {
     for (const TRowCase& c : ROW_CASES) {
