@@ -10,9 +10,15 @@ mounts=()
 mkdir -m 700 "$work/runtime" "$work/home"
 export XDG_RUNTIME_DIR="$work/runtime" XDG_STATE_HOME="$work/home/.local/state" HOME="$work/home"
 
+# Whether process $1 is still one this script started. Process numbers wrap
+# (at 32768 on many machines) while the other tests fork, so a number from
+# the list of one that has ended may well be another test's process by now.
+own_child() { [ "$(ps -o ppid= -p "$1" 2>/dev/null | tr -d ' ')" = "$$" ]; }
+
 cleanup() {
   local pid mount
   for pid in "${pids[@]}"; do
+    own_child "$pid" || continue
     kill -KILL "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
   done

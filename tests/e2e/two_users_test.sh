@@ -93,7 +93,9 @@ turn() {
   local before
   before=$("$root_tool" property _XROOTPMAP_ID)
   kill -USR1 "$1"
-  wait_for 30 root_changed_from "$before" || fail "SIGUSR1 to $1 brought no new picture"
+  wait_for 30 root_changed_from "$before" ||
+    fail "SIGUSR1 to $1 brought no new picture (root shows $before; $(ps -o pid=,stat=,etime= -p "$1" || echo "$1 has ended"));" \
+      "root's copy said: $(tail -n 3 "$work/root.err"); $user's: $(tail -n 3 "$work/stderr")"
 }
 turn $root_pid
 turn $pid

@@ -3,9 +3,13 @@
 # of its own, and sway started headless as that user. Sourced after
 # common.sh, never run.
 
+# The process groups of the commands started, while their first process is
+# still ours: once it has ended, its number may lead another test's group.
 end_groups() {
   local pid
-  for pid in "${pids[@]}"; do kill -KILL -- "-$pid" 2>/dev/null; done
+  for pid in "${pids[@]}"; do
+    own_child "$pid" && kill -KILL -- "-$pid" 2>/dev/null
+  done
 }
 trap 'end_groups; cleanup' EXIT
 
