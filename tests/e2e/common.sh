@@ -63,6 +63,20 @@ other_user() {
   group=$(id -gn $user)
 }
 
+# GNOME's settings on Debian's keyfile backend in the test's own folder,
+# and the background schema in $schema; a test without the schema is
+# skipped (in CI it fails).
+use_gsettings_keyfile() {
+  export XDG_CURRENT_DESKTOP=GNOME GSETTINGS_BACKEND=keyfile XDG_CONFIG_HOME="$work/config"
+  mkdir -p "$XDG_CONFIG_HOME" "$work/temp"
+  schema=org.gnome.desktop.background
+  if ! gsettings list-keys $schema >/dev/null 2>&1; then
+    [ -n "${CI:-}" ] && fail "the schema $schema is missing (gsettings-desktop-schemas)"
+    echo "SKIP: the schema $schema is missing"
+    exit $E2E_SKIP
+  fi
+}
+
 # The local file that picture-uri of the GSettings schema $1 names; "" for
 # anything else.
 gsettings_shown_path() {

@@ -10,14 +10,8 @@ dayarc=$1
 
 require gsettings /usr/bin/python3 ps
 unset DISPLAY WAYLAND_DISPLAY
-export XDG_CURRENT_DESKTOP=GNOME GSETTINGS_BACKEND=keyfile XDG_CONFIG_HOME="$work/config" GIO_USE_VFS=local
-mkdir -p "$XDG_CONFIG_HOME" "$work/temp"
-schema=org.gnome.desktop.background
-if ! gsettings list-keys $schema >/dev/null 2>&1; then
-  [ -n "${CI:-}" ] && fail "the schema $schema is missing (gsettings-desktop-schemas)"
-  echo "SKIP: the schema $schema is missing"
-  exit $E2E_SKIP
-fi
+export GIO_USE_VFS=local
+use_gsettings_keyfile
 install_program "$dayarc"
 state="$XDG_STATE_HOME/dayarc/previous-wallpaper"
 

@@ -12,14 +12,7 @@ dayarc=$1
 
 require gsettings /usr/bin/python3 ps
 unset DISPLAY
-export XDG_CURRENT_DESKTOP=GNOME GSETTINGS_BACKEND=keyfile XDG_CONFIG_HOME="$work/config"
-mkdir -p "$XDG_CONFIG_HOME" "$work/temp"
-schema=org.gnome.desktop.background
-if ! gsettings list-keys $schema >/dev/null 2>&1; then
-  [ -n "${CI:-}" ] && fail "the schema $schema is missing (gsettings-desktop-schemas)"
-  echo "SKIP: the schema $schema is missing"
-  exit $E2E_SKIP
-fi
+use_gsettings_keyfile
 install_program "$dayarc"
 keyfile="$XDG_CONFIG_HOME/glib-2.0/settings/keyfile"
 

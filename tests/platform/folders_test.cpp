@@ -14,6 +14,7 @@
 
 #include "platform/linux/private_folder.h"
 #include "platform/platform.h"
+#include "tests/support/scoped_environment.h"
 
 namespace dayarc::platform {
 namespace {
@@ -23,22 +24,13 @@ namespace fs = std::filesystem;
 class FoldersTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* name : {"TMPDIR", "XDG_RUNTIME_DIR", "XDG_STATE_HOME", "HOME"}) {
-      const char* value = std::getenv(name);
-      saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-    }
+    for (const char* name : {"TMPDIR", "XDG_RUNTIME_DIR", "XDG_STATE_HOME", "HOME"}) environment_.Save(name);
     std::string pattern = (fs::temp_directory_path() / "dayarc-folders-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
   }
   void TearDown() override {
-    for (const auto& [name, value] : saved_) {
-      if (value) {
-        setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        unsetenv(name.c_str());
-      }
-    }
+    environment_.Restore();
     fs::remove_all(dir_);
   }
 
@@ -48,7 +40,7 @@ class FoldersTest : public ::testing::Test {
   }
 
   fs::path dir_;
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+  testing_support::TScopedEnvironment environment_;
 };
 
 TEST_F(FoldersTest, APrivateFolderIsMadeOrTakenAndAPlantedOneRefused) {

@@ -13,6 +13,7 @@
 
 #include "platform/platform.h"
 #include "platform/linux/linux_desktop.h"
+#include "tests/support/scoped_environment.h"
 
 namespace dayarc::platform::linux_desktop {
 namespace {
@@ -29,14 +30,10 @@ class GnomeDesktopTest : public ::testing::Test {
     root_ = pattern;
     fs::create_directories(root_ / "config");
     fs::create_directories(root_ / "temp");
-    Save("DISPLAY");
-    Save("XDG_CURRENT_DESKTOP");
-    Save("GSETTINGS_BACKEND");
-    Save("XDG_CONFIG_HOME");
-    unsetenv("DISPLAY");
-    setenv("XDG_CURRENT_DESKTOP", "ubuntu:GNOME", 1);
-    setenv("GSETTINGS_BACKEND", "keyfile", 1);
-    setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+    environment_.Unset("DISPLAY");
+    environment_.Set("XDG_CURRENT_DESKTOP", "ubuntu:GNOME");
+    environment_.Set("GSETTINGS_BACKEND", "keyfile");
+    environment_.Set("XDG_CONFIG_HOME", (root_ / "config").string());
     if (RunCommand({"gsettings", "list-keys", kSchema}, nullptr) != 0) {
       if (std::getenv("CI")) FAIL() << "gsettings or gsettings-desktop-schemas is missing";
       GTEST_SKIP() << "gsettings or gsettings-desktop-schemas is missing";
@@ -45,19 +42,8 @@ class GnomeDesktopTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    for (const auto& [name, value] : saved_) {
-      if (value) {
-        setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        unsetenv(name.c_str());
-      }
-    }
+    environment_.Restore();
     fs::remove_all(root_);
-  }
-
-  void Save(const std::string& name) {
-    const char* value = std::getenv(name.c_str());
-    saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
   }
 
   static std::string Get(const char* key) {
@@ -109,7 +95,7 @@ class GnomeDesktopTest : public ::testing::Test {
 
   fs::path root_;
   std::string file_;
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+  testing_support::TScopedEnvironment environment_;
 };
 
 TEST_F(GnomeDesktopTest, EachFrameIsShownUnderANewNameAndTheUsersPictureComesBack) {

@@ -24,6 +24,7 @@
 #include "platform/linux/gnome_display_config.h"
 #include "platform/linux/linux_desktop.h"
 #include "platform/platform.h"
+#include "tests/support/scoped_environment.h"
 
 namespace dayarc::platform::linux_desktop {
 namespace {
@@ -295,35 +296,24 @@ class GnomeMonitorsTest : public ::testing::Test {
       if (std::getenv("CI")) FAIL() << "dbus-daemon is missing";
       GTEST_SKIP() << "dbus-daemon is missing";
     }
-    for (const char* name :
-         {"DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "GSETTINGS_BACKEND", "XDG_CONFIG_HOME", "GIO_USE_VFS"}) {
-      const char* value = std::getenv(name);
-      saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-    }
     std::string pattern = (fs::temp_directory_path() / "dayarc-gnome-monitors-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     root_ = pattern;
-    setenv("DBUS_SESSION_BUS_ADDRESS", bus_.Address.c_str(), 1);
-    unsetenv("DISPLAY");
-    setenv("GSETTINGS_BACKEND", "keyfile", 1);
-    setenv("XDG_CONFIG_HOME", root_.c_str(), 1);
+    environment_.Set("DBUS_SESSION_BUS_ADDRESS", bus_.Address);
+    environment_.Unset("DISPLAY");
+    environment_.Set("GSETTINGS_BACKEND", "keyfile");
+    environment_.Set("XDG_CONFIG_HOME", root_.string());
     // gsettings would start GVfs's daemon on the test's bus.
-    setenv("GIO_USE_VFS", "local", 1);
+    environment_.Set("GIO_USE_VFS", "local");
   }
   void TearDown() override {
-    for (const auto& [name, value] : saved_) {
-      if (value) {
-        setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        unsetenv(name.c_str());
-      }
-    }
+    environment_.Restore();
     if (!root_.empty()) fs::remove_all(root_);
   }
 
   TOwnBus bus_;
   fs::path root_;
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+  testing_support::TScopedEnvironment environment_;
 };
 
 struct TCollector final : TReporter {

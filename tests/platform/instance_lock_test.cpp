@@ -5,10 +5,10 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <optional>
 #include <string>
 
 #include "platform/platform.h"
+#include "tests/support/scoped_environment.h"
 
 namespace dayarc::platform {
 namespace {
@@ -18,24 +18,18 @@ namespace fs = std::filesystem;
 class InstanceLockTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime) saved_ = runtime;
     std::string pattern = (fs::temp_directory_path() / "dayarc-lock-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     runtime_ = pattern;
-    setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+    environment_.Set("XDG_RUNTIME_DIR", runtime_.string());
   }
   void TearDown() override {
-    if (saved_) {
-      setenv("XDG_RUNTIME_DIR", saved_->c_str(), 1);
-    } else {
-      unsetenv("XDG_RUNTIME_DIR");
-    }
+    environment_.Restore();
     fs::remove_all(runtime_);
   }
 
   fs::path runtime_;
-  std::optional<std::string> saved_;
+  testing_support::TScopedEnvironment environment_;
 };
 
 TEST_F(InstanceLockTest, ASecondCopyIsRefusedWithTheFirstsProcessIdUntilTheFirstEnds) {

@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +21,7 @@
 #include "render/simd_level.h"
 #include "render/wallpaper_generator.h"
 #include "solar/solar_clock.h"
+#include "tests/support/scoped_environment.h"
 #include "tools/render/info_report.h"
 #include "tools/render/render_options.h"
 
@@ -32,28 +32,7 @@ namespace fs = std::filesystem;
 
 const char* const CENTRAL_EUROPE = "CET-1CEST,M3.5.0,M10.5.0/3";
 
-// Sets TZ for the life of the object and puts the old value back.
-class TScopedZone {
- public:
-  explicit TScopedZone(const char* zone) {
-    if (const char* old = std::getenv("TZ")) old_ = old;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~TScopedZone() {
-    if (old_) {
-      setenv("TZ", old_->c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-  TScopedZone(const TScopedZone&) = delete;
-  TScopedZone& operator=(const TScopedZone&) = delete;
-
- private:
-  std::optional<std::string> old_;
-};
+using testing_support::TScopedZone;
 
 TEST(LocalMomentTest, LocalClockOfTheZoneWithItsDaylightSavingTime) {
   struct Case {

@@ -6,11 +6,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "solar/solar_clock.h"
+#include "tests/support/scoped_environment.h"
 
 namespace dayarc {
 namespace {
@@ -19,29 +19,7 @@ const double ZURICH_LAT = 47 + 22 / 60.0;
 const double ZURICH_LON = -(8 + 33 / 60.0);
 const char* const CENTRAL_EUROPE = "CET-1CEST,M3.5.0,M10.5.0/3";
 
-// Sets TZ for the life of the object and puts the old value back.
-class TScopedZone {
- public:
-  explicit TScopedZone(const char* zone) {
-    if (const char* old = std::getenv("TZ")) old_ = old;
-    Set(zone);
-  }
-  ~TScopedZone() {
-    if (old_) {
-      setenv("TZ", old_->c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-  void Set(const char* zone) {
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-
- private:
-  std::optional<std::string> old_;
-};
+using testing_support::TScopedZone;
 
 std::time_t Utc(int year, int month, int day, int hour, int minute = 0, int second = 0) {
   std::tm fields{};

@@ -8,11 +8,11 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "solar/solar_clock.h"
+#include "tests/support/scoped_environment.h"
 
 namespace dayarc {
 namespace {
@@ -21,28 +21,7 @@ namespace fs = std::filesystem;
 
 const char* const ZONEINFO = "/usr/share/zoneinfo";
 
-class TScopedZone {
- public:
-  explicit TScopedZone(const std::string& zone) {
-    if (const char* old = std::getenv("TZ")) old_ = old;
-    Set(zone);
-  }
-  ~TScopedZone() {
-    if (old_) {
-      setenv("TZ", old_->c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-  void Set(const std::string& zone) {
-    setenv("TZ", zone.c_str(), 1);
-    tzset();
-  }
-
- private:
-  std::optional<std::string> old_;
-};
+using testing_support::TScopedZone;
 
 std::time_t Moment(double julian_date) { return MomentOfUniversalJulianDate(julian_date); }
 

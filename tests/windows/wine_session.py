@@ -64,11 +64,10 @@ class Wine:
     def start(self, args, **kwargs):
         return subprocess.Popen([self.runner] + list(args), **kwargs)
 
-    def registry_value(self, key, name):
-        """A REG_SZ value of the registry, or None when it is not set.
-
-        reg export writes UTF-16, so non-ASCII text arrives unchanged, unlike
-        the console output of reg query."""
+    def exported_key(self, key):
+        """The text reg export writes for a key (with its subkeys), or None
+        when it cannot be exported. reg export writes UTF-16, so non-ASCII
+        text arrives unchanged, unlike the console output of reg query."""
         with tempfile.TemporaryDirectory() as folder:
             exported = os.path.join(folder, "key.reg")
             result = self.run(["reg", "export", key, windows_path(exported), "/y"],
@@ -76,7 +75,13 @@ class Wine:
             if result.returncode != 0 or not os.path.exists(exported):
                 return None
             with open(exported, "rb") as f:
-                text = f.read().decode("utf-16")
+                return f.read().decode("utf-16")
+
+    def registry_value(self, key, name):
+        """A REG_SZ value of the registry, or None when it is not set."""
+        text = self.exported_key(key)
+        if text is None:
+            return None
         wanted = f'"{name}"='.lower()
         for line in text.splitlines():
             if line.lower().startswith(wanted):
@@ -89,14 +94,9 @@ class Wine:
     def registry_key(self, key):
         """The values of a key, REG_SZ as str and REG_DWORD as int, by name
         in lower case; None when the key does not exist."""
-        with tempfile.TemporaryDirectory() as folder:
-            exported = os.path.join(folder, "key.reg")
-            result = self.run(["reg", "export", key, windows_path(exported), "/y"],
-                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            if result.returncode != 0 or not os.path.exists(exported):
-                return None
-            with open(exported, "rb") as f:
-                text = f.read().decode("utf-16")
+        text = self.exported_key(key)
+        if text is None:
+            return None
         values = {}
         in_key = False
         for line in text.splitlines():
