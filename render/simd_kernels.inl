@@ -156,16 +156,16 @@ static void DayBackgroundRowFast(const TDayBackground& params, int32_t y, uint8_
     int below = 0;  // the edges under 180 degrees
     while (below < TDayBackground::RAY_EDGES && params.ray_edge_deg[below] < 180) ++below;
     crossings = 0;
+    // Both ways the row starts right beside 180 degrees.
+    stretch[0] = params.ray_between[below - 1];
     if (dy > 0) {
       // Below the sun the direction falls from 180 towards 0 degrees.
-      stretch[0] = params.ray_between[below - 1];
       for (int e = below - 1; e >= 0; --e) {
         crossing[crossings] = params.sun_x + dy * params.ray_edge_cot[e];
         stretch[++crossings] = params.ray_between[e == 0 ? TDayBackground::RAY_EDGES - 1 : e - 1];
       }
     } else {
       // Above it the direction rises from 180 towards 360 degrees.
-      stretch[0] = params.ray_between[below - 1];
       for (int e = below; e < TDayBackground::RAY_EDGES; ++e) {
         crossing[crossings] = params.sun_x + dy * params.ray_edge_cot[e];
         stretch[++crossings] = params.ray_between[e];

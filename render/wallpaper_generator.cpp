@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-
 #include "image/resample.h"
 #include "image/row_decoder.h"
 #include "platform/platform.h"
@@ -97,11 +96,6 @@ constexpr TImageJob IMAGE_JOBS[] = {
     {15, "CanvasTexture.jpg", COVER_FRAME, 2},
 };
 constexpr int IMAGE_COUNT = static_cast<int>(std::size(IMAGE_JOBS));
-
-// The decoders' buffers came and went on several threads' heaps, and
-// images were let go; the C library keeps freed memory for reuse unless
-// asked to give it back.
-void GiveBackFreedMemory() { platform::GiveBackFreedMemory(); }
 
 }  // namespace
 
@@ -253,7 +247,9 @@ TWallpaperGenerator* TWallpaperGenerator::Create(int32_t width, int32_t height) 
   Wallpaper = TPixmap::Create(width, height, FORMAT_RGBA, 4);
   own_frame_ = Wallpaper.get();
   frame_released_ = false;
-  GiveBackFreedMemory();
+  // The decoders' buffers came and went on several threads' heaps; the C
+  // library keeps freed memory for reuse unless asked to give it back.
+  platform::GiveBackFreedMemory();
   return this;
 }
 
@@ -270,7 +266,7 @@ void TWallpaperGenerator::ReleaseFrame() {
   Wallpaper.reset();
   own_frame_ = nullptr;
   frame_released_ = true;
-  GiveBackFreedMemory();
+  platform::GiveBackFreedMemory();
 }
 
 void TWallpaperGenerator::RestoreImages(bool night) {
@@ -286,7 +282,7 @@ void TWallpaperGenerator::RestoreImages(bool night) {
     held.image = nullptr;
     released = true;
   }
-  if (released) GiveBackFreedMemory();
+  if (released) platform::GiveBackFreedMemory();
   LoadImages(!night, night, true);
   // The frame last, after the decoders' buffers are gone again.
   if (frame_released_ && Wallpaper == nullptr) {

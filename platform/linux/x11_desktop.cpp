@@ -320,7 +320,9 @@ class TX11Desktop final : public TDesktop {
     if (!display) return None;
     const int screen = DefaultScreen(display);
     const int depth = DefaultDepth(display, screen);
-    if (!ChannelTablesFor(DefaultVisual(display, screen)) || image.height <= 0) {
+    Visual* visual = DefaultVisual(display, screen);
+    const std::optional<TChannelTables> tables = ChannelTablesFor(visual);
+    if (!tables || image.height <= 0) {
       CloseX11Display(display);
       return None;
     }
@@ -331,9 +333,9 @@ class TX11Desktop final : public TDesktop {
     // In bands of rows, so that the server's copy of the picture is never
     // held a second time in this process.
     bool packed_all = true;
-    for (int32_t y = 0; y < image.height && packed_all; y += kPutImageRows) {
+    for (int32_t y = 0; y < image.height; y += kPutImageRows) {
       const int32_t rows = std::min(kPutImageRows, image.height - y);
-      XImage* band = PackImage(display, DefaultVisual(display, screen), depth, image, y, rows);
+      XImage* band = PackImage(display, visual, depth, *tables, image, y, rows);
       if (!band) {
         packed_all = false;
         break;

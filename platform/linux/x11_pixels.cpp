@@ -63,13 +63,9 @@ std::vector<uint32_t> EdgeRows(const TPixmap& image, const TChannelTables& table
   return rows;
 }
 
-// The BGR image in the server's pixel layout for the visual; nullptr for a
-// visual without fixed colour masks (a palette).
-XImage* PackImage(Display* display, Visual* visual, int depth, const TPixmap& image, int32_t first_row,
-                  int32_t rows) {
-  const std::optional<TChannelTables> found = ChannelTablesFor(visual);
-  if (!found || first_row < 0 || rows <= 0 || rows > image.height - first_row) return nullptr;
-  const TChannelTables& tables = *found;
+XImage* PackImage(Display* display, Visual* visual, int depth, const TChannelTables& tables, const TPixmap& image,
+                  int32_t first_row, int32_t rows) {
+  if (first_row < 0 || rows <= 0 || rows > image.height - first_row) return nullptr;
   XImage* target = XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr,
                                 static_cast<unsigned>(image.width), static_cast<unsigned>(rows), 32, 0);
   if (!target) return nullptr;
@@ -81,13 +77,16 @@ XImage* PackImage(Display* display, Visual* visual, int depth, const TPixmap& im
   const bool msb = target->byte_order == MSBFirst;
   switch (target->bits_per_pixel) {
     case 32:
-      msb ? PackRows<4, true>(image, first_row, *target, tables) : PackRows<4, false>(image, first_row, *target, tables);
+      msb ? PackRows<4, true>(image, first_row, *target, tables)
+          : PackRows<4, false>(image, first_row, *target, tables);
       break;
     case 24:
-      msb ? PackRows<3, true>(image, first_row, *target, tables) : PackRows<3, false>(image, first_row, *target, tables);
+      msb ? PackRows<3, true>(image, first_row, *target, tables)
+          : PackRows<3, false>(image, first_row, *target, tables);
       break;
     case 16:
-      msb ? PackRows<2, true>(image, first_row, *target, tables) : PackRows<2, false>(image, first_row, *target, tables);
+      msb ? PackRows<2, true>(image, first_row, *target, tables)
+          : PackRows<2, false>(image, first_row, *target, tables);
       break;
     default:
       XDestroyImage(target);

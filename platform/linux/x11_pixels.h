@@ -27,9 +27,9 @@ std::optional<TChannelTables> ChannelTablesFor(const Visual* visual);
 std::vector<uint32_t> EdgeRows(const TPixmap& image, const TChannelTables& tables);
 
 // Rows first_row to first_row + rows - 1 of the BGR image in the server's
-// pixel layout for the visual; nullptr for a visual without fixed colour
-// masks (a palette) or rows outside the image.
-XImage* PackImage(Display* display, Visual* visual, int depth, const TPixmap& image, int32_t first_row,
-                  int32_t rows);
+// pixel layout for the visual whose tables are given; nullptr for rows
+// outside the image or a pixel size the server should never use.
+XImage* PackImage(Display* display, Visual* visual, int depth, const TChannelTables& tables, const TPixmap& image,
+                  int32_t first_row, int32_t rows);
 
 }  // namespace dayarc::platform::linux_desktop

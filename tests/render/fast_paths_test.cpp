@@ -164,18 +164,27 @@ const TRowCase ROW_CASES[] = {
     {64, 8, INT32_MIN, INT32_MAX},
 };
 
+// Row y of the day background as the fast level paints it, against the
+// reference's; a difference names the first column that differs.
+::testing::AssertionResult DayRowMatches(const TRenderKernels& fast, const TDayBackground& params, int32_t y) {
+  std::vector<uint8_t> expected(4 * static_cast<std::size_t>(params.width));
+  std::vector<uint8_t> actual(expected.size());
+  Reference().DayBackgroundRow(params, y, expected.data());
+  fast.DayBackgroundRow(params, y, actual.data());
+  const auto differs = std::mismatch(expected.begin(), expected.end(), actual.begin());
+  if (differs.first == expected.end()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "column " << (differs.first - expected.begin()) / 4 << " differs";
+}
+
 TEST_P(KernelTest, DayBackgroundRowsAroundTheSun) {
   for (const TRowCase& c : ROW_CASES) {
     // A frame wider than 2.4:1 sizes its glow by a narrower width.
     for (const int32_t scale_width : {c.width, (c.width + 2) / 3}) {
       const TDayBackground params = DayBackgroundFor(c.width, scale_width, c.body_x, c.body_y);
-      std::vector<uint8_t> expected(4 * static_cast<std::size_t>(c.width));
-      std::vector<uint8_t> actual(expected.size());
       for (int32_t y = 0; y < c.height; ++y) {
-        Reference().DayBackgroundRow(params, y, expected.data());
-        Fast().DayBackgroundRow(params, y, actual.data());
-        ASSERT_EQ(actual, expected) << c.width << "x" << c.height << " sun (" << c.body_x << ", " << c.body_y
-                                    << ") glow for " << scale_width << ", row " << y;
+        ASSERT_TRUE(DayRowMatches(Fast(), params, y))
+            << c.width << "x" << c.height << " sun (" << c.body_x << ", " << c.body_y << ") glow for " << scale_width
+            << ", row " << y;
       }
     }
   }
@@ -187,28 +196,20 @@ TEST_P(KernelTest, DayBackgroundRowsAroundTheSun) {
 TEST_P(KernelTest, DayBackgroundRowsForSunsAllOverTheSky) {
   const int32_t width = 480;
   const int32_t height = 270;
-  std::vector<uint8_t> expected(4 * static_cast<std::size_t>(width));
-  std::vector<uint8_t> actual(expected.size());
   for (int32_t sun_x = -700; sun_x <= 1180; sun_x += 94) {
     for (const int32_t sun_y : {-900, -41, 0, 1, 134, 269, 270, 611}) {
       const TDayBackground params = DayBackgroundFor(width, width, sun_x, sun_y);
       for (int32_t y = 0; y < height; ++y) {
-        Reference().DayBackgroundRow(params, y, expected.data());
-        Fast().DayBackgroundRow(params, y, actual.data());
-        ASSERT_EQ(actual, expected) << "sun (" << sun_x << ", " << sun_y << "), row " << y;
+        ASSERT_TRUE(DayRowMatches(Fast(), params, y)) << "sun (" << sun_x << ", " << sun_y << "), row " << y;
       }
     }
   }
   // Two pixels whose glow weight a float root alone gets one off, so that
   // their colour changes (found by a search): (218, 28) and (38, 92) of a
   // frame 296 pixels wide with the sun at (0, -300).
-  std::vector<uint8_t> narrow_expected(4 * 296);
-  std::vector<uint8_t> narrow_actual(narrow_expected.size());
   const TDayBackground above = DayBackgroundFor(296, 296, 0, -300);
   for (const int32_t y : {28, 92}) {
-    Reference().DayBackgroundRow(above, y, narrow_expected.data());
-    Fast().DayBackgroundRow(above, y, narrow_actual.data());
-    ASSERT_EQ(narrow_actual, narrow_expected) << "296 wide, sun at (0, -300), row " << y;
+    ASSERT_TRUE(DayRowMatches(Fast(), above, y)) << "296 wide, sun at (0, -300), row " << y;
   }
 }
 
