@@ -108,13 +108,8 @@ class TDesktopWallpaperDesktop final : public TWindowsDesktopBase {
   }
 
   void SetDesktopWallpaper(const std::string& token) override {
-    const std::optional<TSavedWallpaper> saved = ParseWallpaperToken(token);
-    if (!saved) {
-      reporter_.Report(kTokenTopic, "The wallpaper to hand back is damaged and was left as it is: " +
-                                        token.substr(0, token.find('\n')) + "...");
-      return;
-    }
-    reporter_.Clear(kTokenTopic);
+    const std::optional<TSavedWallpaper> saved = ReadToken(token);
+    if (!saved) return;
     if (saved->Monitors.empty() && saved->Path.empty()) {
       // No picture at all: only the system setting has that.
       SetSystemWallpaper(std::string(), reporter_);

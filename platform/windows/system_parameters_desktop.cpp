@@ -72,13 +72,8 @@ class TSystemParametersDesktop final : public TWindowsDesktopBase {
   }
 
   void SetDesktopWallpaper(const std::string& token) override {
-    const std::optional<TSavedWallpaper> saved = ParseWallpaperToken(token);
-    if (!saved) {
-      reporter_.Report(kTokenTopic, "The wallpaper to hand back is damaged and was left as it is: " +
-                                        token.substr(0, token.find('\n')) + "...");
-      return;
-    }
-    reporter_.Clear(kTokenTopic);
+    const std::optional<TSavedWallpaper> saved = ReadToken(token);
+    if (!saved) return;
     if (saved->Style) {
       HandBackStyle(*saved->Style);
     } else if (users_style_) {

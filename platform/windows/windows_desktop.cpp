@@ -10,6 +10,17 @@ TWindowsDesktopBase::TWindowsDesktopBase(TReporter& reporter) : reporter_(report
   }
 }
 
+std::optional<TSavedWallpaper> TWindowsDesktopBase::ReadToken(const std::string& token) {
+  std::optional<TSavedWallpaper> saved = ParseWallpaperToken(token);
+  if (!saved) {
+    reporter_.Report(kTokenTopic, "The wallpaper to hand back is damaged and was left as it is: " +
+                                      token.substr(0, token.find('\n')) + "...");
+    return std::nullopt;
+  }
+  reporter_.Clear(kTokenTopic);
+  return saved;
+}
+
 bool NeedsSpanning(const TDesktopLayout& layout) {
   return !(layout.Monitors.size() == 1 && layout.Monitors.front().Area == layout.Canvas);
 }

@@ -36,6 +36,10 @@ class TWindowsDesktopBase : public TDesktop {
   HWND MessageWindow() const { return window_.Handle(); }
 
  protected:
+  // The wallpaper a token names, for SetDesktopWallpaper; a damaged token
+  // is said once (and nullopt given), a good one clears that.
+  std::optional<TSavedWallpaper> ReadToken(const std::string& token);
+
   TReporter& reporter_;
 
  private:
