@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "image/pixel_convert.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/process.h"
 
 namespace dayarc {
 namespace {

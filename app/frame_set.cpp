@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/bitmap_writer.h"
+#include "platform/files.h"
 
 namespace dayarc {
 namespace {

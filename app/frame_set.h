@@ -9,7 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/desktop.h"
+#include "platform/files.h"
 #include "render/wallpaper_generator.h"
 #include "solar/solar_clock.h"
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/program.h"
-#include "platform/platform.h"
+#include "platform/process.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args;

@@ -1,4 +1,6 @@
 #include "app/message_log.h"
+#include "platform/process.h"
+#include "platform/files.h"
 
 #include <cstring>
 

@@ -21,6 +21,11 @@
 #include "render/paint_threads.h"
 #include "render/simd_level.h"
 #include "solar/solar_clock.h"
+#include "platform/stop_requests.h"
+#include "platform/instance_lock.h"
+#include "platform/folders.h"
+#include "platform/process.h"
+#include "platform/memory.h"
 
 namespace dayarc {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/update_schedule.h"
-#include "platform/platform.h"
+#include "platform/desktop.h"
 
 namespace dayarc {
 

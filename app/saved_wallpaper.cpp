@@ -1,4 +1,6 @@
 #include "app/saved_wallpaper.h"
+#include "platform/process.h"
+#include "platform/files.h"
 
 #include <string_view>
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/reporter.h"
 
 namespace dayarc {
 

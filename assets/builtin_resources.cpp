@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "image/resource_store.h"
-#include "platform/platform.h"
+#include "platform/memory.h"
 
 #define DAYARC_DECLARE_RESOURCE(n)                            \
   extern "C" const uint8_t dayarc_resource_##n##_begin[]; \

@@ -11,7 +11,8 @@
 
 #include "config/config_lines.h"
 #include "config/utf8_path.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/process.h"
 
 namespace dayarc {
 

@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "config/utf8_path.h"
-#include "platform/platform.h"
+#include "platform/folders.h"
 
 namespace dayarc {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "image/bitmap_layout.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 
 namespace dayarc {
 namespace {

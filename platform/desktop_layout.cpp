@@ -1,5 +1,5 @@
 // The parts of the seam that are the same on every system.
-#include "platform/platform.h"
+#include "platform/desktop.h"
 
 namespace dayarc::platform {
 

@@ -10,7 +10,7 @@
 
 #include "image/resample.h"
 #include "image/row_decoder.h"
-#include "platform/platform.h"
+#include "platform/memory.h"
 #include "render/paint_threads.h"
 #include "render/wide_frame.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/desktop.h"
 
 namespace dayarc::platform::linux_desktop {
 
@@ -30,7 +30,6 @@ class TChildProcesses {
 };
 
 TChildProcesses& SystemChildProcesses();
-
 
 // The layout of a compositor that takes a picture per output: monitors
 // (primary first) and the box around them as the canvas.

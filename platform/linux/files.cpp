@@ -13,7 +13,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/memory.h"
+#include "platform/process.h"
 
 namespace dayarc::platform {
 

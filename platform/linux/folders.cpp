@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/linux/private_folder.h"
-#include "platform/platform.h"
+#include "platform/folders.h"
 
 namespace dayarc::platform {
 namespace linux_desktop {

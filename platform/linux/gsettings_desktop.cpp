@@ -11,6 +11,7 @@
 #include "platform/linux/no_desktop.h"
 #include "platform/linux/saved_values.h"
 #include "platform/linux/wait.h"
+#include "platform/stop_requests.h"
 
 namespace dayarc::platform::linux_desktop {
 

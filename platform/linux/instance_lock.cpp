@@ -13,7 +13,8 @@
 #include <string>
 
 #include "platform/linux/private_folder.h"
-#include "platform/platform.h"
+#include "platform/folders.h"
+#include "platform/instance_lock.h"
 
 namespace dayarc::platform {
 namespace {

@@ -10,6 +10,7 @@
 #include "platform/linux/linux_desktop.h"
 #include "platform/linux/wait.h"
 #include "platform/linux/x11_desktop.h"
+#include "platform/stop_requests.h"
 
 namespace dayarc::platform::linux_desktop {
 namespace {

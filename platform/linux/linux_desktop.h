@@ -42,7 +42,7 @@ std::string FrameLinkPath(std::string_view wallpaper_file, int slot);
 // The bitmap file that a frame link was made of; nullopt for other paths.
 std::optional<std::string> WallpaperFileOfFrameLink(std::string_view path);
 
-// Values of GetDesktopWallpaper that are not paths (platform.h tells what
+// Values of GetDesktopWallpaper that are not paths (platform/desktop.h tells what
 // each means).
 inline constexpr std::string_view X11_PIXMAP_PREFIX = "x11-pixmap:";
 inline constexpr std::string_view X11_DEFAULT_BACKGROUND = "x11-default-background";

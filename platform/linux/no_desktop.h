@@ -4,7 +4,8 @@
 #include <string>
 
 #include "platform/linux/wait.h"
-#include "platform/platform.h"
+#include "platform/desktop.h"
+#include "platform/stop_requests.h"
 
 namespace dayarc::platform::linux_desktop {
 

@@ -18,6 +18,8 @@
 #include "platform/linux/linux_desktop.h"
 #include "platform/linux/no_desktop.h"
 #include "platform/linux/saved_values.h"
+#include "platform/stop_requests.h"
+#include "platform/files.h"
 
 namespace dayarc::platform::linux_desktop {
 

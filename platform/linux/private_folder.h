@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/folders.h"
 
 namespace dayarc::platform::linux_desktop {
 

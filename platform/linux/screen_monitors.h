@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/linux/wait.h"
-#include "platform/platform.h"
+#include "platform/desktop.h"
 
 namespace dayarc::platform::linux_desktop {
 

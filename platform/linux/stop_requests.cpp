@@ -11,7 +11,8 @@
 #include <string>
 
 #include "platform/linux/stop_pipe.h"
-#include "platform/platform.h"
+#include "platform/process.h"
+#include "platform/stop_requests.h"
 
 namespace dayarc::platform {
 namespace {

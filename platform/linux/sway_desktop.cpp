@@ -17,6 +17,7 @@
 #include "platform/linux/linux_desktop.h"
 #include "platform/linux/sway_ipc.h"
 #include "platform/linux/wait.h"
+#include "platform/stop_requests.h"
 
 namespace dayarc::platform::linux_desktop {
 namespace {

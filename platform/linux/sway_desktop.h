@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/linux/child_processes.h"
-#include "platform/platform.h"
+#include "platform/desktop.h"
 
 namespace dayarc::platform::linux_desktop {
 

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "platform/linux/stop_pipe.h"
+#include "platform/stop_requests.h"
 
 namespace dayarc::platform::linux_desktop {
 namespace {

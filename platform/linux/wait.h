@@ -5,9 +5,10 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/desktop.h"
 
 namespace dayarc::platform::linux_desktop {
 

@@ -20,6 +20,7 @@
 #include "platform/linux/wait.h"
 #include "platform/linux/wlr_randr.h"
 #include "platform/linux/x11_desktop.h"
+#include "platform/stop_requests.h"
 
 namespace dayarc::platform::linux_desktop {
 namespace {

@@ -23,6 +23,7 @@
 #include "platform/linux/x11_connection.h"
 #include "platform/linux/x11_monitors.h"
 #include "platform/linux/x11_pixels.h"
+#include "platform/stop_requests.h"
 
 namespace dayarc::platform::linux_desktop {
 namespace {

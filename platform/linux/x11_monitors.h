@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/desktop.h"
 
 namespace dayarc::platform::linux_desktop {
 

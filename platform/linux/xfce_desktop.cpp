@@ -16,6 +16,7 @@
 #include "platform/linux/frame_links.h"
 #include "platform/linux/linux_desktop.h"
 #include "platform/linux/saved_values.h"
+#include "platform/stop_requests.h"
 
 namespace dayarc::platform::linux_desktop {
 namespace {

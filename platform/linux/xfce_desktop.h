@@ -6,7 +6,7 @@
 
 #include "platform/linux/command_runner.h"
 #include "platform/linux/screen_monitors.h"
-#include "platform/platform.h"
+#include "platform/desktop.h"
 
 namespace dayarc::platform::linux_desktop {
 

@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/memory.h"
+#include "platform/process.h"
 #include "platform/windows/win32.h"
 #include "platform/windows/windows_text.h"
 

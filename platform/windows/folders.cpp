@@ -4,7 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/folders.h"
+#include "platform/process.h"
 #include "platform/windows/win32.h"
 #include "platform/windows/windows_text.h"
 

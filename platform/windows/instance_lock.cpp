@@ -7,7 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/instance_lock.h"
+#include "platform/process.h"
 #include "platform/windows/win32.h"
 
 namespace dayarc::platform {

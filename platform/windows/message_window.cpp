@@ -9,6 +9,8 @@
 
 #include "platform/windows/stop_requests.h"
 #include "platform/windows/windows_text.h"
+#include "platform/stop_requests.h"
+#include "platform/process.h"
 
 namespace dayarc::platform::windows_desktop {
 namespace {

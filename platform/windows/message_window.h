@@ -8,7 +8,7 @@
 #include <chrono>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/desktop.h"
 #include "platform/windows/win32.h"
 
 namespace dayarc::platform::windows_desktop {

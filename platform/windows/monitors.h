@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/desktop.h"
 
 namespace dayarc::platform::windows_desktop {
 

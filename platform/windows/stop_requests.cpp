@@ -4,7 +4,8 @@
 
 #include <atomic>
 
-#include "platform/platform.h"
+#include "platform/process.h"
+#include "platform/stop_requests.h"
 
 namespace dayarc::platform {
 namespace windows_desktop {

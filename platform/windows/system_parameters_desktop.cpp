@@ -11,6 +11,7 @@
 #include "platform/windows/wallpaper_style.h"
 #include "platform/windows/windows_desktop.h"
 #include "platform/windows/windows_text.h"
+#include "platform/process.h"
 
 namespace dayarc::platform::windows_desktop {
 

@@ -3,7 +3,9 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "platform/process.h"
 #include "platform/windows/win32.h"
 #include "platform/windows/windows_text.h"
 

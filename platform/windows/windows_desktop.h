@@ -7,7 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/desktop.h"
+#include "platform/stop_requests.h"
 #include "platform/windows/message_window.h"
 #include "platform/windows/wallpaper_token.h"
 

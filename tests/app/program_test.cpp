@@ -20,6 +20,8 @@
 #include "app/saved_wallpaper.h"
 #include "assets/builtin_resources.h"
 #include "image/bitmap_reader.h"
+#include "platform/instance_lock.h"
+#include "platform/folders.h"
 
 namespace dayarc {
 namespace {

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "app/bitmap_writer.h"
-#include "platform/platform.h"
+#include "platform/desktop.h"
 #include "platform/linux/linux_desktop.h"
 #include "platform/linux/x11_monitors.h"
 

@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "platform/linux/private_folder.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/folders.h"
 #include "tests/support/scoped_environment.h"
 
 namespace dayarc::platform {

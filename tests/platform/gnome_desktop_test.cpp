@@ -11,7 +11,7 @@
 #include <set>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/desktop.h"
 #include "platform/linux/linux_desktop.h"
 #include "tests/support/scoped_environment.h"
 

@@ -23,7 +23,7 @@
 #include "platform/linux/gnome_desktop.h"
 #include "platform/linux/gnome_display_config.h"
 #include "platform/linux/linux_desktop.h"
-#include "platform/platform.h"
+#include "platform/desktop.h"
 #include "tests/support/scoped_environment.h"
 
 namespace dayarc::platform::linux_desktop {

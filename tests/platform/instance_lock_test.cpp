@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/instance_lock.h"
 #include "tests/support/scoped_environment.h"
 
 namespace dayarc::platform {

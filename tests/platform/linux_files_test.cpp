@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/files.h"
 
 namespace dayarc::platform {
 namespace {

@@ -21,7 +21,7 @@
 #include "platform/linux/child_processes.h"
 #include "platform/linux/sway_ipc.h"
 #include "platform/linux/wlr_randr.h"
-#include "platform/platform.h"
+#include "platform/desktop.h"
 
 namespace dayarc::platform::linux_desktop {
 namespace {

@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "platform/linux/wait.h"
-#include "platform/platform.h"
+#include "platform/desktop.h"
+#include "platform/stop_requests.h"
 
 namespace dayarc::platform::linux_desktop {
 namespace {

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "platform/linux/wait.h"
-#include "platform/platform.h"
+#include "platform/desktop.h"
 
 namespace dayarc::platform::linux_desktop {
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/desktop.h"
 #include "platform/windows/windows_desktop.h"
 #include "tests/windows/recording_reporter.h"
 

@@ -9,7 +9,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include "platform/platform.h"
+#include "platform/desktop.h"
+#include "platform/stop_requests.h"
 #include "platform/windows/message_window.h"
 #include "platform/windows/stop_requests.h"
 

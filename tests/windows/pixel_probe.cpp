@@ -21,7 +21,7 @@
 #include "app/bitmap_writer.h"
 #include "assets/builtin_resources.h"
 #include "image/image_decoder.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "render/wallpaper_generator.h"
 #include "solar/solar_clock.h"
 

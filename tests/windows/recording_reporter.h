@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/reporter.h"
 
 namespace dayarc::platform {
 
@@ -21,6 +21,5 @@ class TRecordingReporter final : public TReporter {
   std::map<std::string, std::vector<std::string>> messages;
   std::map<std::string, int> cleared;
 };
-
 
 }  // namespace dayarc::platform

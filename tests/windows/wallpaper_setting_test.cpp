@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/desktop.h"
+#include "platform/instance_lock.h"
 #include "platform/windows/wallpaper_style.h"
 #include "platform/windows/wallpaper_token.h"
 #include "platform/windows/windows_desktop.h"

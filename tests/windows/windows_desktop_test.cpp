@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/desktop.h"
 #include "platform/windows/monitors.h"
 #include "platform/windows/wallpaper_token.h"
 #include "platform/windows/windows_desktop.h"

@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "image/pixel_convert.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 
 namespace dayarc::render_tool {
 

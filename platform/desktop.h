@@ -1,18 +1,15 @@
-// What dayarc asks of the operating system. One implementation per system;
-// nothing outside platform/ includes a system header for these.
-// Paths and strings are UTF-8 with "/" separators; the Windows side converts
-// to UTF-16 at the call.
+// What dayarc asks of the desktop: its monitors, its wallpaper and its
+// messages. One implementation per system, chosen at run time; nothing
+// outside platform/ includes a system header for it. Paths and strings are
+// UTF-8 with "/" separators; the Windows side converts to UTF-16 at the call.
 #pragma once
 
 #include <chrono>
-#include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
+#include "platform/reporter.h"
 
 namespace dayarc::platform {
 
@@ -77,20 +74,6 @@ enum class TWake {
 };
 
 const char* WakeName(TWake wake);
-
-// Where the platform layer says what went wrong. A topic holds one message
-// at a time: the sink shows a message only when it differs from the last one
-// of its topic, and Clear marks the topic as fine again, so that a failure is
-// said once and said again only when it changes or comes back.
-class TReporter {
- public:
-  virtual ~TReporter() = default;
-  virtual void Report(std::string_view topic, std::string_view message) = 0;
-  virtual void Clear(std::string_view topic) = 0;
-};
-
-// A reporter that drops everything (tools and tests that do not care).
-TReporter& SilentReporter();
 
 // The desktop side: a seam that the program drives and tests replace with a
 // double.
@@ -157,102 +140,5 @@ class TDesktop {
 // which must outlive the desktop. Null when DAYARC_DESKTOP names no binding
 // (reported).
 std::unique_ptr<TDesktop> CreateDesktop(TReporter& reporter);
-
-// From now on SIGTERM, SIGINT and SIGHUP (Linux), console control events and
-// WM_CLOSE / WM_ENDSESSION (Windows) only mark a polite stop, which the
-// desktop's WaitUntil and StopRequested report.
-void InstallStopRequests();
-bool PoliteStopRequested();
-
-// Makes the C library read the time zone again (after the system's changed).
-void ReloadTimeZone();
-
-// One copy per user and session.
-class TInstanceLock {
- public:
-  virtual ~TInstanceLock() = default;
-};
-struct TLockResult {
-  std::unique_ptr<TInstanceLock> Lock;
-  // Another copy holds it: its process id where known ("" otherwise).
-  bool HeldByOther = false;
-  std::string OtherProcess;
-  // The lock could not be made at all (the folder, the system's reason).
-  std::string Problem;
-};
-TLockResult AcquireInstanceLock();
-
-// A folder of the user's and its problem, if any ("" when usable).
-struct TFolder {
-  std::string Path;
-  std::string Problem;
-  // The folder is not the user's own (made by someone else, open to others,
-  // a link): it is never to be written to.
-  bool Refused = false;
-};
-// Where the wallpaper files go. Linux: $TMPDIR when set; else
-// $XDG_RUNTIME_DIR/dayarc; else a folder of the user's own under /tmp, made
-// with mode 0700 and refused when someone else made it. Windows: %TEMP% as
-// the system holds it (unset reads as "").
-TFolder WallpaperFolder();
-// The per-user folder for what is kept between runs, made when missing:
-// $XDG_STATE_HOME/dayarc, else ~/.local/state/dayarc; %LOCALAPPDATA%\dayarc.
-TFolder StateFolder();
-// Whether path is a folder that belongs to the user and that the user may
-// write to (Windows: a folder the user may write to).
-bool IsOwnWritableFolder(const std::string& path);
-// Whether messages go to a log file beside the wallpaper file (a Windows
-// GUI program has no console).
-bool MessagesGoToLogFile();
-
-// Process services.
-// The temporary-directory variable as the system holds it; unset reads as "".
-std::string TemporaryDirectoryVariable();
-// Full path of the running program file.
-std::string ProgramFilePath();
-bool SetWorkingDirectory(const std::string& path);
-// The system's text for the last failed call (errno, GetLastError).
-std::string LastErrorText();
-
-// File services.
-// Opens an existing or new file in the C library's way (mode as for fopen);
-// nullptr on failure.
-std::FILE* OpenFile(const std::string& path, const char* mode);
-// Creates a file that did not exist before, for writing only, never following
-// a link; returns a descriptor or -1.
-int CreateNewFile(const std::string& path);
-// Stores up to size bytes; returns how many were stored (0 on failure).
-std::size_t WriteToFile(int fd, const void* data, std::size_t size);
-bool CloseFile(int fd);
-// Puts from in the place of to in one step, replacing whatever to named
-// (a link there is replaced, not followed).
-bool ReplaceFile(const std::string& from, const std::string& to);
-// Makes the file writable and removes it; a missing file is no error.
-bool DeleteFile(const std::string& path);
-// The contents of a regular file of at most limit bytes, never read through
-// a link at path; nullopt (with the reason in *problem, "" when the file is
-// simply missing) otherwise.
-std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t limit, std::string* problem);
-// The resident copy of read-only bytes mapped from the program file, such
-// as the built-in images once decoded, leaves the process's memory; they
-// are read from the file again when next touched. Only the whole pages
-// inside the range are let go. Nothing happens on Windows.
-void ForgetProgramPages(const void* data, std::size_t size);
-// Hands memory the program has freed back to the system, where the C
-// library would keep it for later allocations.
-void GiveBackFreedMemory();
-
-// Tells one version of a file from another: the same name written again, or
-// another file put in its place, gives another stamp.
-struct TFileStamp {
-  uint64_t Device = 0;
-  uint64_t Inode = 0;
-  int64_t ModifiedNs = 0;
-  uint64_t Size = 0;
-
-  bool operator==(const TFileStamp&) const = default;
-};
-// nullopt when there is no file at path (a link is stamped, not followed).
-std::optional<TFileStamp> StampFile(const std::string& path);
 
 }  // namespace dayarc::platform

@@ -1,0 +1,24 @@
+// One running copy per user and session.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace dayarc::platform {
+
+// One copy per user and session.
+class TInstanceLock {
+ public:
+  virtual ~TInstanceLock() = default;
+};
+struct TLockResult {
+  std::unique_ptr<TInstanceLock> Lock;
+  // Another copy holds it: its process id where known ("" otherwise).
+  bool HeldByOther = false;
+  std::string OtherProcess;
+  // The lock could not be made at all (the folder, the system's reason).
+  std::string Problem;
+};
+TLockResult AcquireInstanceLock();
+
+}  // namespace dayarc::platform
