@@ -71,6 +71,14 @@ enum class TWake {
   ClockChanged,   // the clock was set or the time zone changed
   LayoutChanged,  // a monitor came, went, or changed size or place
   Stop,           // a polite stop was asked for (a signal, WM_CLOSE, log-off)
+  // Config.ini was saved, or the user asked the running copy to look again
+  // (a second start, SIGUSR1, the registered Windows message): re-read the
+  // settings, resume painting if paused, and paint.
+  Reload,
+  // The desktop announced that its wallpaper changed (a GSettings or xfconf
+  // change, a root-window property, WM_SETTINGCHANGE): compare what it
+  // shows with what dayarc set.
+  WallpaperChanged,
 };
 
 const char* WakeName(TWake wake);

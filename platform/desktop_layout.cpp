@@ -19,6 +19,8 @@ const char* WakeName(TWake wake) {
     case TWake::ClockChanged: return "clock changed";
     case TWake::LayoutChanged: return "layout changed";
     case TWake::Stop: return "stop";
+    case TWake::Reload: return "reload";
+    case TWake::WallpaperChanged: return "wallpaper changed";
   }
   return "?";
 }
