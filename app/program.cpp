@@ -14,6 +14,7 @@
 #include "app/message_log.h"
 #include "app/program_paths.h"
 #include "app/saved_wallpaper.h"
+#include "app/user_choice.h"
 #include "assets/builtin_resources.h"
 #include "config/config.h"
 #include "config/config_location.h"
@@ -191,16 +192,25 @@ void PaintPass(TFrameSet& frames, platform::TDesktop& desktop, TMessageLog& log,
 }
 
 [[noreturn]] void RunUpdates(platform::TDesktop& desktop, TFrameSet& frames, TMessageLog& log,
-                             const std::function<TClockPoint()>& now) {
+                             TUserChoice& choice, const std::function<TClockPoint()>& now) {
   std::optional<TFrameClock> fixed = FixedFrameClock();
   TClockPoint due = now();
   for (;;) {
-    PaintPass(frames, desktop, log, fixed ? fixed->First : std::chrono::system_clock::to_time_t(now()));
+    if (choice.MayPaint(desktop, PreviousWallpaper)) {
+      PaintPass(frames, desktop, log, fixed ? fixed->First : std::chrono::system_clock::to_time_t(now()));
+    }
     if (fixed) fixed->First += fixed->Step;
     if (desktop.StopRequested() || desktop.Lost()) break;
     const TClockPoint deadline = NextDeadline(due, now(), UpdateDelay);
-    const platform::TWake wake = desktop.WaitUntil(deadline);
+    platform::TWake wake = desktop.WaitUntil(deadline);
+    // Our own frames are announced too: a change is looked at, and the frame
+    // stays due when it was due.
+    while (wake == platform::TWake::WallpaperChanged && !desktop.Lost()) {
+      choice.MayPaint(desktop, PreviousWallpaper);
+      wake = desktop.WaitUntil(deadline);
+    }
     if (wake == platform::TWake::Stop || desktop.Lost()) break;
+    if (wake == platform::TWake::Reload) choice.Resume(desktop, PreviousWallpaper);
     const TClockPoint woke = now();
     due = wake == platform::TWake::Due ? std::min(deadline, woke) : woke;
     if (wake == platform::TWake::ClockChanged) platform::ReloadTimeZone();
@@ -243,7 +253,18 @@ bool IsOwnWallpaper(const std::string& path, const std::string& wallpaper_file) 
 std::string ChoosePreviousWallpaper(platform::TDesktop& desktop, const std::string& wallpaper_file,
                                     const std::string& state_folder, platform::TReporter& reporter) {
   const std::string current = desktop.GetDesktopWallpaper();
-  if (!IsOwnWallpaper(current, wallpaper_file)) {
+  const bool own = IsOwnWallpaper(current, wallpaper_file);
+  // A desktop that starts without the picture it showed (the frame's file
+  // went with the session, and the desktop cleared or reset its setting)
+  // must not cost the user the picture a run before us kept.
+  if (own || desktop.NamesNoPicture(current)) {
+    if (!state_folder.empty()) {
+      if (const std::optional<TSavedWallpaper> saved = ReadSavedWallpaper(state_folder, reporter)) {
+        if (saved->Binding == desktop.Name()) return saved->Value;
+      }
+    }
+  }
+  if (!own) {
     if (!state_folder.empty()) {
       const std::string problem = WriteSavedWallpaper(state_folder, {desktop.Name(), current});
       if (problem.empty()) {
@@ -253,11 +274,6 @@ std::string ChoosePreviousWallpaper(platform::TDesktop& desktop, const std::stri
       }
     }
     return current;
-  }
-  if (!state_folder.empty()) {
-    if (const std::optional<TSavedWallpaper> saved = ReadSavedWallpaper(state_folder, reporter)) {
-      if (saved->Binding == desktop.Name()) return saved->Value;
-    }
   }
   return desktop.NeutralWallpaper();
 }
@@ -340,7 +356,10 @@ void RunProgram(const std::vector<std::string>& args, const std::string& program
 
     frames.Fit(desktop->Layout());
     SayStartUp(log, config_report, *desktop, frames, program_state_folder);
-    RunUpdates(*desktop, frames, log, hooks.Now ? hooks.Now : [] { return std::chrono::system_clock::now(); });
+    static TUserChoice choice(WallpaperFile, program_state_folder, log);
+    choice.Accept(PreviousWallpaper);
+    RunUpdates(*desktop, frames, log, choice,
+               hooks.Now ? hooks.Now : [] { return std::chrono::system_clock::now(); });
   } catch (const std::exception& error) {
     log.Fatal(error.what());
   } catch (...) {
