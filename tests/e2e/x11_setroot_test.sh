@@ -7,7 +7,8 @@
 #   back;
 # - a picture set by display -window root or an Esetroot-style tool while
 #   dayarc runs stays over the next frames, dayarc says once that it
-#   pauses, and the stop leaves it.
+#   pauses, and the stop leaves it; after a second start, which resumes
+#   painting, the stop still hands it back.
 #   x11_setroot_test.sh DAYARC X11_ROOT_TOOL COMPARE_ROOT
 set -u
 . "$(dirname "$0")/common.sh"
@@ -85,6 +86,15 @@ for tool in display esetroot; do
   sleep 3
   root_shows $colour || fail "$tool: a frame covered the user's picture"
   [ "$(grep -c "the wallpaper was changed" "$work/stderr")" = 1 ] || fail "$tool: not said once: $(cat "$work/stderr")"
+  if [ $tool = esetroot ]; then
+    # A second start asks the running copy to resume and exits.
+    env TMPDIR="$work/temp" "$program" >"$work/second.out" 2>&1
+    status=$?
+    [ $status = 3 ] || fail "the second start ended with $status: $(cat "$work/second.out")"
+    painted_again() { [ "$("$root_tool" property _XROOTPMAP_ID)" != "$user" ]; }
+    wait_for 10 painted_again || fail "the second start did not resume painting; stderr: $(cat "$work/stderr")"
+    root_shows $colour && fail "a resumed frame does not cover the user's picture"
+  fi
   stop
   root_shows $colour || fail "$tool: the stop did not leave the user's picture"
 done
