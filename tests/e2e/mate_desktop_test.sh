@@ -1,7 +1,8 @@
 #!/bin/bash
 # The real program on a real MATE desktop (caja drawing it, under openbox
 # and Xvfb): the screen shows the first frame, then the second, and after a
-# polite stop the user's own picture again.
+# polite stop the user's own picture again; then a picture the user sets
+# while it runs wins over its frames until a second start.
 #   mate_desktop_test.sh DAYARC X11_ROOT_TOOL COMPARE_ROOT [DAYARC_RENDER]
 # With DAYARC_RENDER, on two monitors: one picture spans both, each
 # monitor's own frame at its place.
@@ -42,4 +43,10 @@ show_user_picture set_user_picture
 
 run_program_frames mate ${render:+each_monitor_shows_its_frame}
 [ "$(gsettings get org.mate.background picture-options)" = "'$user_options'" ] || fail "picture-options is not the user's again"
+
+if [ -z "$render" ]; then
+  set_second_picture() { gsettings set org.mate.background picture-filename "$second_png"; }
+  setting_names_second() { [ "$(gsettings get org.mate.background picture-filename)" = "'$second_png'" ]; }
+  run_user_choice mate $geometry set_second_picture setting_names_second
+fi
 echo "PASS"
