@@ -159,7 +159,8 @@ void SayStartUp(TMessageLog& log, const TConfigReport& config, platform::TDeskto
 }
 
 // One pass: every monitor's frame of the moment, written and handed over.
-void PaintPass(TFrameSet& frames, platform::TDesktop& desktop, TMessageLog& log, std::time_t moment) {
+void PaintPass(TFrameSet& frames, platform::TDesktop& desktop, TMessageLog& log, TUserChoice& choice,
+               std::time_t moment) {
   const TDayPhase phase = ComputeDayPhaseAt(Latitude, Longitude, moment);
   const std::vector<std::string> problems = frames.PaintAndWrite(phase);
   if (problems.empty()) {
@@ -174,8 +175,9 @@ void PaintPass(TFrameSet& frames, platform::TDesktop& desktop, TMessageLog& log,
   frames.ReleaseFrames();
   ForgetBuiltinResourcePages();
   // Handed over also when a file could not be written: the desktop keeps
-  // the frame before, which is still in place.
-  desktop.SetWallpapers(frames.Layout(), frames.Plan().Handed);
+  // the frame before, which is still in place. Looked at again first: the
+  // user may have picked a picture while the frame was painted.
+  if (choice.MayPaint(desktop, PreviousWallpaper)) desktop.SetWallpapers(frames.Layout(), frames.Plan().Handed);
   // The desktop's reading of the files came and went.
   platform::GiveBackFreedMemory();
 }
@@ -186,7 +188,7 @@ void PaintPass(TFrameSet& frames, platform::TDesktop& desktop, TMessageLog& log,
   TClockPoint due = now();
   for (;;) {
     if (choice.MayPaint(desktop, PreviousWallpaper)) {
-      PaintPass(frames, desktop, log, fixed ? fixed->First : std::chrono::system_clock::to_time_t(now()));
+      PaintPass(frames, desktop, log, choice, fixed ? fixed->First : std::chrono::system_clock::to_time_t(now()));
     }
     if (fixed) fixed->First += fixed->Step;
     if (desktop.StopRequested() || desktop.Lost()) break;

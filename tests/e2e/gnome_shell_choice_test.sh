@@ -1,7 +1,7 @@
 #!/bin/bash
 # The user's own choice against a real GNOME Shell, headless, one monitor:
 # - a picture the user sets with gsettings while dayarc runs still shows
-#   after the next frames, dayarc says once that it pauses, and GNOME's
+#   after the next frame's time, dayarc says once that it pauses, and GNOME's
 #   setting still names it;
 # - a second start resumes painting; the stop then hands back the user's
 #   newer picture, not the one of before the start;
@@ -19,9 +19,8 @@ require gnome-shell gnome-screenshot dbus-daemon gdbus gsettings convert /usr/bi
 [ -x "$render" ] || { [ -n "${CI:-}" ] && fail "no dayarc-render at $render"; echo "SKIP: no dayarc-render"; exit $E2E_SKIP; }
 make_user_folders
 install_user_program "$dayarc"
-# A frame every second, always noon: "the next frame" comes soon and looks
-# the same.
-printf 'Latitude = 47.37N\r\nLongitude = 8.55E\r\nUpdateDelay = 1000\r\n' >"$user_dir/bin/Config.ini"
+# A frame a minute, the shortest pace, always noon.
+printf 'Latitude = 47.37N\r\nLongitude = 8.55E\r\nUpdateDelay = 1\r\n' >"$user_dir/bin/Config.ini"
 [ "$(id -u)" = 0 ] && chown 65534:65534 "$user_dir/bin/Config.ini"
 
 start_bus() {
@@ -87,13 +86,15 @@ start_dayarc() {
 start_shell
 wait_for 20 shows before || fail "the user's picture does not show: $(cat "$work/compare.log")"
 start_dayarc
+shown_at=$SECONDS
 
 # The user picks another picture with GNOME's own setting.
 in_session gsettings set org.gnome.desktop.background picture-uri "'file://$user_dir/home/chosen.png'"
 in_session gsettings set org.gnome.desktop.background picture-uri-dark "'file://$user_dir/home/chosen.png'"
 said_pause() { grep -q "the wallpaper was changed (to $user_dir/home/chosen.png); dayarc pauses" "$work/stderr"; }
 wait_for 10 said_pause || fail "dayarc did not say it pauses; stderr: $(cat "$work/stderr")"
-sleep 3
+# Past the next frame's time.
+while [ $SECONDS -lt $((shown_at + 65)) ]; do sleep 1; done
 wait_for 10 shows chosen || fail "the user's picture does not show over the frames: $(cat "$work/compare.log")"
 setting_names chosen || fail "GNOME's setting no longer names the user's picture"
 [ "$(grep -c "the wallpaper was changed" "$work/stderr")" = 1 ] || fail "not said once: $(cat "$work/stderr")"
