@@ -26,6 +26,7 @@
 #include "platform/folders.h"
 #include "platform/process.h"
 #include "platform/memory.h"
+#include "platform/ascii_case.h"
 
 namespace dayarc {
 
@@ -63,15 +64,7 @@ void ExitHandler() {
 }
 
 bool IsFrameFileName(std::string_view name, bool ignore_case) {
-  auto lower = [&](std::string_view text) {
-    std::string out(text);
-    if (ignore_case) {
-      for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      }
-    }
-    return out;
-  };
+  auto lower = [&](std::string_view text) { return ignore_case ? LowerAscii(text) : std::string(text); };
   const std::string n = lower(name);
   const std::string base = lower(WALLPAPER_FILE_NAME);
   if (n == base) return true;

@@ -8,11 +8,10 @@
 #include <string_view>
 
 #include "platform/linux/linux_desktop.h"
+#include "platform/ascii_case.h"
 
 namespace dayarc::platform::linux_desktop {
 namespace {
-
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::optional<unsigned long> ParseHexWord(std::string_view text) {
   if (!text.starts_with("0x") || text.size() < 3 || text.size() > 2 + 2 * sizeof(unsigned long)) return std::nullopt;
