@@ -96,6 +96,10 @@ std::string RectText(const platform::TRect& r) {
 }
 
 std::string MonitorsText(const platform::TDesktopLayout& layout) {
+  if (!layout.Assumed.empty()) {
+    return "none known; the picture is " + std::to_string(layout.Canvas.Width) + "x" +
+           std::to_string(layout.Canvas.Height) + ", " + layout.Assumed;
+  }
   std::string text;
   for (const platform::TMonitor& monitor : layout.Monitors) {
     if (!text.empty()) text += ", ";
@@ -137,7 +141,6 @@ std::optional<TFrameClock> FixedFrameClock() {
 
 void SayStartUp(TMessageLog& log, const TConfigReport& config, platform::TDesktop& desktop,
                 const TFrameSet& frames, const std::string& state_folder) {
-  log.Info(VersionText().substr(0, VersionText().size() - 1));
   log.Info("Config.ini: " + ConfigSourceText(config));
   log.Info("Place: " + PlaceText(Latitude, Longitude));
   log.Info("Pace: " + PaceText(UpdateDelay));
@@ -332,6 +335,9 @@ void RunProgram(const std::vector<std::string>& args, const std::string& program
     }
     platform::TLockResult lock = platform::AcquireInstanceLock();
     if (lock.HeldByOther) SayAlreadyRunning(lock, command.Login, out, err);
+    // A run that starts says what it is first, and what went wrong while
+    // starting below that; one that cannot start says only why.
+    log.Info(VersionText().substr(0, VersionText().size() - 1));
     if (!folder.Problem.empty()) log.Report("wallpaper-folder", folder.Problem);
     if (!lock.Problem.empty()) log.Report("lock", "Running without the one-copy lock: " + lock.Problem);
     program_lock = std::move(lock.Lock);

@@ -57,6 +57,9 @@ struct TDesktopLayout {
   // For Spanned: the rectangle the one picture covers; every monitor lies
   // inside it, and what no monitor covers is a plain colour.
   TRect Canvas;
+  // Not empty when no monitor could be asked (no desktop, no display): why
+  // the picture has the size it has. The one monitor is then a stand-in.
+  std::string Assumed;
 
   bool operator==(const TDesktopLayout&) const = default;
 };

@@ -170,6 +170,7 @@ class ProgramTest : public ::testing::Test {
           };
           hooks.Now = [] { return fake_now; };
           hooks.Out = std::fopen((root_ / "stdout.txt").c_str(), "w");
+          if (one_stream_) hooks.Err = hooks.Out;
           RunProgram({}, program, hooks);
         },
         testing::ExitedWithCode(expected_status), stderr_pattern);
@@ -202,6 +203,8 @@ class ProgramTest : public ::testing::Test {
   fs::path StateFolder() const { return root_ / "state" / "dayarc"; }
 
   fs::path root_;
+  // Standard error into stdout.txt too, to see the order of both.
+  bool one_stream_ = false;
 };
 
 TEST_F(ProgramTest, OwnFilesAreTheFramesOfTheWallpaperFolderOnly) {
@@ -270,6 +273,25 @@ TEST_F(ProgramTest, RunsStartUpTheLoopAndAPoliteStopHandsTheWallpaperBack) {
                            "Wallpaper file: ", "Desktop: double", "Monitors: 9x7+0+0 (primary)"}) {
     EXPECT_NE(report.find(line), std::string::npos) << line << " in\n" << report;
   }
+}
+
+TEST_F(ProgramTest, TheReportStartsWithTheBannerAndNamesNoMonitorThatWasNotAsked) {
+  // A line Config.ini cannot use: a warning while starting.
+  std::ofstream(root_ / "bin" / "Config.ini", std::ios::binary | std::ios::app) << "Colour = blue\r\n";
+  TScriptedDesktop desktop;
+  desktop.Current.Assumed = "a common screen size: without a desktop no monitor can be asked";
+  desktop.Steps = {{TWake::Stop}};
+  one_stream_ = true;
+  Run(desktop, 0);
+  const std::string report = Read(root_ / "stdout.txt");
+  EXPECT_TRUE(report.starts_with("dayarc ")) << report;
+  const std::size_t warning = report.find("\ndayarc: ");
+  EXPECT_NE(warning, std::string::npos) << report;
+  EXPECT_NE(report.find("\nMonitors: none known; the picture is 9x7, a common screen size: without a desktop no "
+                        "monitor can be asked\n"),
+            std::string::npos)
+      << report;
+  EXPECT_EQ(report.find("(primary)"), std::string::npos) << report;
 }
 
 TEST_F(ProgramTest, AfterAKillTheNextRunStillHandsBackTheOriginalWallpaper) {
