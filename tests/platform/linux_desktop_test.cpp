@@ -214,6 +214,22 @@ TEST(StartDesktop, ABindingThatCannotStartGivesWayToTheNextOfTheList) {
   }
 }
 
+// Every binding the chooser knows is an entry of the manual's list, as
+// DAYARC_DESKTOP takes it: ".TP" and then ".B name" on the next line.
+TEST(ManPage, NamesEveryBindingOfTheTable) {
+  std::ifstream in(DAYARC_MAN_PAGE);
+  ASSERT_TRUE(in) << DAYARC_MAN_PAGE;
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  for (const TBinding& binding : Bindings()) {
+    std::string roff = ".B ";
+    for (const char c : std::string(binding.Name)) roff += c == '-' ? std::string("\\-") : std::string(1, c);
+    bool listed = false;
+    for (std::size_t i = 1; i < lines.size(); ++i) listed = listed || (lines[i - 1] == ".TP" && lines[i] == roff);
+    EXPECT_TRUE(listed) << binding.Name << " is not an entry of " << DAYARC_MAN_PAGE;
+  }
+}
+
 TEST(FileUri, PercentEncodesAllButUnreservedBytesAndSlashes) {
   const struct {
     const char* path;
