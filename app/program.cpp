@@ -142,7 +142,7 @@ std::optional<TFrameClock> FixedFrameClock() {
 void SayStartUp(TMessageLog& log, const TConfigReport& config, platform::TDesktop& desktop,
                 const TFrameSet& frames, const std::string& state_folder) {
   log.Info("Config.ini: " + ConfigSourceText(config));
-  log.Info("Place: " + PlaceText(Latitude, Longitude));
+  log.Info("Place: " + PlaceText(Latitude, Longitude) + " (from " + config.PlaceSource + ")");
   log.Info("Pace: " + PaceText(UpdateDelay));
   log.Info("Wallpaper file: " + FilesText(frames.Plan()));
   const std::string reason = desktop.Reason();
@@ -353,8 +353,9 @@ void RunProgram(const std::vector<std::string>& args, const std::string& program
       if (!problem.empty()) log.Report("log", problem);
     }
     const TConfigLocation config_location = FindConfigLocation(program_file);
+    const TDefaultPlace default_place = DefaultPlaceOf(SystemZoneOf(platform::ReadTimeZoneFacts()));
     const TConfigReport config_report =
-        TConfig::Load(config_location.File, config_location.Form, config_location.MakeFolder);
+        TConfig::Load(config_location.File, config_location.Form, config_location.MakeFolder, default_place);
     if (!config_report.Why.empty()) log.Report("config", "Config.ini: " + ConfigSourceText(config_report));
     for (const std::string& message : config_report.Messages) log.Report("config", message);
 
