@@ -249,6 +249,25 @@ def run_second_copy(wine, args, base):
         check(wait_for(repainted, 30), "the first copy, asked to read again, paints a new frame")
         check(wine.registry_value(DESKTOP_KEY, "Wallpaper") == setting, "the wallpaper setting still names its file")
         check(first.process.poll() is None, "the first copy keeps running")
+
+        # Started by the user (no --login), it has no console to be read:
+        # the same words in a message box, which it waits on.
+        xwininfo = shutil.which("xwininfo")
+        require(xwininfo, "xwininfo (x11-utils) is not installed")
+        by_user = subprocess.Popen([args.wine, args.program], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        try:
+            def box():
+                tree = subprocess.run([xwininfo, "-root", "-tree"], capture_output=True, text=True).stdout
+                # The hidden window is 1x1; the box is the one of a real size.
+                return any(int(w) >= 100 for w in re.findall(r'"dayarc": \("dayarc\.exe" [^)]*\)\s+(\d+)x\d+',
+                                                              tree))
+            check(wait_for(box, 30), "started by the user, the second copy shows a message box")
+            check(by_user.poll() is None, "and waits for it to be closed")
+        finally:
+            # taskkill /IM ends both copies.
+            first.kill()
+            by_user.wait(timeout=30)
     finally:
         first.kill()
 
