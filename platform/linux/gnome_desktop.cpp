@@ -31,9 +31,11 @@ std::string ReadGnomeKey(const char* key) {
   return output;
 }
 
-void WriteGnomeKey(const char* key, const std::string& gvariant_text) {
-  if (gvariant_text.empty()) return;
-  RunCommand({"gsettings", "set", kBackgroundSchema, key, gvariant_text}, nullptr);
+// Whether gsettings took the value; a key that could not be read at the
+// start ("") is left as it is.
+bool WriteGnomeKey(const char* key, const std::string& gvariant_text) {
+  if (gvariant_text.empty()) return true;
+  return RunCommand({"gsettings", "set", kBackgroundSchema, key, gvariant_text}, nullptr) == 0;
 }
 
 // org.gnome.desktop.background through gsettings. Each frame is set as a
@@ -60,20 +62,23 @@ class TGnomeDesktop final : public TDesktop {
     ShowFile(AbsolutePath(files.front()), OptionsFor(layout));
   }
 
-  void SetDesktopWallpaper(const std::string& value) override {
-    if (value.empty() || value == GNOME_DEFAULT_BACKGROUND) {
-      for (const char* key : kBackgroundKeys) RunCommand({"gsettings", "reset", kBackgroundSchema, key}, nullptr);
-      RemoveFrameLinks(-1);
-      return;
-    }
+  bool SetDesktopWallpaper(const std::string& value) override {
+    if (value.empty() || value == GNOME_DEFAULT_BACKGROUND) return ShowDefault();
     if (const std::optional<TGnomeBackground> saved = ParseGnomeToken(value)) {
-      WriteGnomeKey("picture-options", saved->PictureOptions);
-      WriteGnomeKey("picture-uri", saved->PictureUri);
-      WriteGnomeKey("picture-uri-dark", saved->PictureUriDark);
+      bool fine = WriteGnomeKey("picture-options", saved->PictureOptions);
+      fine = WriteGnomeKey("picture-uri", saved->PictureUri) && fine;
+      fine = WriteGnomeKey("picture-uri-dark", saved->PictureUriDark) && fine;
+      fine = fine && (saved->PictureUri.empty() || ReadGnomeKey("picture-uri") == saved->PictureUri);
+      Said(fine, "the wallpaper of before");
       RemoveFrameLinks(-1);
-      return;
+      return fine;
     }
-    ShowFile(AbsolutePath(value), OptionsFor(layout_));
+    if (!NamesExistingFile(value)) {
+      reporter_.Report("gnome-value", RefusedValueText("gnome", value));
+      ShowDefault();
+      return false;
+    }
+    return ShowFile(AbsolutePath(value), OptionsFor(layout_));
   }
 
   std::string GetDesktopWallpaper() override {
@@ -137,7 +142,31 @@ class TGnomeDesktop final : public TDesktop {
     return layout.Monitors.size() > 1 ? "'spanned'" : "'zoom'";
   }
 
-  void ShowFile(const std::string& file, const char* options) {
+  // GNOME's own default picture: the three keys reset.
+  bool ShowDefault() {
+    bool fine = true;
+    for (const char* key : kBackgroundKeys) {
+      fine = RunCommand({"gsettings", "reset", kBackgroundSchema, key}, nullptr) == 0 && fine;
+    }
+    if (fine) {
+      const std::optional<std::string> uri = ParseGVariantString(ReadGnomeKey("picture-uri"));
+      const std::optional<std::string> path = uri ? FilePathFromUri(*uri) : std::nullopt;
+      fine = uri && !(path && WallpaperFileOfFrameLink(*path));
+    }
+    Said(fine, "GNOME's default background");
+    RemoveFrameLinks(-1);
+    return fine;
+  }
+
+  void Said(bool fine, const std::string& what) {
+    if (fine) {
+      reporter_.Clear("gnome");
+    } else {
+      reporter_.Report("gnome", "gsettings did not take " + what + " (" + kBackgroundSchema + ")");
+    }
+  }
+
+  bool ShowFile(const std::string& file, const char* options) {
     if (file != links_of_) {
       RemoveFrameLinks(-1);
       links_of_ = file;
@@ -154,10 +183,11 @@ class TGnomeDesktop final : public TDesktop {
       next_slot_ ^= 1;
     }
     const std::string uri = QuoteGVariantString(FileUri(shown));
-    WriteGnomeKey("picture-options", options);
-    WriteGnomeKey("picture-uri", uri);
-    WriteGnomeKey("picture-uri-dark", uri);
+    const bool fine = WriteGnomeKey("picture-options", options) && WriteGnomeKey("picture-uri", uri) &&
+                      WriteGnomeKey("picture-uri-dark", uri);
+    Said(fine, shown);
     RemoveFrameLinks(used_slot);
+    return fine;
   }
 
   void RemoveFrameLinks(int keep_slot) {

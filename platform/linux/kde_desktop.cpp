@@ -117,22 +117,32 @@ class TKdeDesktop final : public TDesktop {
     }
   }
 
-  void SetDesktopWallpaper(const std::string& value) override {
-    if (value.empty() || value == KDE_DEFAULT_WALLPAPER) {
-      std::vector<TKdeScreen> neutral = ListScreens();
-      for (TKdeScreen& screen : neutral) {
+  bool SetDesktopWallpaper(const std::string& value) override {
+    std::vector<TKdeScreen> wanted;
+    bool fine = false;
+    if (const std::optional<std::vector<TKdeScreen>> saved = ParseKdeToken(value)) {
+      wanted = *saved;
+      fine = Run(KdeRestoreScript(wanted)).has_value();
+    } else if (value.empty() || value == KDE_DEFAULT_WALLPAPER || !NamesExistingFile(value)) {
+      if (!value.empty() && value != KDE_DEFAULT_WALLPAPER) reporter_.Report("kde-value", RefusedValueText("kde", value));
+      wanted = ListScreens();
+      for (TKdeScreen& screen : wanted) {
         screen.Plugin = "org.kde.image";
         screen.Image.clear();
       }
-      Run(KdeRestoreScript(neutral));
-    } else if (const std::optional<std::vector<TKdeScreen>> saved = ParseKdeToken(value)) {
-      Run(KdeRestoreScript(*saved));
+      fine = Run(KdeRestoreScript(wanted)).has_value() && (value.empty() || value == KDE_DEFAULT_WALLPAPER);
     } else {
       std::vector<std::pair<int, std::string>> all;
-      for (const TKdeScreen& screen : ListScreens()) all.emplace_back(screen.Screen, FileUri(value));
-      Run(KdeShowScript(all));
+      for (TKdeScreen& screen : ListScreens()) {
+        all.emplace_back(screen.Screen, FileUri(value));
+        screen.Plugin = "org.kde.image";
+        screen.Image = FileUri(value);
+        wanted.push_back(screen);
+      }
+      fine = Run(KdeShowScript(all)).has_value();
     }
     RemoveLinks();
+    return fine && ReadsBack(wanted);
   }
 
   std::string GetDesktopWallpaper() override {
@@ -156,6 +166,24 @@ class TKdeDesktop final : public TDesktop {
   bool StopRequested() override { return PoliteStopRequested(); }
 
  private:
+  // Whether every screen of wanted shows its picture now (a plugin of ""
+  // was left as it was).
+  bool ReadsBack(const std::vector<TKdeScreen>& wanted) {
+    const std::vector<TKdeScreen> now = ListScreens();
+    for (const TKdeScreen& screen : wanted) {
+      const auto found =
+          std::find_if(now.begin(), now.end(), [&](const TKdeScreen& s) { return s.Screen == screen.Screen; });
+      if (found == now.end()) continue;
+      if (found->Image != screen.Image || (!screen.Plugin.empty() && found->Plugin != screen.Plugin)) {
+        reporter_.Report("kde", "Plasma shows " + (found->Image.empty() ? std::string("its default") : found->Image) +
+                                    " on screen " + std::to_string(screen.Screen) + " after it was handed " +
+                                    (screen.Image.empty() ? std::string("its default") : screen.Image));
+        return false;
+      }
+    }
+    return true;
+  }
+
   std::vector<TKdeScreen> ListScreens() {
     const std::optional<std::string> printed = Run(KdeListScript());
     return printed ? ParseKdeList(*printed) : std::vector<TKdeScreen>();

@@ -42,6 +42,13 @@ std::string FrameLinkPath(std::string_view wallpaper_file, int slot);
 // The bitmap file that a frame link was made of; nullopt for other paths.
 std::optional<std::string> WallpaperFileOfFrameLink(std::string_view path);
 
+// Whether value names a file that is there: besides a binding's own values
+// and its neutral one, the only kind SetDesktopWallpaper can show.
+bool NamesExistingFile(const std::string& value);
+// One line for a value binding cannot show (a damaged state file, the value
+// of another binding): a bounded, printable excerpt of it.
+std::string RefusedValueText(std::string_view binding, std::string_view value);
+
 // Values of GetDesktopWallpaper that are not paths (platform/desktop.h tells what
 // each means).
 inline constexpr std::string_view X11_PIXMAP_PREFIX = "x11-pixmap:";

@@ -18,7 +18,9 @@ class TNoDesktop final : public TDesktop {
   std::string Name() const override { return "none"; }
   std::string Reason() const override { return reason_; }
   TDesktopLayout Layout() override { return SingleMonitorLayout(screen_); }
-  void SetDesktopWallpaper(const std::string&) override {}
+  // Nothing was ever shown, so there is nothing to hand back; a picture
+  // cannot be shown.
+  bool SetDesktopWallpaper(const std::string& value) override { return value.empty(); }
   std::string GetDesktopWallpaper() override { return std::string(); }
   std::string NeutralWallpaper() override { return std::string(); }
   void PollMessages() override {}
