@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/linux/child_processes.h"
+#include "platform/linux/command_runner.h"
 #include "platform/linux/linux_desktop.h"
 #include "platform/linux/sway_ipc.h"
 #include "platform/linux/wait.h"
@@ -163,7 +164,7 @@ class TSwayDesktop final : public TDesktop {
       return true;
     }
     std::string why = SwayCommandError(answer);
-    if (why.empty()) why = status < 0 ? "swaymsg did not run or timed out" : "exit status " + std::to_string(status);
+    if (why.empty()) why = CommandFailureText(status);
     reporter_.Report(topic, "swaymsg " + command + " failed: " + why);
     return false;
   }

@@ -212,7 +212,7 @@ TEST_F(PcmanfmDesktopTest, WithoutItsDesktopOrWhenTheCommandFailsTheReasonIsSaid
   EXPECT_EQ(reporter_.Reports,
             (std::vector<std::string>{
                 "lxde: pcmanfm is not drawing the desktop",
-                "lxqt: pcmanfm-qt could not set the wallpaper: could not be run or did not finish in time"}));
+                "lxqt: pcmanfm-qt could not set the wallpaper: could not be run"}));
 }
 
 // At log-in pcmanfm may start after dayarc.
