@@ -47,6 +47,7 @@ platform::TDesktop* program_desktop = nullptr;
 TFrameSet* program_frames = nullptr;
 std::string program_state_folder;
 std::unique_ptr<platform::TInstanceLock> program_lock;
+TMessageLog* program_log = nullptr;
 
 void ForwardMessagePoll() {
   if (program_desktop) program_desktop->PollMessages();
@@ -58,13 +59,21 @@ void ExitHandler() {
   try {
     if (program_frames) program_frames->DeleteOwnFiles();
     if (program_desktop && !program_desktop->Lost()) {
-      program_desktop->SetDesktopWallpaper(PreviousWallpaper);
-      if (!program_state_folder.empty()) RemoveSavedWallpaper(program_state_folder);
+      // Kept where the desktop did not take it back: the next start finds
+      // our frame still shown and hands the saved one back then.
+      if (program_desktop->SetDesktopWallpaper(PreviousWallpaper)) {
+        if (!program_state_folder.empty()) RemoveSavedWallpaper(program_state_folder);
+      } else if (!program_state_folder.empty() && program_log) {
+        program_log->Report("saved-wallpaper", "The wallpaper of before could not be handed back; it is kept in " +
+                                          program_state_folder + "/" + SAVED_WALLPAPER_FILE_NAME +
+                                          " for the next start");
+      }
     }
   } catch (...) {
   }
   program_desktop = nullptr;
   program_frames = nullptr;
+  program_log = nullptr;
   // Only now may the next copy start: it must not find our files half gone.
   program_lock.reset();
 }
@@ -374,6 +383,7 @@ void RunProgram(const std::vector<std::string>& args, const std::string& program
     static TFrameSet frames(WallpaperFile);
     program_desktop = desktop;
     program_frames = &frames;
+    program_log = &log;
     std::atexit(ExitHandler);
     SetMessagePoll(ForwardMessagePoll);
 

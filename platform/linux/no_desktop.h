@@ -23,7 +23,9 @@ class TNoDesktop final : public TDesktop {
                                                 : "the size asked for: without a desktop no monitor can be asked";
     return layout;
   }
-  void SetDesktopWallpaper(const std::string&) override {}
+  // Nothing was ever shown, so there is nothing to hand back; a picture
+  // cannot be shown.
+  bool SetDesktopWallpaper(const std::string& value) override { return value.empty(); }
   std::string GetDesktopWallpaper() override { return std::string(); }
   std::string NeutralWallpaper() override { return std::string(); }
   void PollMessages() override {}

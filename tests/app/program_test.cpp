@@ -77,6 +77,8 @@ class TScriptedDesktop final : public platform::TDesktop {
   std::string LogPath;
   // Says to the reporter, at every frame, that the picture was refused.
   bool Refuses = false;
+  // What SetDesktopWallpaper answers: whether the desktop took the value.
+  bool HandsBack = true;
   platform::TReporter* Reporter = nullptr;
 
   std::string Name() const override { return "double"; }
@@ -91,9 +93,10 @@ class TScriptedDesktop final : public platform::TDesktop {
     if (!files.empty()) Wallpaper = files.front();
     if (Refuses && Reporter) Reporter->Report("double", "the double refused the picture");
   }
-  void SetDesktopWallpaper(const std::string& path) override {
+  bool SetDesktopWallpaper(const std::string& path) override {
     Record("SetDesktopWallpaper", path);
-    Wallpaper = path;
+    if (HandsBack) Wallpaper = path;
+    return HandsBack;
   }
   std::string GetDesktopWallpaper() override {
     Record("GetDesktopWallpaper", "");
@@ -313,6 +316,26 @@ TEST_F(ProgramTest, AfterAKillTheNextRunStillHandsBackTheOriginalWallpaper) {
   ASSERT_FALSE(calls.empty());
   EXPECT_EQ(calls.back(), (TCall{"SetDesktopWallpaper", "/home/ann/Pictures/lake.jpg"}));
   EXPECT_TRUE(Entries(root_ / "temp").empty());
+}
+
+// A desktop that does not take the wallpaper back: what was kept stays for
+// the next start, which hands it back, and the stop says where it is.
+TEST_F(ProgramTest, AHandBackThatFailedKeepsTheSavedWallpaperForTheNextStart) {
+  TScriptedDesktop refusing;
+  refusing.Wallpaper = "/home/ann/Pictures/lake.jpg";
+  refusing.HandsBack = false;
+  refusing.Steps = {{TWake::Stop}};
+  Run(refusing, 0, "could not be handed back; it is kept in .*previous-wallpaper for the next start\n");
+  EXPECT_EQ(Calls().back(), (TCall{"SetDesktopWallpaper", "/home/ann/Pictures/lake.jpg"}));
+  EXPECT_TRUE(fs::exists(StateFolder() / SAVED_WALLPAPER_FILE_NAME));
+
+  // Our frame is still shown: the next start knows it by its file.
+  TScriptedDesktop next;
+  next.Wallpaper = OwnFile();
+  next.Steps = {{TWake::Stop}};
+  Run(next, 0);
+  EXPECT_EQ(Calls().back(), (TCall{"SetDesktopWallpaper", "/home/ann/Pictures/lake.jpg"}));
+  EXPECT_FALSE(fs::exists(StateFolder() / SAVED_WALLPAPER_FILE_NAME));
 }
 
 TEST_F(ProgramTest, TheDeadlineHoldsAcrossAResumeAndAClockJump) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,9 +13,11 @@
 #include <vector>
 
 #include "platform/linux/desktop_choice.h"
+#include "platform/linux/command_runner.h"
 #include "platform/linux/linux_desktop.h"
 #include "platform/linux/no_desktop.h"
 #include "tests/platform/recorded_commands.h"
+#include "platform/stop_requests.h"
 
 namespace dayarc::platform::linux_desktop {
 namespace {
@@ -409,7 +412,9 @@ TEST_F(RunCommandTest, ReportsTheExitStatusAndKeepsTheChildsStreamsApart) {
       {{"sh", "-c", "echo out; echo err >&2"}, false, 0, ""},
       // Standard input is empty, not ours.
       {{"sh", "-c", "cat; echo done"}, true, 0, "done\n"},
-      {{"sh", "-c", "kill -9 $$"}, true, -1, ""},
+      // A crash is told apart, with its signal.
+      {{"sh", "-c", "kill -9 $$"}, true, -(kCommandSignalBase + SIGKILL), ""},
+      {{"sh", "-c", "kill -SEGV $$"}, false, -(kCommandSignalBase + SIGSEGV), ""},
       {{"dayarc-no-such-program-anywhere"}, true, -1, ""},
       {{}, true, -1, ""},
   };
@@ -432,9 +437,9 @@ TEST_F(RunCommandTest, ReportsTheExitStatusAndKeepsTheChildsStreamsApart) {
 
 TEST_F(RunCommandTest, AHungProgramIsKilledAtTheDeadline) {
   // sleep 30 would exit with status 0 if it were allowed to finish.
-  EXPECT_EQ(RunCommand({"sleep", "30"}, nullptr, 200), -1);
+  EXPECT_EQ(RunCommand({"sleep", "30"}, nullptr, 200), kCommandTimedOut);
   std::string output;
-  EXPECT_EQ(RunCommand({"sh", "-c", "echo early; exec sleep 30"}, &output, 200), -1);
+  EXPECT_EQ(RunCommand({"sh", "-c", "echo early; exec sleep 30"}, &output, 200), kCommandTimedOut);
   EXPECT_EQ(output, "early\n");
   errno = 0;
   EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
@@ -447,6 +452,36 @@ TEST_F(RunCommandTest, ReadsLongOutputToTheEndWithoutBlockingTheChild) {
   EXPECT_EQ(RunCommand({"sh", "-c", "head -c 300000 /dev/zero | tr '\\0' x; echo tail"}, &output), 0);
   EXPECT_EQ(output.size(), 1u << 16);
   EXPECT_EQ(output.find_first_not_of('x'), std::string::npos);
+}
+
+// Once a polite stop was asked, a hung helper is ended after the stop's
+// short limit, whether the stop came before it started or while it ran, and
+// once the helpers' share of the exit path is used up none is started. Run
+// in a child process: the stop cannot be taken back.
+TEST_F(RunCommandTest, AfterAStopHelpersGetAShortLimitAndThenNoneStarts) {
+  const std::string trace = (dir_ / "started").string();
+  EXPECT_EXIT(
+      {
+        InstallStopRequests();
+        // The helper itself asks for the stop, then hangs: its 20 s limit
+        // gives way to the stop's.
+        const int during = RunCommand({"sh", "-c", "kill -TERM $PPID; exec sleep 30"}, nullptr, 20000);
+        const bool stopped = PoliteStopRequested();
+        const int after = RunCommand({"sleep", "30"}, nullptr, 20000);
+        const int used_up = RunCommand({"sh", "-c", "touch " + trace}, nullptr, 20000);
+        std::fprintf(stderr, "%d %d %d %d %s\n", stopped, during, after, used_up, CommandFailureText(during).c_str());
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0),
+      "^1 -3 -3 -3 did not finish within 1.5 s of the stop and was ended\n$");
+  EXPECT_FALSE(fs::exists(trace));
+}
+
+TEST(CommandFailureText, SaysACrashWithItsSignal) {
+  EXPECT_EQ(CommandFailureText(-(kCommandSignalBase + SIGSEGV)), "crashed with signal 11 (Segmentation fault)");
+  EXPECT_EQ(CommandFailureText(kCommandNotRun), "could not be run");
+  EXPECT_EQ(CommandFailureText(kCommandTimedOut), "did not finish in time and was ended");
+  EXPECT_EQ(CommandFailureText(3), "exit status 3");
 }
 
 }  // namespace
