@@ -241,6 +241,17 @@ std::optional<TX11RootPixmaps> ParseX11PixmapToken(std::string_view token) {
   return TX11RootPixmaps{*root, *esetroot};
 }
 
+std::string FormatX11SolidToken(unsigned long pixel) {
+  char text[32];
+  std::snprintf(text, sizeof(text), "0x%lx", pixel);
+  return std::string(X11_SOLID_PREFIX) + text;
+}
+
+std::optional<unsigned long> ParseX11SolidToken(std::string_view token) {
+  if (!token.starts_with(X11_SOLID_PREFIX)) return std::nullopt;
+  return ParseHexWord(token.substr(X11_SOLID_PREFIX.size()));
+}
+
 std::string FormatGnomeToken(const TGnomeBackground& background) {
   return std::string(GNOME_SAVED_PREFIX) + background.PictureUri + '\n' + background.PictureUriDark + '\n' +
          background.PictureOptions;

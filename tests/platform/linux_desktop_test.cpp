@@ -345,6 +345,16 @@ TEST(X11PixmapToken, RoundTripsAndRefusesOtherText) {
   for (const char* text : refused) EXPECT_FALSE(ParseX11PixmapToken(text).has_value()) << text;
 }
 
+TEST(X11SolidToken, RoundTripsAPixelAndRefusesOtherText) {
+  for (const unsigned long pixel : {0ul, 0x3366aaul, 0xfffffful}) {
+    EXPECT_EQ(ParseX11SolidToken(FormatX11SolidToken(pixel)), std::optional<unsigned long>(pixel)) << pixel;
+  }
+  EXPECT_EQ(FormatX11SolidToken(0x3366aa), "x11-solid:0x3366aa");
+  for (const char* text : {"x11-solid:", "x11-solid:3366aa", "x11-solid:0x33g6", "x11-pixmap:0x1,0x0", ""}) {
+    EXPECT_FALSE(ParseX11SolidToken(text).has_value()) << text;
+  }
+}
+
 TEST(GnomeToken, RoundTripsTheThreeTexts) {
   const TGnomeBackground backgrounds[] = {
       {"'file:///usr/share/a.webp'", "'file:///usr/share/a-d.webp'", "'zoom'"},
