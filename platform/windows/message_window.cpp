@@ -3,11 +3,14 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 
 #include "platform/process.h"
 #include "platform/stop_requests.h"
+#include "platform/windows/config_watch.h"
 #include "platform/windows/stop_requests.h"
 #include "platform/windows/windows_text.h"
 
@@ -16,10 +19,15 @@ namespace {
 
 unsigned Bit(TWake wake) { return 1u << static_cast<unsigned>(wake); }
 
-// The order in which wakes that came together are told: a changed layout
-// needs more than a new frame, a clock change also re-reads the zone, and
-// the wallpaper is looked at before every frame anyway.
-constexpr TWake kWakeOrder[] = {TWake::LayoutChanged, TWake::ClockChanged, TWake::Resumed, TWake::WallpaperChanged};
+// The order in which wakes that came together are told: a request to read
+// Config.ini again must not be lost (the layout is looked at before every
+// frame anyway), a changed layout needs more than a new frame, a clock
+// change also re-reads the zone, and the wallpaper is looked at before
+// every frame anyway.
+constexpr TWake kWakeOrder[] = {TWake::Reload, TWake::LayoutChanged, TWake::ClockChanged, TWake::Resumed,
+                                TWake::WallpaperChanged};
+
+int64_t SteadyMs() { return static_cast<int64_t>(GetTickCount64()); }
 
 ATOM RegisterWindowClass(HINSTANCE instance, WNDPROC procedure) {
   WNDCLASSEXW window_class{};
@@ -42,6 +50,11 @@ void WatchForTheEndOfTheExitPath() {
 }
 
 }  // namespace
+
+UINT ReloadMessage() {
+  static const UINT message = RegisterWindowMessageW(L"dayarc-reload");
+  return message;
+}
 
 HANDLE ExitPathFinished() {
   static const HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -105,8 +118,8 @@ DWORD WINAPI TMessageWindow::ThreadMain(void* parameter) {
   } else {
     // No WS_VISIBLE and never shown; WS_EX_TOOLWINDOW keeps it off the
     // task switcher should anything ever show it.
-    window = CreateWindowExW(WS_EX_TOOLWINDOW, kMessageWindowClass, L"dayarc", WS_POPUP, 0, 0, 0, 0, nullptr,
-                             nullptr, instance, self);
+    window = CreateWindowExW(WS_EX_TOOLWINDOW, kMessageWindowClass, kMessageWindowTitle, WS_POPUP, 0, 0, 0, 0,
+                             nullptr, nullptr, instance, self);
     if (!window) self->problem_ = "cannot create the hidden window: " + LastErrorText();
   }
   self->window_ = window;
@@ -143,10 +156,11 @@ TWake TMessageWindow::WaitUntil(std::chrono::system_clock::time_point deadline) 
         return wake;
       }
     }
+    if (TakeSettledConfigChange(SteadyMs())) return TWake::Reload;
     const auto now = std::chrono::system_clock::now();
     if (now >= deadline) return TWake::Due;
 
-    HANDLE handles[3];
+    HANDLE handles[4];
     DWORD count = 0;
     DWORD timeout = INFINITE;
     LARGE_INTEGER due;
@@ -160,9 +174,16 @@ TWake TMessageWindow::WaitUntil(std::chrono::system_clock::time_point deadline) 
     }
     if (HANDLE stop = StopEvent()) handles[count++] = stop;
     if (wake_) handles[count++] = wake_;
+    const DWORD config_index = count;
+    if (HANDLE config = ConfigChangeHandle()) handles[count++] = config;
+    // A save of Config.ini is read once it has settled.
+    if (const std::optional<int64_t> settle_ms = ConfigSettleLeftMs(SteadyMs())) {
+      timeout = std::min<DWORD>(timeout, static_cast<DWORD>(*settle_ms));
+    }
     const DWORD result = MsgWaitForMultipleObjectsEx(count, count ? handles : nullptr, timeout, QS_ALLINPUT,
                                                      MWMO_INPUTAVAILABLE);
     if (result == WAIT_FAILED) Sleep(static_cast<DWORD>(std::min<DWORD>(timeout, 1000)));
+    if (config_index < count && result == WAIT_OBJECT_0 + config_index) NoteConfigChange(SteadyMs());
   }
 }
 
@@ -200,6 +221,10 @@ LRESULT CALLBACK TMessageWindow::Procedure(HWND window, UINT message, WPARAM wpa
 }
 
 LRESULT TMessageWindow::OnMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == ReloadMessage() && message != 0) {
+    Note(TWake::Reload);
+    return 0;
+  }
   if (taskbar_created_ != 0 && message == taskbar_created_) {
     // Explorer started again: a wallpaper object that lived in the old one
     // is gone, and the new one may have read another setting; a new frame

@@ -22,6 +22,11 @@
 namespace dayarc::platform::windows_desktop {
 
 inline constexpr wchar_t kMessageWindowClass[] = L"dayarc hidden window";
+inline constexpr wchar_t kMessageWindowTitle[] = L"dayarc";
+
+// The message a second start posts to the hidden window: read Config.ini
+// again and paint (TWake::Reload).
+UINT ReloadMessage();
 
 // How long WM_ENDSESSION waits for the exit path: well inside the 5 s after
 // which the system counts a program as one that holds up the log-off.
