@@ -27,8 +27,11 @@ class TMessageLog final : public platform::TReporter {
   TMessageLog& operator=(const TMessageLog&) = delete;
 
   // Starts the log file at path afresh (a new file put in place, never one
-  // written through a link); "" when it could be made, else why not.
+  // written through a link); "" when it could be made, else why not. The
+  // lines said before the first log file was opened are its first lines:
+  // a problem found before the log's place was known is not lost.
   std::string OpenLogFile(const std::string& path);
+  bool HasLogFile() const { return log_fd_ >= 0; }
 
   // A line of the start-up report.
   void Info(std::string_view line);
@@ -48,6 +51,9 @@ class TMessageLog final : public platform::TReporter {
   std::FILE* out_;
   std::FILE* err_;
   int log_fd_ = -1;
+  // Lines said before any log file was opened (at most LOG_LIMIT bytes).
+  std::string early_;
+  bool opened_once_ = false;
   std::size_t log_bytes_ = 0;
   bool log_full_ = false;
   std::map<std::string, std::string, std::less<>> last_;
