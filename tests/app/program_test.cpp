@@ -5,8 +5,10 @@
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
@@ -382,14 +384,43 @@ TEST_F(ProgramTest, EachFailureIsSaidOnceNotEveryFrame) {
   }
 }
 
-TEST_F(ProgramTest, ASecondCopyExitsAtOnceAndTouchesNothing) {
+std::atomic<int> reload_requests{0};
+extern "C" void CountReloadRequest(int) { reload_requests.fetch_add(1); }
+
+TEST_F(ProgramTest, ASecondCopyAsksTheRunningOneToReadAgainExitsAtOnceAndTouchesNothing) {
   setenv("XDG_RUNTIME_DIR", (root_ / "runtime").c_str(), 1);
   platform::TLockResult held = platform::AcquireInstanceLock();
   ASSERT_NE(held.Lock, nullptr) << held.Problem;
+  // This process holds the lock, so it is the running copy that is asked.
+  struct sigaction action {};
+  struct sigaction before {};
+  action.sa_handler = CountReloadRequest;
+  sigemptyset(&action.sa_mask);
+  ASSERT_EQ(sigaction(SIGUSR1, &action, &before), 0);
+  reload_requests = 0;
   TScriptedDesktop desktop;
-  Run(desktop, 3, "^dayarc is already running \\(process " + std::to_string(getpid()) + "\\)\n$");
+  Run(desktop, 3, "^$");
+  for (int i = 0; i < 100 && reload_requests == 0; ++i) usleep(10000);
+  EXPECT_EQ(reload_requests, 1);
+  EXPECT_EQ(Read(root_ / "stdout.txt"),
+            "dayarc is already running (process " + std::to_string(getpid()) + "); it reads Config.ini again now\n");
   EXPECT_TRUE(Calls().empty());
   EXPECT_TRUE(Entries(root_ / "temp").empty());
+
+  // The holder the lock names has gone (its number not yet reused): the
+  // user learns that nothing was asked, and why.
+  const pid_t gone = fork();
+  ASSERT_GE(gone, 0);
+  if (gone == 0) _exit(0);
+  ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+  std::ofstream(root_ / "runtime" / "dayarc" / "dayarc.lock", std::ios::trunc) << gone << "\n";
+  Run(desktop, 3,
+      "^dayarc is already running \\(process " + std::to_string(gone) +
+          "\\); it could not be asked to read Config.ini again: process " + std::to_string(gone) +
+          " could not be signalled: No such process\n$");
+  EXPECT_EQ(reload_requests, 1);
+  EXPECT_TRUE(Calls().empty());
+  sigaction(SIGUSR1, &before, nullptr);
 }
 
 TEST_F(ProgramTest, HelpAndVersionPrintAndExitWithoutTouchingTheDesktop) {
