@@ -1,6 +1,6 @@
 #!/bin/sh
 # Start-up time and memory of the real program:
-#   bench/measure_program.sh DAYARC WIDTHxHEIGHT [day|night] [switches N] [monitors WxH,WxH,...]
+#   bench/measure_program.sh DAYARC WIDTHxHEIGHT [day|night] [switches N]
 # runs DAYARC (a copy of it, beside a Config.ini for a place where it is now
 # day or night) on a headless X server of that size, or with
 # MEASURE_DISPLAY= (empty) without any display, so that it paints the file
@@ -9,21 +9,16 @@
 #   switches N: the frames alternate between day and night
 #     (DAYARC_FRAME_TIME, twelve hours a frame), SIGUSR1 asking for each;
 #     the figures are printed after the first frame and after N switches.
-#   monitors 1920x1080,1920x1080,...: the X screen is split side by side
-#     into these monitors (xrandr --setmonitor), so that the X11 binding
-#     writes one picture spanning them all; WIDTHxHEIGHT must hold them.
 set -eu
 program=$1
 size=$2
 shift 2
 scene=""
 switches=0
-monitors=""
 while [ $# -gt 0 ]; do
   case $1 in
     day | night) scene=$1 ;;
     switches) switches=$2; shift ;;
-    monitors) monitors=$2; shift ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
   esac
   shift
@@ -55,18 +50,6 @@ if [ "$display_value" = x ]; then
   xvfb=$!
   for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.05; done
   display_value=":$display"
-  if [ -n "$monitors" ]; then
-    x=0
-    n=0
-    for monitor in $(echo "$monitors" | tr ',' ' '); do
-      w=${monitor%x*}
-      h=${monitor#*x}
-      if [ $n = 0 ]; then output=screen; else output=none; fi
-      DISPLAY=$display_value xrandr --setmonitor "m$n" "$w/$((w / 4))x$h/$((h / 4))+$x+0" $output
-      x=$((x + w))
-      n=$((n + 1))
-    done
-  fi
 fi
 memory() { grep -E 'VmRSS|VmHWM' /proc/$pid/status | tr -s ' \t' ' ' | tr '\n' ' '; }
 start=$(date +%s%N)
@@ -86,7 +69,7 @@ if [ "$switches" -gt 0 ]; then
   # under a new inode. One asked for while a frame is painted is asked for
   # again after a while.
   sleep 0.5
-  echo "${monitors:-$size} first frame: $(memory)"
+  echo "$size first frame: $(memory)"
   seen=0
   last=$(stat -c %i "$file")
   while [ $seen -lt "$switches" ]; do
@@ -99,9 +82,9 @@ if [ "$switches" -gt 0 ]; then
     if [ "$inode" != "$last" ]; then seen=$((seen + 1)); last=$inode; fi
   done
   sleep 0.5
-  echo "${monitors:-$size} after $switches switches: $(memory)"
+  echo "$size after $switches switches: $(memory)"
   exit 0
 fi
 sleep 1
-grep -h "^Place" "$work/out.log" | tr "\n" " "
-echo "${monitors:-$size} ${scene:-default place} first_frame_ms $(( (first - start) / 1000000 ))" "$(memory)"
+grep -h -e "^Place" -e "^Monitors" "$work/out.log" | tr "\n" " "
+echo "$size ${scene:-default place} first_frame_ms $(( (first - start) / 1000000 ))" "$(memory)"
