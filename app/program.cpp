@@ -16,6 +16,7 @@
 #include "app/program_paths.h"
 #include "app/saved_wallpaper.h"
 #include "app/settings_text.h"
+#include "app/user_choice.h"
 #include "app/where_report.h"
 #include "assets/builtin_resources.h"
 #include "config/config.h"
@@ -180,20 +181,31 @@ void PaintPass(TFrameSet& frames, platform::TDesktop& desktop, TMessageLog& log,
 }
 
 [[noreturn]] void RunUpdates(platform::TDesktop& desktop, TFrameSet& frames, TMessageLog& log,
-                             TConfigReload& config, const std::function<TClockPoint()>& now) {
+                             TConfigReload& config, TUserChoice& choice, const std::function<TClockPoint()>& now) {
   std::optional<TFrameClock> fixed = FixedFrameClock();
   TClockPoint due = now();
   for (;;) {
-    PaintPass(frames, desktop, log, fixed ? fixed->First : std::chrono::system_clock::to_time_t(now()));
+    if (choice.MayPaint(desktop, PreviousWallpaper)) {
+      PaintPass(frames, desktop, log, fixed ? fixed->First : std::chrono::system_clock::to_time_t(now()));
+    }
     if (fixed) fixed->First += fixed->Step;
     if (desktop.StopRequested() || desktop.Lost()) break;
     const TClockPoint deadline = NextDeadline(due, now(), UpdateDelay);
-    const platform::TWake wake = desktop.WaitUntil(deadline);
+    platform::TWake wake = desktop.WaitUntil(deadline);
+    // Our own frames are announced too: a change is looked at, and the frame
+    // stays due when it was due.
+    while (wake == platform::TWake::WallpaperChanged && !desktop.Lost()) {
+      choice.MayPaint(desktop, PreviousWallpaper);
+      wake = desktop.WaitUntil(deadline);
+    }
     if (wake == platform::TWake::Stop || desktop.Lost()) break;
+    if (wake == platform::TWake::Reload) {
+      config.Run(log);
+      choice.Resume(desktop, PreviousWallpaper);
+    }
     const TClockPoint woke = now();
     due = wake == platform::TWake::Due ? std::min(deadline, woke) : woke;
     if (wake == platform::TWake::ClockChanged) platform::ReloadTimeZone();
-    if (wake == platform::TWake::Reload) config.Run(log);
     // Looked at before every frame, not only when told: a change the
     // desktop did not announce is still followed at the next frame.
     const platform::TDesktopLayout layout = UsableLayout(desktop.Layout());
@@ -266,7 +278,18 @@ bool IsOwnWallpaper(const std::string& path, const std::string& wallpaper_file) 
 std::string ChoosePreviousWallpaper(platform::TDesktop& desktop, const std::string& wallpaper_file,
                                     const std::string& state_folder, platform::TReporter& reporter) {
   const std::string current = desktop.GetDesktopWallpaper();
-  if (!IsOwnWallpaper(current, wallpaper_file)) {
+  const bool own = IsOwnWallpaper(current, wallpaper_file);
+  // A desktop that starts without the picture it showed (the frame's file
+  // went with the session, and the desktop cleared or reset its setting)
+  // must not cost the user the picture a run before us kept.
+  if (own || desktop.NamesNoPicture(current)) {
+    if (!state_folder.empty()) {
+      if (const std::optional<TSavedWallpaper> saved = ReadSavedWallpaper(state_folder, reporter)) {
+        if (saved->Binding == desktop.Name()) return saved->Value;
+      }
+    }
+  }
+  if (!own) {
     if (!state_folder.empty()) {
       const std::string problem = WriteSavedWallpaper(state_folder, {desktop.Name(), current});
       if (problem.empty()) {
@@ -276,11 +299,6 @@ std::string ChoosePreviousWallpaper(platform::TDesktop& desktop, const std::stri
       }
     }
     return current;
-  }
-  if (!state_folder.empty()) {
-    if (const std::optional<TSavedWallpaper> saved = ReadSavedWallpaper(state_folder, reporter)) {
-      if (saved->Binding == desktop.Name()) return saved->Value;
-    }
   }
   return desktop.NeutralWallpaper();
 }
@@ -368,7 +386,10 @@ void RunProgram(const std::vector<std::string>& args, const std::string& program
       log.Report("config-watch", "Config.ini: " + config_report.File + " is read again only when dayarc is started again: " +
                                      watch_problem);
     }
-    RunUpdates(*desktop, frames, log, config, hooks.Now ? hooks.Now : [] { return std::chrono::system_clock::now(); });
+    static TUserChoice choice(WallpaperFile, program_state_folder, log);
+    choice.Accept(PreviousWallpaper);
+    RunUpdates(*desktop, frames, log, config, choice,
+               hooks.Now ? hooks.Now : [] { return std::chrono::system_clock::now(); });
   } catch (const std::exception& error) {
     log.Fatal(error.what());
   } catch (...) {

@@ -61,6 +61,8 @@ struct TStep {
   std::chrono::minutes ClockMove{0};
   // The layout from this wake on.
   std::optional<TDesktopLayout> Layout;
+  // A picture the user set with the desktop's own tool during this wait.
+  std::optional<std::string> UserPicture;
   // Ends the process as a kill would: nothing of the program runs.
   bool Kill = false;
 };
@@ -86,9 +88,13 @@ class TScriptedDesktop final : public platform::TDesktop {
       if (!fs::exists(file)) joined += " [missing " + file + "]";
     }
     Record("SetWallpapers", joined);
+    if (!files.empty()) Wallpaper = files.front();
     if (Refuses && Reporter) Reporter->Report("double", "the double refused the picture");
   }
-  void SetDesktopWallpaper(const std::string& path) override { Record("SetDesktopWallpaper", path); }
+  void SetDesktopWallpaper(const std::string& path) override {
+    Record("SetDesktopWallpaper", path);
+    Wallpaper = path;
+  }
   std::string GetDesktopWallpaper() override {
     Record("GetDesktopWallpaper", "");
     return Wallpaper;
@@ -103,6 +109,7 @@ class TScriptedDesktop final : public platform::TDesktop {
     if (step.Kill) _exit(137);
     fake_now = step.Wake == TWake::Due ? deadline : fake_now + step.ClockMove;
     if (step.Layout) Current = *step.Layout;
+    if (step.UserPicture) Wallpaper = *step.UserPicture;
     if (step.Wake == TWake::Stop) stop_ = true;
     return step.Wake;
   }
@@ -245,10 +252,13 @@ TEST_F(ProgramTest, RunsStartUpTheLoopAndAPoliteStopHandsTheWallpaperBack) {
 
   // The pause comes from Config.ini beside the program (2 minutes), kept
   // by the clock: 2, 4, 6 minutes after the start.
+  // The desktop is asked before every frame whether the user chose a
+  // picture of their own.
   const std::vector<TCall> expected = {
-      {"GetDesktopWallpaper", ""}, {"SetWallpapers", file}, {"WaitUntil", "2"}, {"SetWallpapers", file},
-      {"WaitUntil", "4"},          {"SetWallpapers", file}, {"WaitUntil", "6"},
-      {"SetDesktopWallpaper", "/home/ann/Pictures/lake.jpg"},
+      {"GetDesktopWallpaper", ""}, {"GetDesktopWallpaper", ""}, {"SetWallpapers", file},
+      {"WaitUntil", "2"},          {"GetDesktopWallpaper", ""}, {"SetWallpapers", file},
+      {"WaitUntil", "4"},          {"GetDesktopWallpaper", ""}, {"SetWallpapers", file},
+      {"WaitUntil", "6"},          {"SetDesktopWallpaper", "/home/ann/Pictures/lake.jpg"},
   };
   EXPECT_EQ(Calls(), expected);
   EXPECT_TRUE(Entries(root_ / "temp").empty());
@@ -311,14 +321,81 @@ TEST_F(ProgramTest, ANewLayoutIsFollowedAtOnceWithAFrameForEachMonitor) {
   const std::string file = OwnFile();
   const std::string second = TempDir() + "/Wallpaper-5x4.bmp";
   const std::vector<TCall> expected = {
-      {"GetDesktopWallpaper", ""},          {"SetWallpapers", file},
-      {"WaitUntil", "2"},                   {"SetWallpapers", file + "," + second},
-      {"WaitUntil", "2"},                   {"SetDesktopWallpaper", ""},
+      {"GetDesktopWallpaper", ""}, {"GetDesktopWallpaper", ""}, {"SetWallpapers", file},
+      {"WaitUntil", "2"},          {"GetDesktopWallpaper", ""}, {"SetWallpapers", file + "," + second},
+      {"WaitUntil", "2"},          {"SetDesktopWallpaper", ""},
   };
   EXPECT_EQ(Calls(), expected);
   EXPECT_TRUE(Entries(root_ / "temp").empty());
   EXPECT_NE(Read(root_ / "stdout.txt").find("Monitors: A 9x7+0+0 (primary), B 5x4-5+0"), std::string::npos)
       << Read(root_ / "stdout.txt");
+}
+
+TEST_F(ProgramTest, APictureTheUserSetsPausesPaintingUntilAReloadAndIsHandedBackAtTheStop) {
+  const std::string file = OwnFile();
+  TScriptedDesktop desktop;
+  desktop.Wallpaper = "/home/ann/Pictures/lake.jpg";
+  TStep picked{TWake::Due};
+  picked.UserPicture = "/home/ann/Pictures/forest.png";
+  // Announced by the desktop: looked at at once, no frame before its time.
+  TStep announced{TWake::WallpaperChanged};
+  announced.UserPicture = "/home/ann/Pictures/dunes.png";
+  TStep ours{TWake::WallpaperChanged};
+  desktop.Steps = {ours, {TWake::Due}, picked, {TWake::Due}, {TWake::Reload}, {TWake::Due}, announced,
+                   {TWake::Due}, {TWake::Stop}};
+  Run(desktop, 0, "^dayarc: the wallpaper was changed \\(to /home/ann/Pictures/forest.png\\); dayarc pauses; "
+                  "start dayarc again to resume\n"
+                  "dayarc: the wallpaper was changed \\(to /home/ann/Pictures/dunes.png\\); dayarc pauses; "
+                  "start dayarc again to resume\n$");
+  std::vector<std::string> seen;
+  for (const TCall& call : Calls()) {
+    if (call.Name != "GetDesktopWallpaper") seen.push_back(call.Name + " " + call.Argument);
+  }
+  const std::vector<std::string> expected = {
+      "SetWallpapers " + file, "WaitUntil 2", "WaitUntil 2", "SetWallpapers " + file, "WaitUntil 4",
+      // forest.png at 4: paused, no frame at 4 nor at 6.
+      "WaitUntil 6", "WaitUntil 8",
+      // The reload (at 6) resumes at once over the user's picture.
+      "SetWallpapers " + file, "WaitUntil 8", "SetWallpapers " + file, "WaitUntil 10",
+      // dunes.png, announced while waiting for 10: paused at once.
+      "WaitUntil 10", "WaitUntil 12", "SetDesktopWallpaper /home/ann/Pictures/dunes.png"};
+  EXPECT_EQ(seen, expected);
+  EXPECT_FALSE(fs::exists(StateFolder() / SAVED_WALLPAPER_FILE_NAME));
+}
+
+TEST_F(ProgramTest, APictureTheUserSetIsKeptForTheNextRunWhenThisOneIsKilled) {
+  TScriptedDesktop first;
+  first.Wallpaper = "/home/ann/Pictures/lake.jpg";
+  TStep picked{TWake::Due};
+  picked.UserPicture = "/home/ann/Pictures/forest.png";
+  TStep kill;
+  kill.Kill = true;
+  first.Steps = {picked, kill};
+  Run(first, 137, "pauses");
+  const std::optional<TSavedWallpaper> saved =
+      ReadSavedWallpaper(StateFolder().string(), platform::SilentReporter());
+  EXPECT_EQ(saved, (TSavedWallpaper{"double", "/home/ann/Pictures/forest.png"}));
+}
+
+TEST_F(ProgramTest, AStartThatFindsNothingWorthKeepingLeavesTheKeptPicture) {
+  const std::string own = OwnFile();
+  platform::TReporter& quiet = platform::SilentReporter();
+  fs::create_directories(StateFolder());
+  ASSERT_EQ(WriteSavedWallpaper(StateFolder().string(), {"double", "/home/ann/Pictures/lake.jpg"}), "");
+  TScriptedDesktop desktop;
+  // The desktop cleared or reset its setting when our frame's file went.
+  for (const char* shown : {"", "neutral-choice"}) {
+    desktop.Wallpaper = shown;
+    EXPECT_EQ(ChoosePreviousWallpaper(desktop, own, StateFolder().string(), quiet), "/home/ann/Pictures/lake.jpg")
+        << shown;
+    EXPECT_EQ(ReadSavedWallpaper(StateFolder().string(), quiet),
+              (TSavedWallpaper{"double", "/home/ann/Pictures/lake.jpg"}))
+        << shown;
+  }
+  // With nothing kept, nothing is invented.
+  RemoveSavedWallpaper(StateFolder().string());
+  desktop.Wallpaper = "";
+  EXPECT_EQ(ChoosePreviousWallpaper(desktop, own, StateFolder().string(), quiet), "");
 }
 
 TEST_F(ProgramTest, AWriteErrorEndsTheProgramThroughTheExitPathNamingTheFile) {
@@ -343,6 +420,7 @@ TEST_F(ProgramTest, AWriteErrorEndsTheProgramThroughTheExitPathNamingTheFile) {
       },
       testing::ExitedWithCode(255), "^Error writing to stream\n.*Wallpaper\\.bmp.*: File too large\n$");
   const std::vector<TCall> expected = {{"GetDesktopWallpaper", ""},
+                                       {"GetDesktopWallpaper", ""},
                                        {"SetDesktopWallpaper", "/home/ann/Pictures/lake.jpg"}};
   EXPECT_EQ(Calls(), expected);
   EXPECT_TRUE(Entries(root_ / "temp").empty());
