@@ -31,7 +31,8 @@ static_assert(std::size(kEmbedded) == kBuiltinResourceNames.size());
 void RegisterBuiltinResources() {
   for (std::size_t i = 0; i < kBuiltinResourceNames.size(); ++i) {
     RegisterResource(kBuiltinResourceNames[i],
-                     TResourceBytes(kEmbedded[i].begin, static_cast<std::size_t>(kEmbedded[i].end - kEmbedded[i].begin)));
+                     TResourceBytes(kEmbedded[i].begin, static_cast<std::size_t>(kEmbedded[i].end - kEmbedded[i].begin)),
+                     TResourceOrigin::Build);
   }
 }
 

@@ -46,7 +46,7 @@ std::unique_ptr<TRowDecoder> OpenImage(std::string_view name) {
   const std::optional<TResourceBytes> bytes = OpenResource(name);
   if (!bytes) throw std::runtime_error("Resource not found: " + std::string(name));
   try {
-    return OpenRowDecoder(*bytes);
+    return OpenRowDecoder(*bytes, ResourceFromBuild(name) ? TStreamCheck::TrustBuild : TStreamCheck::Verify);
   } catch (const std::runtime_error& e) {
     throw std::runtime_error(std::string(name) + ": " + e.what());
   }
