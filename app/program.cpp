@@ -358,6 +358,7 @@ void RunProgram(const std::vector<std::string>& args, const std::string& program
 
   // Static: the exit handler and the desktop use it until the very end.
   static TMessageLog log(out, err);
+  platform::KeepLargeBlocksApart();
   try {
     platform::InstallStopRequests();
     // A folder someone else made for us is never written to: nothing of

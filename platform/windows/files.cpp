@@ -27,6 +27,9 @@ void ForgetProgramPages(const void*, std::size_t) {}
 
 void GiveBackFreedMemory() { _heapmin(); }
 
+// The Windows heap already gives blocks this large their own pages.
+void KeepLargeBlocksApart() {}
+
 using windows_desktop::EnvironmentVariable;
 using windows_desktop::FileCallPath;
 using windows_desktop::ToUtf8;
