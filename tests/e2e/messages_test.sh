@@ -118,6 +118,6 @@ for arg in --help --version; do
 done
 "$program" --bogus 2>"$work/stderr"
 [ $? = 2 ] || fail "--bogus: not exit status 2"
-[ "$(cat "$work/stderr")" = 'dayarc: unknown argument "--bogus" (dayarc takes --help or --version, or nothing)' ] ||
+[ "$(cat "$work/stderr")" = 'dayarc: unknown argument "--bogus" (dayarc takes --help, --version or --where, or nothing; --login as started at log-in)' ] ||
   fail "--bogus: $(cat "$work/stderr")"
 echo "PASS"
