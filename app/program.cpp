@@ -245,15 +245,15 @@ void PrintWhere(const std::string& program_file, std::FILE* out) {
   TWhereFacts facts;
   facts.ConfigFile = FindConfigLocation(program_file).File;
   const platform::TFolder folder = platform::WallpaperFolder();
-  facts.WallpaperFolder = folder.Path;
+  // As the program will write there: "/" separators, the folder normalised.
+  const std::string file = BuildWallpaperFile(folder.Path, kNativePathSyntax);
+  const std::size_t slash = file.rfind('/');
+  facts.WallpaperFolder = slash == 0 ? std::string("/") : file.substr(0, slash);
   facts.WallpaperFolderProblem = folder.Problem;
   const platform::TFolder state = platform::StateFolder();
   if (!state.Path.empty()) facts.SavedWallpaper = state.Path + "/" + SAVED_WALLPAPER_FILE_NAME;
   facts.StateProblem = state.Problem;
-  if (platform::MessagesGoToLogFile()) {
-    const std::string file = BuildWallpaperFile(folder.Path, kNativePathSyntax);
-    facts.LogFile = file.substr(0, file.rfind('/') + 1) + std::string(LOG_FILE_NAME);
-  }
+  if (platform::MessagesGoToLogFile()) facts.LogFile = file.substr(0, slash + 1) + std::string(LOG_FILE_NAME);
   std::fputs(WhereText(facts).c_str(), out);
   std::fflush(out);
 }
