@@ -28,29 +28,17 @@ std::string TMessageLog::OpenLogFile(const std::string& path) {
   log_fd_ = fd;
   log_bytes_ = 0;
   log_full_ = false;
-  if (!opened_once_) {
-    opened_once_ = true;
-    const std::string early = std::move(early_);
+  if (!log_opened_) {
+    log_opened_ = true;
+    for (const std::string& line : early_) ToLog(line);
     early_.clear();
-    std::size_t start = 0;
-    while (start < early.size()) {
-      const std::size_t end = early.find('\n', start);
-      ToLog(std::string_view(early).substr(start, end - start));
-      if (end == std::string::npos) break;
-      start = end + 1;
-    }
+    early_.shrink_to_fit();
   }
   return std::string();
 }
 
 void TMessageLog::ToLog(std::string_view line) {
-  if (log_fd_ < 0 && !opened_once_) {
-    if (early_.size() + line.size() + 1 <= LOG_LIMIT) {
-      early_.append(line);
-      early_ += '\n';
-    }
-    return;
-  }
+  if (!log_opened_ && early_.size() < EARLY_LINES) early_.emplace_back(line);
   if (log_fd_ < 0 || log_full_) return;
   std::string text(line);
   if (log_bytes_ + text.size() + 1 > LOG_LIMIT) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/reporter.h"
 
@@ -28,8 +29,8 @@ class TMessageLog final : public platform::TReporter {
 
   // Starts the log file at path afresh (a new file put in place, never one
   // written through a link); "" when it could be made, else why not. The
-  // lines said before the first log file was opened are its first lines:
-  // a problem found before the log's place was known is not lost.
+  // lines said before the first log file opened come first in it, so that
+  // the log begins with the banner as the console does.
   std::string OpenLogFile(const std::string& path);
   bool HasLogFile() const { return log_fd_ >= 0; }
 
@@ -51,12 +52,15 @@ class TMessageLog final : public platform::TReporter {
   std::FILE* out_;
   std::FILE* err_;
   int log_fd_ = -1;
-  // Lines said before any log file was opened (at most LOG_LIMIT bytes).
-  std::string early_;
-  bool opened_once_ = false;
   std::size_t log_bytes_ = 0;
   bool log_full_ = false;
   std::map<std::string, std::string, std::less<>> last_;
+  // Said before any log file opened: what the start-up report said until the
+  // folder of the log was known. Bounded: a program without a log file keeps
+  // only the first few.
+  static constexpr std::size_t EARLY_LINES = 32;
+  std::vector<std::string> early_;
+  bool log_opened_ = false;
   int failures_shown_ = 0;
 };
 
