@@ -120,6 +120,10 @@ const TPixmap& TFrameSet::FrameOf(platform::TScreenSize size) const {
 
 std::vector<std::string> TFrameSet::PaintAndWrite(const TDayPhase& phase) {
   for (auto& [key, generator] : generators_) generator->GenerateFor(phase);
+  return WriteFrames();
+}
+
+std::vector<std::string> TFrameSet::WriteFrames() {
   std::vector<std::string> problems;
   auto save = [&](const auto& picture, const std::string& path) {
     std::string problem;

@@ -49,6 +49,9 @@ class TFrameSet {
   // Paints every size for phase and writes the files; the problems of the
   // files that could not be written, one line each.
   std::vector<std::string> PaintAndWrite(const TDayPhase& phase);
+  // Writes the frames of the last pass again (before ReleaseFrames), as
+  // PaintAndWrite writes them.
+  std::vector<std::string> WriteFrames();
 
   // Lets every frame go once the files are written: between passes only
   // the images are held. FrameOf is valid again after the next pass.

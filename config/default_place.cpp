@@ -102,7 +102,7 @@ std::string NoCityMessage(const TDefaultPlace& place) {
       place.Zone.Zone.empty() ? (place.Zone.From.empty() ? "the system names no time zone" : place.Zone.From + " names no zone tzdata knows")
                               : "the time zone " + place.Zone.Zone + (place.Zone.From.empty() ? "" : " (" + place.Zone.From + ")") +
                                     " names no city";
-  return zone + ", so dayarc paints for Zurich, its built-in place; set Place in Config.ini to yours";
+  return zone + "; set Place in Config.ini to yours";
 }
 
 std::string AngleFormOf(int seconds, bool latitude) {

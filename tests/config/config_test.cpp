@@ -319,11 +319,12 @@ TEST_F(ConfigFileTest, ZoneWithoutCityGivesZurichAndSaysSoOnce) {
   const TConfigReport report = TConfig::Load(path.string(), TDefaultFileForm::Unix, false, utc);
   EXPECT_DOUBLE_EQ(Latitude, 47 + 22 / 60.0);
   EXPECT_DOUBLE_EQ(Longitude, -8.55);
-  ASSERT_EQ(report.Messages.size(), 1u);
-  EXPECT_EQ(report.Messages[0], NoCityMessage(utc));
-  EXPECT_EQ(report.PlaceSource, "the built-in default (Zurich), written to the file");
-  // The next start reads the file and has nothing to say.
-  EXPECT_TRUE(TConfig::Load(path.string(), TDefaultFileForm::Unix, false, utc).Messages.empty());
+  EXPECT_TRUE(report.Messages.empty()) << report.Messages.front();
+  EXPECT_EQ(report.PlaceSource,
+            "the built-in default (Zurich), written to the file: the time zone Etc/UTC (/etc/localtime) names no "
+            "city; set Place in Config.ini to yours");
+  // The next start reads the file and has nothing more to say.
+  EXPECT_EQ(TConfig::Load(path.string(), TDefaultFileForm::Unix, false, utc).PlaceSource, "Latitude and Longitude");
 }
 
 // No file can be made: the time zone's place all the same.
