@@ -8,6 +8,7 @@
 #include "config/angle_reader.h"
 #include "config/place_reader.h"
 #include "config/text_decoding.h"
+#include "platform/ascii_case.h"
 
 namespace dayarc {
 namespace {
@@ -72,7 +73,7 @@ class TLineReader {
     }
     std::string key;
     for (const char32_t c : std::u32string_view(line).substr(0, equals)) {
-      key.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c < 0x80 ? static_cast<char>(c) : '\x1A');
+      key.push_back(c < 0x80 ? static_cast<char>(LowerAscii(c)) : '\x1A');
     }
     // The value keeps its spaces: they tell 33 27 S from 33°27'S.
     const std::u32string_view value = raw.substr(raw.find('=') + 1);

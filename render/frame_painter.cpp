@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "render/paint_threads.h"
+#include "render/soft_light.h"
 
 namespace dayarc {
 namespace {
@@ -10,13 +11,6 @@ namespace {
 // Enough rows that a thread's share of a band outweighs taking it, few
 // enough that the bands spread evenly and the message poll comes often.
 constexpr int32_t BAND_ROWS = 16;
-
-// Soft light with the frame as the base, p * (p + 2q(1 - p)) (Pegtop's
-// formula), in integers divided by 256.
-inline uint8_t SoftLight(uint32_t p, uint32_t q) {
-  const uint32_t s = (2 * q * (255 - p)) >> 8;
-  return static_cast<uint8_t>((p * (p + s)) >> 8);
-}
 
 }  // namespace
 

@@ -50,6 +50,16 @@ void GiveBackFreedMemory() {
 #endif
 }
 
+void KeepLargeBlocksApart() {
+#if defined(__GLIBC__)
+  // Each paint thread allocates from an arena of its own, and what a scene
+  // frees there stays in that arena (malloc_trim does not reach it), so
+  // every switch between day and night left the process larger. Blocks
+  // from 128 KiB on are mapped one by one instead, and unmapped when freed.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
+}
+
 bool SetWorkingDirectory(const std::string& path) { return !path.empty() && chdir(path.c_str()) == 0; }
 
 std::FILE* OpenFile(const std::string& path, const char* mode) {

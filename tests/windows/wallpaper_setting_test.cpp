@@ -3,6 +3,8 @@
 // Local\dayarc, so they run one at a time and put back what they found.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "platform/windows/win32.h"
 
 #include <map>
@@ -195,6 +197,42 @@ TEST(InstanceLockTest, ASecondCopyIsToldTheFirstOnesProcess) {
   const TLockResult again = AcquireInstanceLock();
   EXPECT_NE(again.Lock, nullptr);
   EXPECT_FALSE(again.HeldByOther);
+}
+
+// What an installer sees: it waits on the mutex, which wakes it only once
+// the running copy has let go of its lock at the very end of its exit path.
+TEST(InstanceLockTest, AWaitOnTheLockEndsOnlyWhenTheRunningCopyLetsGo) {
+  TLockResult first = AcquireInstanceLock();
+  ASSERT_NE(first.Lock, nullptr) << first.Problem;
+  DWORD while_held = WAIT_FAILED;
+  DWORD after = WAIT_FAILED;
+  HANDLE released = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::thread installer([&] {
+    HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, L"Local\\dayarc");
+    if (!mutex) return;
+    while_held = WaitForSingleObject(mutex, 200);
+    SetEvent(released);
+    after = WaitForSingleObject(mutex, 60000);
+    if (after == WAIT_OBJECT_0 || after == WAIT_ABANDONED) ReleaseMutex(mutex);
+    CloseHandle(mutex);
+  });
+  WaitForSingleObject(released, 60000);
+  first.Lock.reset();
+  installer.join();
+  CloseHandle(released);
+  EXPECT_EQ(while_held, static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_TRUE(after == WAIT_OBJECT_0 || after == WAIT_ABANDONED) << after;
+}
+
+TEST(InstanceLockTest, ANameTakenByAnotherKindOfObjectIsSaidAndNotRunBlind) {
+  HANDLE squatter = CreateEventW(nullptr, TRUE, FALSE, L"Local\\dayarc");
+  ASSERT_NE(squatter, nullptr);
+  const TLockResult result = AcquireInstanceLock();
+  CloseHandle(squatter);
+  EXPECT_EQ(result.Lock, nullptr);
+  EXPECT_FALSE(result.HeldByOther);
+  EXPECT_TRUE(result.Blind);
+  EXPECT_NE(result.Problem.find("Local\\dayarc"), std::string::npos) << result.Problem;
 }
 
 }  // namespace
