@@ -182,8 +182,12 @@ class Sandbox:
         self.tmp = os.path.join(self.base, "tmp")
         self.state = os.path.join(self.base, "state")
         self.stand_ins = os.path.join(self.base, "stand-ins")
+        # A runtime folder of its own: the one-copy lock lives there, and a
+        # dayarc of another test on this machine must not hold it.
+        self.runtime = os.path.join(self.base, "runtime")
         for folder in (self.home, self.tmp, self.state, self.stand_ins):
             os.makedirs(folder)
+        os.makedirs(self.runtime, mode=0o700)
         # A scratch copy of the sources, as a fresh clone with the changes at
         # hand: the commands build and write there, never in the repository.
         for name in source_files(source):
@@ -200,7 +204,7 @@ class Sandbox:
             "PATH": ":".join([self.stand_ins, os.path.join(self.home, ".local/bin"), "/usr/local/bin", "/usr/bin",
                               "/bin", "/usr/sbin", "/sbin", os.path.join(self.src, "build/run/app"),
                               os.path.join(self.src, "build/run/tools/render")]),
-            "DOC_TEST_STATE": self.state, "TERM": "dumb",
+            "DOC_TEST_STATE": self.state, "TERM": "dumb", "XDG_RUNTIME_DIR": self.runtime,
         }
         for name in ("CI", "CMAKE_BUILD_PARALLEL_LEVEL"):
             if name in os.environ:
