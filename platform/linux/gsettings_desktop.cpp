@@ -61,26 +61,26 @@ class TGsettingsDesktop final : public TDesktop {
     ShowFile(files.front(), layout.Monitors.size() > 1 ? "'spanned'" : "'zoom'");
   }
 
-  void SetDesktopWallpaper(const std::string& value) override {
-    if (value.empty() || value == NeutralWallpaper()) {
-      bool fine = Run({"gsettings", "reset", row_.Schema, row_.OptionsKey});
-      fine = Run({"gsettings", "reset", row_.Schema, row_.PictureKey}) && fine;
-      if (row_.SlideshowKey) fine = Run({"gsettings", "reset", row_.SlideshowSchema, row_.SlideshowKey}) && fine;
-      Settled(fine);
-      links_.RemoveAll();
-      return;
-    }
+  bool SetDesktopWallpaper(const std::string& value) override {
+    if (value.empty() || value == NeutralWallpaper()) return ShowDefault();
     if (const auto saved = ParseSavedValues(row_.SavedPrefix, value, row_.SlideshowKey ? 3 : 2)) {
       bool fine = (*saved)[1].empty() || Run({"gsettings", "set", row_.Schema, row_.OptionsKey, (*saved)[1]});
       fine = ((*saved)[0].empty() || Run({"gsettings", "set", row_.Schema, row_.PictureKey, (*saved)[0]})) && fine;
       if (row_.SlideshowKey && !(*saved)[2].empty()) {
         fine = Run({"gsettings", "set", row_.SlideshowSchema, row_.SlideshowKey, (*saved)[2]}) && fine;
       }
+      // A key that could not be read at the start was left as it is.
+      if (fine && !(*saved)[0].empty()) fine = PictureReads([&](const std::string& now) { return now == (*saved)[0]; });
       Settled(fine);
       links_.RemoveAll();
-      return;
+      return fine;
     }
-    ShowFile(value, "'zoom'");
+    if (!NamesExistingFile(value)) {
+      reporter_.Report(std::string(row_.Name) + "-value", RefusedValueText(row_.Name, value));
+      ShowDefault();
+      return false;
+    }
+    return ShowFile(value, "'zoom'");
   }
 
   std::string GetDesktopWallpaper() override {
@@ -131,7 +131,22 @@ class TGsettingsDesktop final : public TDesktop {
   bool Lost() override { return monitors_ && monitors_->Lost(); }
 
  private:
-  void ShowFile(const std::string& file, const char* options) {
+  // The schema's own defaults: no key of ours is left.
+  bool ShowDefault() {
+    bool fine = Run({"gsettings", "reset", row_.Schema, row_.OptionsKey});
+    fine = Run({"gsettings", "reset", row_.Schema, row_.PictureKey}) && fine;
+    if (row_.SlideshowKey) fine = Run({"gsettings", "reset", row_.SlideshowSchema, row_.SlideshowKey}) && fine;
+    fine = fine && PictureReads([](const std::string& now) {
+             const std::optional<std::string> text = ParseGVariantString(now);
+             const std::optional<std::string> path = text ? FilePathFromUri(*text) : std::nullopt;
+             return !now.empty() && !WallpaperFileOfFrameLink(path.value_or(text.value_or(std::string())));
+           });
+    Settled(fine);
+    links_.RemoveAll();
+    return fine;
+  }
+
+  bool ShowFile(const std::string& file, const char* options) {
     const std::string shown = links_.Next(file);
     const std::string picture = QuoteGVariantString(row_.PictureIsUri ? FileUri(shown) : shown);
     const bool fine =
@@ -141,6 +156,19 @@ class TGsettingsDesktop final : public TDesktop {
     Settled(fine);
     // The link of the frame before stays while the new one could not be set.
     if (fine) links_.Settle();
+    return fine;
+  }
+
+  // Whether the picture key, read back, passes check; a failure is noted.
+  template <typename TCheck>
+  bool PictureReads(const TCheck& check) {
+    const std::string now = ReadKey(row_.Schema, row_.PictureKey);
+    if (check(now)) return true;
+    if (failure_.empty()) {
+      failure_ = std::string("gsettings reads ") + row_.Schema + " " + row_.PictureKey + " as " +
+                 (now.empty() ? std::string("nothing") : now) + " after it was handed back";
+    }
+    return false;
   }
 
   // The file the picture key of value names ("" for an empty key); nullopt

@@ -87,33 +87,40 @@ class TX11Desktop final : public TDesktop {
     return layout_;
   }
 
-  void SetDesktopWallpaper(const std::string& value) override {
-    // Where no frame can be shown the root was never changed: nothing to
-    // hand back either.
-    if (X11ConnectionLost(display_) || !frames_shown_) return;
-    if (value.empty() || value == X11_DEFAULT_BACKGROUND) {
-      Show(None, None, nullptr);
-      return;
-    }
+  bool SetDesktopWallpaper(const std::string& value) override {
+    if (X11ConnectionLost(display_)) return false;
+    // Where no frame can be shown the root was never changed: it still
+    // shows what it did at the start.
+    if (!frames_shown_) return true;
+    if (value.empty() || value == X11_DEFAULT_BACKGROUND) return ShowAndCheck(None, None, nullptr);
     if (const std::optional<unsigned long> pixel = ParseX11SolidToken(value)) {
       ShowSolid(*pixel);
-      return;
+      if (X11ConnectionLost(display_)) return false;
+      const std::optional<unsigned long> named = ReadPixmapProperty(root_pixmap_atom_);
+      return !X11ConnectionLost(display_) && named.value_or(None) == None;
     }
     if (const std::optional<TX11RootPixmaps> saved = ParseX11PixmapToken(value)) {
+      if (PixmapFitsRoot(saved->RootPixmap)) return ShowAndCheck(saved->RootPixmap, saved->EsetrootPixmap, nullptr);
       // A pixmap that has gone since the start cannot be shown again.
-      if (PixmapFitsRoot(saved->RootPixmap)) {
-        Show(saved->RootPixmap, saved->EsetrootPixmap, nullptr);
-      } else {
-        Show(None, None, nullptr);
-      }
-      return;
+      reporter_.Report("x11-value", "The root pixmap of before (" + value +
+                                        ") is gone from the X server; its default background is shown instead");
+      ShowAndCheck(None, None, nullptr);
+      return false;
     }
-    const PPixmap image = LoadBitmap(value);
-    if (!image) return;
+    const PPixmap image = NamesExistingFile(value) ? LoadBitmap(value) : nullptr;
+    if (!image) {
+      reporter_.Report("x11-value", NamesExistingFile(value)
+                                        ? value + " cannot be read as a bitmap; the X server's default background "
+                                                  "is shown instead"
+                                        : RefusedValueText("x11", value));
+      ShowAndCheck(None, None, nullptr);
+      return false;
+    }
     const Pixmap pixmap = CreateRetainedPixmap(*image);
-    if (pixmap == None) return;
-    Show(pixmap, pixmap, &value);
+    if (pixmap == None) return false;
+    const bool shown = ShowAndCheck(pixmap, pixmap, &value);
     shown_rows_ = EdgeRowsOnThisServer(*image);
+    return shown;
   }
 
   std::string GetDesktopWallpaper() override {
@@ -224,6 +231,15 @@ class TX11Desktop final : public TDesktop {
       PollMessages();
       if (X11ConnectionLost(display_)) return;
     }
+  }
+
+  // Show, and whether the root names pixmap afterwards (None: names none).
+  bool ShowAndCheck(Pixmap pixmap, Pixmap esetroot, const std::string* own_file) {
+    Show(pixmap, esetroot, own_file);
+    if (X11ConnectionLost(display_)) return false;
+    const std::optional<unsigned long> named = ReadPixmapProperty(root_pixmap_atom_);
+    if (X11ConnectionLost(display_)) return false;
+    return named.value_or(None) == pixmap;
   }
 
   // Makes pixmap the root's background (None: the server's default one) and

@@ -100,29 +100,15 @@ class TXfceDesktop final : public TDesktop {
     }
     Settled(fine);
     if (fine) links_.Settle();
+    last_frame_set_ = fine;
   }
 
-  void SetDesktopWallpaper(const std::string& value) override {
-    if (value.empty() || value == kNeutral) {
-      // xfdesktop's own default then: the backdrops of every monitor there
-      // is, and whatever else this run has set.
-      std::set<std::string> properties = touched_;
-      const int workspaces = WorkspaceCount();
-      for (const TMonitor& monitor : Layout().Monitors) {
-        for (int workspace = 0; workspace < workspaces; ++workspace) {
-          for (const TBackdropKey& key : kBackdropKeys) {
-            properties.insert(BackdropPath(monitor.Name, workspace) + std::string(key.Key));
-          }
-        }
-      }
-      bool fine = true;
-      for (const std::string& property : properties) fine = Reset(property) && fine;
-      Settled(fine);
-      links_.RemoveAll();
-      return;
-    }
+  bool SetDesktopWallpaper(const std::string& value) override {
+    if (value.empty() || value == kNeutral) return ShowDefault();
     if (const auto saved = ParseSavedValues(kSavedPrefix, value)) {
       std::set<std::string> left = touched_;
+      // The pictures as they must read afterwards; nullopt: no such property.
+      std::vector<std::pair<std::string, std::optional<std::string>>> pictures;
       bool fine = true;
       for (const std::string& line : *saved) {
         const std::size_t tab = line.find('\t');
@@ -134,20 +120,33 @@ class TXfceDesktop final : public TDesktop {
         if (!key) continue;
         if (text == "-") {
           fine = Reset(property) && fine;
+          if (key->Key == kImageKey) pictures.emplace_back(property, std::nullopt);
         } else if (key->Key == kImageKey) {
-          if (const std::optional<std::string> path = ParseGVariantString(text))
+          if (const std::optional<std::string> path = ParseGVariantString(text)) {
             fine = Set(property, "string", *path) && fine;
+            pictures.emplace_back(property, *path);
+          }
         } else {
           fine = Set(property, key->Type, text) && fine;
         }
       }
-      for (const std::string& property : left) fine = Reset(property) && fine;
+      for (const std::string& property : left) {
+        fine = Reset(property) && fine;
+        if (property.ends_with(kImageKey)) pictures.emplace_back(property, std::nullopt);
+      }
+      fine = fine && ReadsBack(pictures);
       Settled(fine);
       links_.RemoveAll();
-      return;
+      return fine;
+    }
+    if (!NamesExistingFile(value)) {
+      reporter_.Report("xfce-value", RefusedValueText("xfce", value));
+      ShowDefault();
+      return false;
     }
     const TDesktopLayout layout = Layout();
     SetWallpapers(layout, std::vector<std::string>(layout.Monitors.size(), value));
+    return last_frame_set_;
   }
 
   // The backdrops of every monitor and workspace as they are now.
@@ -218,6 +217,45 @@ class TXfceDesktop final : public TDesktop {
   bool Lost() override { return monitors_ && monitors_->Lost(); }
 
  private:
+  // xfdesktop's own default: the backdrops of every monitor there is, and
+  // whatever else this run has set, without a value of ours.
+  bool ShowDefault() {
+    std::set<std::string> properties = touched_;
+    const int workspaces = WorkspaceCount();
+    for (const TMonitor& monitor : Layout().Monitors) {
+      for (int workspace = 0; workspace < workspaces; ++workspace) {
+        for (const TBackdropKey& key : kBackdropKeys) {
+          properties.insert(BackdropPath(monitor.Name, workspace) + std::string(key.Key));
+        }
+      }
+    }
+    bool fine = true;
+    std::vector<std::pair<std::string, std::optional<std::string>>> pictures;
+    for (const std::string& property : properties) {
+      fine = Reset(property) && fine;
+      if (property.ends_with(kImageKey)) pictures.emplace_back(property, std::nullopt);
+    }
+    fine = fine && ReadsBack(pictures);
+    Settled(fine);
+    links_.RemoveAll();
+    return fine;
+  }
+
+  // Whether each picture property reads as expected; the first that does
+  // not is the failure said.
+  bool ReadsBack(const std::vector<std::pair<std::string, std::optional<std::string>>>& pictures) {
+    for (const auto& [property, expected] : pictures) {
+      const std::optional<std::string> now = Get(property);
+      if (now == expected) continue;
+      if (failure_.empty()) {
+        failure_ = "xfconf-query reads " + property + " as " + (now ? "\"" + *now + "\"" : std::string("unset")) +
+                   " after setting it to " + (expected ? "\"" + *expected + "\"" : std::string("unset"));
+      }
+      return false;
+    }
+    return true;
+  }
+
   // xfwm4's count, or as many as xfdesktop has backdrops for.
   int WorkspaceCount() {
     int count = 1;
@@ -280,6 +318,8 @@ class TXfceDesktop final : public TDesktop {
   // was saved.
   std::set<std::string> touched_;
   std::string failure_;
+  // Whether every property of the last frame was taken.
+  bool last_frame_set_ = false;
 };
 
 }  // namespace
