@@ -1,12 +1,12 @@
 #!/bin/bash
-# Log-out and log-in under a running dayarc, on XFCE or MATE: the X server
+# Log-out and log-in under a running dayarc, on XFCE, MATE or Cinnamon: the X server
 # and the session bus end, dayarc ends with them and keeps the user's
 # picture; $XDG_RUNTIME_DIR is emptied (its frames and links with it); a new
 # session on the same home starts the desktop, which still names the gone
 # frame (XFCE) or clears its setting (MATE's caja). The new run's first
 # frame is on the screen within 5 s, and its stop brings back the user's
 # picture from before the first session.
-#   log_out_test.sh xfce|mate DAYARC X11_ROOT_TOOL COMPARE_ROOT
+#   log_out_test.sh xfce|mate|cinnamon DAYARC X11_ROOT_TOOL COMPARE_ROOT
 set -u
 . "$(dirname "$0")/common.sh"
 . "$(dirname "$0")/desktop_session.sh"
@@ -15,6 +15,7 @@ desktop=$1 dayarc=$2 compare=$4
 case $desktop in
   xfce) require xfdesktop xfwm4 xfconf-query dbus-daemon xwd convert /usr/bin/python3 ;;
   mate) require caja openbox gsettings dbus-daemon xwd convert /usr/bin/python3 ;;
+  cinnamon) require cinnamon-session cinnamon gsettings dbus-daemon xwd convert /usr/bin/python3 ;;
   *) fail "no such desktop: $desktop" ;;
 esac
 install_program "$dayarc"
@@ -26,6 +27,7 @@ backdrop=/backdrop/screen0/monitorscreen
 
 start_session() {
   start_xvfb 1280x800x24
+  [ $desktop = cinnamon ] && start_system_bus
   start_session_bus
   session_pids=("${pids[@]}")
   case $desktop in
@@ -44,6 +46,14 @@ start_session() {
       pids+=($!)
       caja -n --force-desktop >>"$work/desktop.log" 2>&1 &
       pids+=($!)
+      ;;
+    cinnamon)
+      export XDG_CURRENT_DESKTOP=X-Cinnamon XDG_SESSION_TYPE=x11
+      gsettings set org.cinnamon.desktop.screensaver lock-enabled false 2>/dev/null
+      gsettings set org.cinnamon.desktop.session idle-delay 0 2>/dev/null
+      setsid cinnamon-session --session cinnamon >>"$work/desktop.log" 2>&1 &
+      pids+=(-$! $!)
+      session_pids+=(-$!)
       ;;
   esac
 }
@@ -70,7 +80,10 @@ start_dayarc() {
 
 start_session
 make_user_picture 1280x800
+# The desktop icons stand in the left column; Cinnamon's panel runs along
+# the bottom edge.
 crop=160,0,1120,800
+[ $desktop = cinnamon ] && crop=0,0,1280,750
 set_user_picture() {
   case $desktop in
     xfce)
@@ -82,6 +95,8 @@ set_user_picture() {
       ;;
     mate) gsettings set org.mate.background picture-options scaled &&
       gsettings set org.mate.background picture-filename "$user_png" ;;
+    cinnamon) gsettings set org.cinnamon.desktop.background picture-options scaled &&
+      gsettings set org.cinnamon.desktop.background picture-uri "file://${user_png// /%20}" ;;
   esac
 }
 show_user_picture set_user_picture
@@ -97,9 +112,11 @@ start_session
 # The desktop is up when it has drawn what its settings name (or cleared
 # them): give it the time a log-in gives it.
 sleep 3
+[ $desktop = cinnamon ] && sleep 5
 case $desktop in
   xfce) echo "in the new session the backdrop names $(xfconf-query -c xfce4-desktop -p $backdrop/workspace0/last-image)" ;;
   mate) echo "in the new session picture-filename is $(gsettings get org.mate.background picture-filename)" ;;
+  cinnamon) echo "in the new session picture-uri is $(gsettings get org.cinnamon.desktop.background picture-uri)" ;;
 esac
 start_dayarc
 wait_for 5 shows "$frames/Wallpaper.bmp" ||
