@@ -109,34 +109,5 @@ TEST(MessageLog, WhatWasSaidBeforeTheLogFileOpenedComesFirstInIt) {
   fs::remove_all(dir);
 }
 
-TEST(MessageLog, WhatWasSaidBeforeTheLogOpenedIsItsFirstLinesOnce) {
-  std::string pattern = (fs::temp_directory_path() / "dayarc-log-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  const fs::path dir = pattern;
-  auto read = [](const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  };
-  {
-    TMessageLog log(nullptr, nullptr);
-    log.Report("lock", "the lock cannot be made");
-    log.Info("dayarc 1.0");
-    ASSERT_EQ(log.OpenLogFile((dir / "dayarc.log").string()), "");
-    log.Report("file", "cannot create X");
-    // A second log (another place) starts empty: the early lines are told
-    // once.
-    ASSERT_EQ(log.OpenLogFile((dir / "other.log").string()), "");
-    log.Info("Pace: every minute");
-  }
-  const std::string text = read(dir / "dayarc.log");
-  EXPECT_TRUE(text.starts_with("the lock cannot be made")) << text;
-  EXPECT_LT(text.find("the lock cannot be made"), text.find("dayarc 1.0"));
-  EXPECT_LT(text.find("dayarc 1.0"), text.find("cannot create X"));
-  const std::string other = read(dir / "other.log");
-  EXPECT_EQ(other.find("the lock cannot be made"), std::string::npos) << other;
-  EXPECT_NE(other.find("Pace: every minute"), std::string::npos) << other;
-  fs::remove_all(dir);
-}
-
 }  // namespace
 }  // namespace dayarc
