@@ -92,6 +92,26 @@ class TTemporaryFile {
     }
   }
 
+  // The same for the bytes of every span in order (none of them empty).
+  void WriteAll(std::vector<platform::TWriteSpan> spans) {
+    std::size_t next = 0;
+    while (next < spans.size()) {
+      std::size_t written = platform::WriteSpansToFile(fd_, &spans[next], spans.size() - next);
+      if (written == 0) throw TStreamWriteError(target_ + ": " + platform::LastErrorText());
+      while (written > 0) {
+        platform::TWriteSpan& span = spans[next];
+        if (written >= span.Size) {
+          written -= span.Size;
+          ++next;
+        } else {
+          span.Data = static_cast<const uint8_t*>(span.Data) + written;
+          span.Size -= written;
+          written = 0;
+        }
+      }
+    }
+  }
+
   // "" when the file is in place, else why not.
   std::string CommitAs(const std::string& target) {
     const int fd = fd_;
@@ -135,6 +155,9 @@ class TImageRows final : public TBitmapRows {
   void RowBgr(int32_t y, uint8_t* out) const override {
     ConvertPixels(image_.PixelPtr(0, y), image_.format, out, FORMAT_BGR, image_.width);
   }
+  const uint8_t* StoredBgrRow(int32_t y) const override {
+    return image_.format == FORMAT_BGR ? image_.PixelPtr(0, y) : nullptr;
+  }
 
  private:
   const TPixmap& image_;
@@ -151,11 +174,25 @@ std::string WriteFrame(const TBitmapRows& rows, const std::string& path) {
   const int32_t width = rows.Width();
   const int32_t height = rows.Height();
   const auto stride = static_cast<std::size_t>(BitmapStride(width));
+  const std::size_t pixel_bytes = static_cast<std::size_t>(width) * 3;
+  const std::array<uint8_t, kHeaderSize> headers = BitmapHeaders(width, height);
+  if (width > 0 && height > 0 && rows.StoredBgrRow(0) != nullptr) {
+    // Rows already in the file's form go out from where they are, with the
+    // padding from a block of zeros, in as few writes as the system allows.
+    static constexpr uint8_t kZeros[4] = {};
+    std::vector<platform::TWriteSpan> spans;
+    spans.reserve(1 + 2 * static_cast<std::size_t>(height));
+    spans.push_back({headers.data(), headers.size()});
+    for (int32_t y = height - 1; y >= 0; --y) {
+      spans.push_back({rows.StoredBgrRow(y), pixel_bytes});
+      if (stride > pixel_bytes) spans.push_back({kZeros, stride - pixel_bytes});
+    }
+    file.WriteAll(std::move(spans));
+    return file.CommitAs(path);
+  }
   const std::size_t rows_per_write = std::max<std::size_t>(1, (kWriteBufferBytes - kHeaderSize) / stride);
   const std::size_t buffered_rows = std::min<std::size_t>(rows_per_write, static_cast<std::size_t>(height));
   std::vector<uint8_t> buffer(kHeaderSize + buffered_rows * stride, 0);
-  const std::size_t pixel_bytes = static_cast<std::size_t>(width) * 3;
-  const std::array<uint8_t, kHeaderSize> headers = BitmapHeaders(width, height);
   std::copy(headers.begin(), headers.end(), buffer.begin());
   std::size_t used = kHeaderSize;
   for (int32_t y = height - 1; y >= 0; --y) {

@@ -42,6 +42,10 @@ class TBitmapRows {
   // Stores the Width() pixels of row y (0 the top row) at out, each as
   // blue, green, red.
   virtual void RowBgr(int32_t y, uint8_t* out) const = 0;
+  // Where the picture is held in that form already: row y's pixels in
+  // memory, which are written from there. nullptr for a picture that
+  // must be converted.
+  virtual const uint8_t* StoredBgrRow(int32_t /*y*/) const { return nullptr; }
 };
 
 // The same file, and the same handling of failures, for a picture given

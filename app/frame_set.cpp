@@ -89,6 +89,9 @@ std::vector<platform::TScreenSize> TFrameSet::Fit(const platform::TDesktopLayout
       continue;
     }
     PWallpaperGenerator generator = TWallpaperGenerator::New();
+    // Painted straight into the rows of the file, which are written from
+    // there: no RGBA frame, and no pass to convert it.
+    generator->FrameFormat = FORMAT_BGR;
     // The first frame loads only the images of its own scene.
     generator->Prepare(size.Width, size.Height);
     kept.emplace(key, std::move(generator));

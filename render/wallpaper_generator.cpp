@@ -173,7 +173,7 @@ void TWallpaperGenerator::SetUpFor(int32_t width, int32_t height) {
 TWallpaperGenerator* TWallpaperGenerator::Create(int32_t width, int32_t height) {
   SetUpFor(width, height);
   LoadImages(true, true, false);
-  Wallpaper = TPixmap::Create(width, height, FORMAT_RGBA, 4);
+  Wallpaper = TPixmap::Create(width, height, FrameFormat, 4);
   own_frame_ = Wallpaper.get();
   frame_released_ = false;
   // The decoders' buffers came and went on several threads' heaps; the C
@@ -215,7 +215,7 @@ void TWallpaperGenerator::RestoreImages(bool night) {
   LoadImages(!night, night, true);
   // The frame last, after the decoders' buffers are gone again.
   if (frame_released_ && Wallpaper == nullptr) {
-    Wallpaper = TPixmap::Create(ResW, ResH, FORMAT_RGBA, 4);
+    Wallpaper = TPixmap::Create(ResW, ResH, FrameFormat, 4);
     own_frame_ = Wallpaper.get();
     frame_released_ = false;
   }

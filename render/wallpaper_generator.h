@@ -46,6 +46,12 @@ class TWallpaperGenerator {
   std::array<PPixmap, 3> Clouds;
   PPixmap CanvasTexture;
   PPixmap Wallpaper;
+  // The format of the frames Create and the first frames make: FORMAT_RGBA,
+  // or FORMAT_BGR for the rows of the bitmap file as they are written (the
+  // pitch the file's stride, the bytes past the pixels zero, the alpha,
+  // which the canvas effect makes 255 anyway, not kept). Only GenerateFor,
+  // GenerateDay and GenerateNight paint a BGR frame.
+  TPixelFormat FrameFormat = FORMAT_RGBA;
   double DayRatio = 0.0;
   int32_t SunX = 0;
   int32_t SunY = 0;

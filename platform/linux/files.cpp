@@ -3,8 +3,10 @@
 #include <malloc.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <climits>
@@ -95,6 +97,18 @@ int CreateNewFile(const std::string& path) {
 std::size_t WriteToFile(int fd, const void* data, std::size_t size) {
   for (;;) {
     const ssize_t written = write(fd, data, size);
+    if (written >= 0) return static_cast<std::size_t>(written);
+    if (errno != EINTR) return 0;
+  }
+}
+
+std::size_t WriteSpansToFile(int fd, const TWriteSpan* spans, std::size_t count) {
+  // writev takes at most IOV_MAX pieces; the caller writes the rest next.
+  iovec pieces[IOV_MAX];
+  const std::size_t used = std::min<std::size_t>(count, IOV_MAX);
+  for (std::size_t i = 0; i < used; ++i) pieces[i] = {const_cast<void*>(spans[i].Data), spans[i].Size};
+  for (;;) {
+    const ssize_t written = writev(fd, pieces, static_cast<int>(used));
     if (written >= 0) return static_cast<std::size_t>(written);
     if (errno != EINTR) return 0;
   }

@@ -154,6 +154,18 @@ std::size_t WriteToFile(int fd, const void* data, std::size_t size) {
   return written;
 }
 
+std::size_t WriteSpansToFile(int fd, const TWriteSpan* spans, std::size_t count) {
+  // No gathered write for a plain file handle: one WriteFile per span, as
+  // far as they go.
+  std::size_t total = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t written = WriteToFile(fd, spans[i].Data, spans[i].Size);
+    total += written;
+    if (written < spans[i].Size) break;
+  }
+  return total;
+}
+
 bool CloseFile(int fd) {
   if (_close(fd) == 0) return true;
   // The C library keeps the system's own code of the failed call; some

@@ -216,6 +216,21 @@ TEST(InstanceLockTest, ASecondCopyIsToldTheFirstOnesProcess) {
   EXPECT_FALSE(again.HeldByOther);
 }
 
+TEST_F(WallpaperSettingTest, TheHandBackSaysWhetherTheSettingNowHoldsThePicture) {
+  const std::unique_ptr<TDesktop> desktop = NewSystemParametersDesktop(reporter_, "test");
+  desktop->SetWallpapers(TwoMonitors(), {"C:/Temp/Wallpaper.bmp"});
+  // A name the setting cannot hold: the frame stays, and the caller knows.
+  const std::string too_long = "C:/" + std::string(300, 'p') + ".jpg";
+  EXPECT_FALSE(desktop->SetDesktopWallpaper(too_long));
+  EXPECT_EQ(SystemWallpaperPath(), "C:/Temp/Wallpaper.bmp");
+  EXPECT_FALSE(desktop->SetDesktopWallpaper("windows-wallpaper:\nWallpaper=C:\\x.jpg\nPosition=fill"));
+  EXPECT_TRUE(desktop->SetDesktopWallpaper(kUsersPicture));
+  EXPECT_EQ(SystemWallpaperPath(), kUsersPicture);
+  // No picture at all is a wallpaper too.
+  EXPECT_TRUE(desktop->SetDesktopWallpaper(desktop->NeutralWallpaper()));
+  EXPECT_EQ(SystemWallpaperPath(), "");
+}
+
 // What an installer sees: it waits on the mutex, which wakes it only once
 // the running copy has let go of its lock at the very end of its exit path.
 TEST(InstanceLockTest, AWaitOnTheLockEndsOnlyWhenTheRunningCopyLetsGo) {
