@@ -37,12 +37,6 @@ struct TFramePlan {
 };
 TFramePlan PlanFrames(const platform::TDesktopLayout& layout, const std::string& wallpaper_file);
 
-// Copies each monitor's frame into canvas at its place in layout.Canvas;
-// what no monitor covers becomes black.
-using TFrameOf = const TPixmap& (*)(const void* context, platform::TScreenSize size);
-void ComposeCanvas(const platform::TDesktopLayout& layout, const TFrameOf frame_of, const void* context,
-                   TPixmap& canvas);
-
 class TFrameSet {
  public:
   explicit TFrameSet(std::string wallpaper_file) : wallpaper_file_(std::move(wallpaper_file)) {}

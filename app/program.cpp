@@ -249,15 +249,15 @@ void PrintWhere(const std::string& program_file, std::FILE* out) {
   TWhereFacts facts;
   facts.ConfigFile = FindConfigLocation(program_file).File;
   const platform::TFolder folder = platform::WallpaperFolder();
-  facts.WallpaperFolder = folder.Path;
+  // As the program will write there: "/" separators, the folder normalised.
+  const std::string file = BuildWallpaperFile(folder.Path, kNativePathSyntax);
+  const std::size_t slash = file.rfind('/');
+  facts.WallpaperFolder = slash == 0 ? std::string("/") : file.substr(0, slash);
   facts.WallpaperFolderProblem = folder.Problem;
   const platform::TFolder state = platform::StateFolder();
   if (!state.Path.empty()) facts.SavedWallpaper = state.Path + "/" + SAVED_WALLPAPER_FILE_NAME;
   facts.StateProblem = state.Problem;
-  if (platform::MessagesGoToLogFile()) {
-    const std::string file = BuildWallpaperFile(folder.Path, kNativePathSyntax);
-    facts.LogFile = file.substr(0, file.rfind('/') + 1) + std::string(LOG_FILE_NAME);
-  }
+  if (platform::MessagesGoToLogFile()) facts.LogFile = file.substr(0, slash + 1) + std::string(LOG_FILE_NAME);
   std::fputs(WhereText(facts).c_str(), out);
   std::fflush(out);
 }
@@ -362,6 +362,7 @@ void RunProgram(const std::vector<std::string>& args, const std::string& program
 
   // Static: the exit handler and the desktop use it until the very end.
   static TMessageLog log(out, err);
+  platform::KeepLargeBlocksApart();
   try {
     platform::InstallStopRequests();
     // A folder someone else made for us is never written to: nothing of
@@ -375,6 +376,9 @@ void RunProgram(const std::vector<std::string>& args, const std::string& program
     }
     platform::TLockResult lock = platform::AcquireInstanceLock();
     if (lock.HeldByOther) SayAlreadyRunning(lock, command.Login, out, err);
+    // A run that starts says what it is first, and what went wrong while
+    // starting below that; one that cannot start says only why.
+    log.Info(VersionText().substr(0, VersionText().size() - 1));
     if (lock.Blind) {
       // Another copy may run, and two would paint over each other and lose
       // the user's picture between them: none starts.
@@ -393,9 +397,6 @@ void RunProgram(const std::vector<std::string>& args, const std::string& program
         OpenLogBesideState(log);
       }
     }
-    // A run that starts says what it is first, and what went wrong while
-    // starting below that; one that cannot start says only why.
-    log.Info(VersionText().substr(0, VersionText().size() - 1));
     if (!folder.Problem.empty()) log.Report("wallpaper-folder", folder.Problem);
     if (!lock.Problem.empty()) log.Report("lock", "Running without the one-copy lock: " + lock.Problem);
     program_lock = std::move(lock.Lock);

@@ -27,6 +27,9 @@ void ForgetProgramPages(const void*, std::size_t) {}
 
 void GiveBackFreedMemory() { _heapmin(); }
 
+// The Windows heap already gives blocks this large their own pages.
+void KeepLargeBlocksApart() {}
+
 using windows_desktop::EnvironmentVariable;
 using windows_desktop::FileCallPath;
 using windows_desktop::ToUtf8;
@@ -149,6 +152,18 @@ std::size_t WriteToFile(int fd, const void* data, std::size_t size) {
   // Nothing stored of a request that was not empty: the disk is full.
   if (written == 0 && chunk > 0) SetLastError(ERROR_DISK_FULL);
   return written;
+}
+
+std::size_t WriteSpansToFile(int fd, const TWriteSpan* spans, std::size_t count) {
+  // No gathered write for a plain file handle: one WriteFile per span, as
+  // far as they go.
+  std::size_t total = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t written = WriteToFile(fd, spans[i].Data, spans[i].Size);
+    total += written;
+    if (written < spans[i].Size) break;
+  }
+  return total;
 }
 
 bool CloseFile(int fd) {
