@@ -16,6 +16,7 @@
 #include "app/program_paths.h"
 #include "app/saved_wallpaper.h"
 #include "app/settings_text.h"
+#include "app/painting_block.h"
 #include "app/user_choice.h"
 #include "app/where_report.h"
 #include "assets/builtin_resources.h"
@@ -29,9 +30,11 @@
 #include "platform/running_copy.h"
 #include "platform/stop_requests.h"
 #include "platform/instance_lock.h"
+#include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/process.h"
 #include "platform/memory.h"
+#include "platform/ascii_case.h"
 
 namespace dayarc {
 
@@ -78,15 +81,7 @@ void ExitHandler() {
 }
 
 bool IsFrameFileName(std::string_view name, bool ignore_case) {
-  auto lower = [&](std::string_view text) {
-    std::string out(text);
-    if (ignore_case) {
-      for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      }
-    }
-    return out;
-  };
+  auto lower = [&](std::string_view text) { return ignore_case ? LowerAscii(text) : std::string(text); };
   const std::string n = lower(name);
   const std::string base = lower(WALLPAPER_FILE_NAME);
   if (n == base) return true;
@@ -112,6 +107,10 @@ std::string RectText(const platform::TRect& r) {
 }
 
 std::string MonitorsText(const platform::TDesktopLayout& layout) {
+  if (!layout.Assumed.empty()) {
+    return "none known; the picture is " + std::to_string(layout.Canvas.Width) + "x" +
+           std::to_string(layout.Canvas.Height) + ", " + layout.Assumed;
+  }
   std::string text;
   for (const platform::TMonitor& monitor : layout.Monitors) {
     if (!text.empty()) text += ", ";
@@ -153,9 +152,8 @@ std::optional<TFrameClock> FixedFrameClock() {
 
 void SayStartUp(TMessageLog& log, const TConfigReport& config, platform::TDesktop& desktop,
                 const TFrameSet& frames, const std::string& state_folder) {
-  log.Info(VersionText().substr(0, VersionText().size() - 1));
   log.Info("Config.ini: " + ConfigSourceText(config));
-  log.Info("Place: " + PlaceText(Latitude, Longitude));
+  log.Info("Place: " + PlaceText(Latitude, Longitude) + " (from " + config.PlaceSource + ")");
   log.Info("Pace: " + PaceText(UpdateDelay));
   log.Info("Wallpaper file: " + FilesText(frames.Plan()));
   const std::string reason = desktop.Reason();
@@ -167,10 +165,24 @@ void SayStartUp(TMessageLog& log, const TConfigReport& config, platform::TDeskto
   if (!state_folder.empty()) log.Info("Saved wallpaper: " + state_folder + "/" + SAVED_WALLPAPER_FILE_NAME);
 }
 
+bool FolderWentAway(const std::string& file) {
+  const std::size_t slash = file.rfind('/');
+  return slash != std::string::npos && slash > 0 && !platform::StampFile(file.substr(0, slash));
+}
+
 // One pass: every monitor's frame of the moment, written and handed over.
 void PaintPass(TFrameSet& frames, platform::TDesktop& desktop, TMessageLog& log, std::time_t moment) {
   const TDayPhase phase = ComputeDayPhaseAt(Latitude, Longitude, moment);
-  const std::vector<std::string> problems = frames.PaintAndWrite(phase);
+  std::vector<std::string> problems = frames.PaintAndWrite(phase);
+  if (!problems.empty() && FolderWentAway(WallpaperFile)) {
+    // Emptied under the running program (a clean-up of TEMP): the folder is
+    // made again, with the same checks as at the start, and the frame
+    // written there.
+    const platform::TFolder again = platform::WallpaperFolder();
+    if (!again.Refused && BuildWallpaperFile(again.Path, kNativePathSyntax) == WallpaperFile) {
+      problems = frames.WriteFrames();
+    }
+  }
   if (problems.empty()) {
     log.Clear("wallpaper-file");
   } else {
@@ -192,9 +204,12 @@ void PaintPass(TFrameSet& frames, platform::TDesktop& desktop, TMessageLog& log,
 [[noreturn]] void RunUpdates(platform::TDesktop& desktop, TFrameSet& frames, TMessageLog& log,
                              TConfigReload& config, TUserChoice& choice, const std::function<TClockPoint()>& now) {
   std::optional<TFrameClock> fixed = FixedFrameClock();
+  TPaintingBlock block(log);
   TClockPoint due = now();
   for (;;) {
-    if (choice.MayPaint(desktop, PreviousWallpaper)) {
+    // The desktop's own pictures (a slideshow...) are looked at first: the
+    // user's choice must never take one of its cache files.
+    if (block.MayPaint(desktop) && choice.MayPaint(desktop, PreviousWallpaper)) {
       PaintPass(frames, desktop, log, fixed ? fixed->First : std::chrono::system_clock::to_time_t(now()));
     }
     if (fixed) fixed->First += fixed->Step;
@@ -234,17 +249,27 @@ void PrintWhere(const std::string& program_file, std::FILE* out) {
   TWhereFacts facts;
   facts.ConfigFile = FindConfigLocation(program_file).File;
   const platform::TFolder folder = platform::WallpaperFolder();
-  facts.WallpaperFolder = folder.Path;
+  // As the program will write there: "/" separators, the folder normalised.
+  const std::string file = BuildWallpaperFile(folder.Path, kNativePathSyntax);
+  const std::size_t slash = file.rfind('/');
+  facts.WallpaperFolder = slash == 0 ? std::string("/") : file.substr(0, slash);
   facts.WallpaperFolderProblem = folder.Problem;
   const platform::TFolder state = platform::StateFolder();
   if (!state.Path.empty()) facts.SavedWallpaper = state.Path + "/" + SAVED_WALLPAPER_FILE_NAME;
   facts.StateProblem = state.Problem;
-  if (platform::MessagesGoToLogFile()) {
-    const std::string file = BuildWallpaperFile(folder.Path, kNativePathSyntax);
-    facts.LogFile = file.substr(0, file.rfind('/') + 1) + std::string(LOG_FILE_NAME);
-  }
+  if (platform::MessagesGoToLogFile()) facts.LogFile = file.substr(0, slash + 1) + std::string(LOG_FILE_NAME);
   std::fputs(WhereText(facts).c_str(), out);
   std::fflush(out);
+}
+
+// Where a program has no console and its log cannot be where it belongs
+// (beside the frames), the log goes to the folder of what is kept between
+// runs, so that what stopped it is still said somewhere.
+void OpenLogBesideState(TMessageLog& log) {
+  if (!platform::MessagesGoToLogFile() || log.HasLogFile()) return;
+  const platform::TFolder state = platform::StateFolder();
+  if (!state.Problem.empty()) return;
+  log.OpenLogFile(state.Path + "/" + std::string(LOG_FILE_NAME));
 }
 
 // A second start: the copy that runs reads Config.ini again, and the user,
@@ -337,17 +362,41 @@ void RunProgram(const std::vector<std::string>& args, const std::string& program
 
   // Static: the exit handler and the desktop use it until the very end.
   static TMessageLog log(out, err);
+  platform::KeepLargeBlocksApart();
   try {
     platform::InstallStopRequests();
     // A folder someone else made for us is never written to: nothing of
     // ours could be kept from them there.
     const platform::TFolder folder = platform::WallpaperFolder();
+    WallpaperFile = BuildWallpaperFile(folder.Path, kNativePathSyntax);
     if (folder.Refused) {
       log.Report("wallpaper-folder", folder.Problem);
+      OpenLogBesideState(log);
       std::exit(-1);
     }
     platform::TLockResult lock = platform::AcquireInstanceLock();
     if (lock.HeldByOther) SayAlreadyRunning(lock, command.Login, out, err);
+    // A run that starts says what it is first, and what went wrong while
+    // starting below that; one that cannot start says only why.
+    log.Info(VersionText().substr(0, VersionText().size() - 1));
+    if (lock.Blind) {
+      // Another copy may run, and two would paint over each other and lose
+      // the user's picture between them: none starts.
+      log.Report("lock", "dayarc does not start: " + lock.Problem);
+      OpenLogBesideState(log);
+      std::exit(-1);
+    }
+    // The log opens before anything else can fail; only the copy that runs
+    // starts it afresh.
+    if (platform::MessagesGoToLogFile()) {
+      const std::size_t slash = WallpaperFile.rfind('/');
+      const std::string problem =
+          log.OpenLogFile(WallpaperFile.substr(0, slash + 1) + std::string(LOG_FILE_NAME));
+      if (!problem.empty()) {
+        log.Report("log", problem);
+        OpenLogBesideState(log);
+      }
+    }
     if (!folder.Problem.empty()) log.Report("wallpaper-folder", folder.Problem);
     if (!lock.Problem.empty()) log.Report("lock", "Running without the one-copy lock: " + lock.Problem);
     program_lock = std::move(lock.Lock);
@@ -355,16 +404,10 @@ void RunProgram(const std::vector<std::string>& args, const std::string& program
     const std::string program_directory = ProgramDirectory(program_file, kNativePathSyntax);
     platform::SetWorkingDirectory(program_directory);
     RegisterBuiltinResources();
-    WallpaperFile = BuildWallpaperFile(folder.Path, kNativePathSyntax);
-    if (platform::MessagesGoToLogFile()) {
-      const std::size_t slash = WallpaperFile.rfind('/');
-      const std::string problem =
-          log.OpenLogFile(WallpaperFile.substr(0, slash + 1) + std::string(LOG_FILE_NAME));
-      if (!problem.empty()) log.Report("log", problem);
-    }
     const TConfigLocation config_location = FindConfigLocation(program_file);
+    const TDefaultPlace default_place = DefaultPlaceOf(SystemZoneOf(platform::ReadTimeZoneFacts()));
     const TConfigReport config_report =
-        TConfig::Load(config_location.File, config_location.Form, config_location.MakeFolder);
+        TConfig::Load(config_location.File, config_location.Form, config_location.MakeFolder, default_place);
     if (!config_report.Why.empty()) log.Report("config", "Config.ini: " + ConfigSourceText(config_report));
     for (const std::string& message : config_report.Messages) log.Report("config", message);
 

@@ -9,11 +9,10 @@
 #include <string_view>
 
 #include "platform/linux/linux_desktop.h"
+#include "platform/ascii_case.h"
 
 namespace dayarc::platform::linux_desktop {
 namespace {
-
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::optional<unsigned long> ParseHexWord(std::string_view text) {
   if (!text.starts_with("0x") || text.size() < 3 || text.size() > 2 + 2 * sizeof(unsigned long)) return std::nullopt;
@@ -240,6 +239,17 @@ std::optional<TX11RootPixmaps> ParseX11PixmapToken(std::string_view token) {
   const std::optional<unsigned long> esetroot = ParseHexWord(token.substr(comma + 1));
   if (!root || !esetroot || *root == 0) return std::nullopt;
   return TX11RootPixmaps{*root, *esetroot};
+}
+
+std::string FormatX11SolidToken(unsigned long pixel) {
+  char text[32];
+  std::snprintf(text, sizeof(text), "0x%lx", pixel);
+  return std::string(X11_SOLID_PREFIX) + text;
+}
+
+std::optional<unsigned long> ParseX11SolidToken(std::string_view token) {
+  if (!token.starts_with(X11_SOLID_PREFIX)) return std::nullopt;
+  return ParseHexWord(token.substr(X11_SOLID_PREFIX.size()));
 }
 
 std::string FormatGnomeToken(const TGnomeBackground& background) {

@@ -56,6 +56,12 @@ inline constexpr std::string_view X11_DEFAULT_BACKGROUND = "x11-default-backgrou
 inline constexpr std::string_view GNOME_SAVED_PREFIX = "gnome-background:";
 inline constexpr std::string_view GNOME_DEFAULT_BACKGROUND = "gnome-default-background";
 
+// "x11-solid:0x<pixel>": a plain colour as the root's background, in the
+// server's pixel value (xsetroot -solid).
+inline constexpr std::string_view X11_SOLID_PREFIX = "x11-solid:";
+std::string FormatX11SolidToken(unsigned long pixel);
+std::optional<unsigned long> ParseX11SolidToken(std::string_view token);
+
 // The root pixmaps named by _XROOTPMAP_ID and ESETROOT_PMAP_ID; 0 for none.
 struct TX11RootPixmaps {
   unsigned long RootPixmap = 0;

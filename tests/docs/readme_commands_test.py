@@ -16,6 +16,9 @@ a comment on the line above it that says how it is proven:
                                    Windows build, from the repository itself
   <!-- doc-test: skip REASON -->  not run here; the reason is printed
 
+"run" and "run-stop" may end in "expect TEXT": what the block printed must
+then hold TEXT (a start-up line of dayarc, a line of dayarc-render --info).
+
 A block of commands without a mark fails the test. Commands that need a
 desktop meet stand-ins: no X display (dayarc only writes its file), and
 systemctl and journalctl scripts that start, stop and show a dayarc of the
@@ -179,8 +182,13 @@ class Sandbox:
         self.tmp = os.path.join(self.base, "tmp")
         self.state = os.path.join(self.base, "state")
         self.stand_ins = os.path.join(self.base, "stand-ins")
+        # The dayarc started here takes its one-copy lock in this runtime
+        # folder, never in the user's: another dayarc of the same user on the
+        # machine (another suite's, the tester's own) does not stand in its way.
+        self.runtime = os.path.join(self.base, "runtime")
         for folder in (self.home, self.tmp, self.state, self.stand_ins):
             os.makedirs(folder)
+        os.makedirs(self.runtime, mode=0o700)
         # A scratch copy of the sources, as a fresh clone with the changes at
         # hand: the commands build and write there, never in the repository.
         for name in source_files(source):
@@ -193,11 +201,12 @@ class Sandbox:
         user = os.environ.get("USER") or subprocess.run(["id", "-un"], capture_output=True, text=True).stdout.strip()
         self.env = {
             "HOME": self.home, "USER": user, "LOGNAME": user, "TMPDIR": self.tmp, "LANG": "C.UTF-8",
+            "XDG_RUNTIME_DIR": self.runtime,
             # The install for oneself first, then the run command's build.
             "PATH": ":".join([self.stand_ins, os.path.join(self.home, ".local/bin"), "/usr/local/bin", "/usr/bin",
                               "/bin", "/usr/sbin", "/sbin", os.path.join(self.src, "build/run/app"),
                               os.path.join(self.src, "build/run/tools/render")]),
-            "DOC_TEST_STATE": self.state, "TERM": "dumb",
+            "DOC_TEST_STATE": self.state, "TERM": "dumb", "XDG_RUNTIME_DIR": self.runtime,
         }
         for name in ("CI", "CMAKE_BUILD_PARALLEL_LEVEL"):
             if name in os.environ:
@@ -230,6 +239,16 @@ def tail(path, lines=15):
         return "".join(f.readlines()[-lines:])
 
 
+def expectation_missing(block, log_path):
+    if not block.argument.startswith("expect "):
+        return None
+    wanted = block.argument[len("expect "):]
+    with open(log_path, errors="replace") as f:
+        if wanted in f.read():
+            return None
+    return f"{block.where()}: the output does not hold {wanted!r}:\n{tail(log_path)}"
+
+
 def run_block(sandbox, block, index):
     log_path = os.path.join(sandbox.base, f"block-{index}.log")
     with open(log_path, "w") as log:
@@ -240,7 +259,9 @@ def run_block(sandbox, block, index):
             except subprocess.TimeoutExpired:
                 os.killpg(process.pid, signal.SIGKILL)
                 return f"{block.where()}: did not end within {BUILD_TIMEOUT_S} s"
-            return None if status == 0 else f"{block.where()}: status {status}:\n{tail(log_path)}"
+            if status != 0:
+                return f"{block.where()}: status {status}:\n{tail(log_path)}"
+            return expectation_missing(block, log_path)
 
         if block.kind == "run-stop":
             if os.path.exists(os.path.join(sandbox.tmp, "Wallpaper.bmp")):
@@ -260,7 +281,7 @@ def run_block(sandbox, block, index):
                 return f"{block.where()}: Ctrl-C ended it with status {status}:\n{tail(log_path)}"
             if sandbox.wallpaper_written():
                 return f"{block.where()}: Ctrl-C left Wallpaper.bmp behind"
-            return None
+            return expectation_missing(block, log_path)
 
         if block.kind == "with-dayarc":
             program = shutil.which("dayarc", path=sandbox.env["PATH"])

@@ -77,6 +77,15 @@ grep -q "^dayarc: DAYARC_DESKTOP=nosuch names no desktop binding; known: " "$wor
   fail "an unknown DAYARC_DESKTOP: $(cat "$work/stderr")"
 echo "ok: an unknown DAYARC_DESKTOP"
 
+# One unknown name refuses the whole list: a typo must not pass unseen.
+(cd "$work" && exec env TMPDIR="$work/temp" DAYARC_DESKTOP=nosuch,MATE "$program" >"$work/stdout" 2>"$work/stderr")
+status=$?
+[ $status = 2 ] || fail "an unknown name in a DAYARC_DESKTOP list: exit status $status, not 2"
+grep -q -x "dayarc: DAYARC_DESKTOP=nosuch,MATE: nosuch names no desktop binding; known: gnome, .*, none" "$work/stderr" ||
+  fail "an unknown name in a DAYARC_DESKTOP list: $(cat "$work/stderr")"
+[ "$(wc -l <"$work/stderr")" = 1 ] || fail "an unknown name in a DAYARC_DESKTOP list: more than one line: $(cat "$work/stderr")"
+echo "ok: an unknown name in a DAYARC_DESKTOP list"
+
 if [ "$(id -u)" = 0 ]; then
   # Root may write anywhere it has mode bits against it; a read-only mount
   # stops it all the same.
@@ -116,8 +125,17 @@ for arg in --help --version; do
   [ -n "$out" ] || fail "$arg printed nothing"
   [ "$(entries "$work/temp")" = "" ] || fail "$arg wrote: $(entries "$work/temp")"
 done
+# The paths this copy uses, the wallpaper folder and the saved wallpaper
+# where this test's environment puts them; nothing is written there.
+out=$(TMPDIR="$work/temp" "$program" --where) || fail "--where: exit status $?"
+expected="Config.ini: $work/bin/Config.ini
+Wallpaper folder: $work/temp
+Saved wallpaper: $XDG_STATE_HOME/dayarc/previous-wallpaper
+Log: none (messages go to standard output and standard error)"
+[ "$out" = "$expected" ] || fail "--where printed: $out"
+[ "$(entries "$work/temp")" = "" ] || fail "--where wrote: $(entries "$work/temp")"
 "$program" --bogus 2>"$work/stderr"
 [ $? = 2 ] || fail "--bogus: not exit status 2"
-[ "$(cat "$work/stderr")" = 'dayarc: unknown argument "--bogus" (dayarc takes --help or --version, or nothing)' ] ||
+[ "$(cat "$work/stderr")" = 'dayarc: unknown argument "--bogus" (dayarc takes --help, --version or --where, or nothing; --login as started at log-in)' ] ||
   fail "--bogus: $(cat "$work/stderr")"
 echo "PASS"

@@ -168,6 +168,40 @@ TEST_P(GsettingsDesktopTest, AFrameLeftByAKilledRunIsKnownAsTheProgramsFile) {
   EXPECT_EQ(Create(1)->GetDesktopWallpaper(), folder_ / "Wallpaper.bmp");
 }
 
+TEST_P(GsettingsDesktopTest, TheNextRunHandsOverTheOtherNameThanTheSettingHolds) {
+  // The link itself went with the session's runtime folder; the desktop may
+  // still hold the picture under its name.
+  const std::string file = folder_.Write("Wallpaper.bmp");
+  commands_.Answer(std::string("gsettings get ") + Row().Schema + " " + Row().PictureKey,
+                   {0, Picture(folder_ / ".dayarc-1-Wallpaper.bmp") + "\n"});
+  auto desktop = Create(1);
+  EXPECT_EQ(desktop->GetDesktopWallpaper(), file);
+  commands_.Take();
+  desktop->SetWallpapers(desktop->Layout(), {file});
+  EXPECT_EQ(commands_.Take().back(), Set(Row().PictureKey, Picture(folder_ / ".dayarc-2-Wallpaper.bmp")));
+}
+
+TEST_P(GsettingsDesktopTest, AClearedKeyOrAGoneFileIsNoPictureToKeep) {
+  auto desktop = Create(1);
+  const std::string there = folder_.Write("lake.jpg");
+  const auto token = [&](const std::string& picture_text) {
+    commands_.Answer(std::string("gsettings get ") + Row().Schema + " " + Row().PictureKey, {0, picture_text + "\n"});
+    commands_.Answer(std::string("gsettings get ") + Row().Schema + " " + Row().OptionsKey, {0, "'zoom'\n"});
+    if (Row().SlideshowKey) {
+      commands_.Answer(std::string("gsettings get ") + Row().SlideshowSchema, {0, "false\n"});
+    }
+    return desktop->GetDesktopWallpaper();
+  };
+  const std::string kept = token(Picture(there));
+  EXPECT_FALSE(desktop->NamesNoPicture(kept)) << kept;
+  EXPECT_EQ(desktop->DescribeWallpaper(kept), there);
+  // caja's answer to a picture whose file went with the session.
+  EXPECT_TRUE(desktop->NamesNoPicture(token("''")));
+  EXPECT_TRUE(desktop->NamesNoPicture(token(Picture(folder_ / "gone.jpg"))));
+  EXPECT_TRUE(desktop->NamesNoPicture(desktop->NeutralWallpaper()));
+  EXPECT_TRUE(desktop->NamesNoPicture(""));
+}
+
 TEST_P(GsettingsDesktopTest, AFailedKeyIsSaidOnceAndAMissingSchemaGivesWay) {
   auto desktop = Create(1);
   commands_.Answer("gsettings set " + std::string(Row().Schema) + " " + Row().PictureKey, {1, ""});

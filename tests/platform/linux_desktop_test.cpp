@@ -15,6 +15,8 @@
 #include "platform/linux/desktop_choice.h"
 #include "platform/linux/command_runner.h"
 #include "platform/linux/linux_desktop.h"
+#include "platform/linux/no_desktop.h"
+#include "tests/platform/recorded_commands.h"
 #include "platform/stop_requests.h"
 
 namespace dayarc::platform::linux_desktop {
@@ -72,7 +74,7 @@ TEST(ChooseBinding, WaylandCompositorsComeBeforeTheirXwaylandRoot) {
     const char* reason;
   } cases[] = {
       {":0", "wayland-1", "/run/user/1000/sway-ipc.1000.77.sock", "sway", "sway", "the session names sway"},
-      {":0", "wayland-1", "/run/user/1000/sway-ipc.1000.77.sock", "", "sway", "SWAYSOCK is set"},
+      {":0", "wayland-1", "/run/user/1000/sway-ipc.1000.77.sock", "", "sway", "SWAYSOCK is set and no known desktop is named"},
       {"", "", "", "sway", "sway", "the session names sway"},
       {":0", "wayland-1", "", "river", "wlroots", "the session names river"},
       {"", "wayland-1", "", "Hyprland", "wlroots", "the session names hyprland"},
@@ -100,21 +102,135 @@ TEST(ChooseBinding, WaylandCompositorsComeBeforeTheirXwaylandRoot) {
   EXPECT_STREQ(forced.Binding->Name, "wlroots");
 }
 
-TEST(ChooseBinding, DayarcDesktopForcesABindingAndAnUnknownNameIsAnError) {
-  TSessionEnvironment env;
-  env.Display = ":0";
-  env.CurrentDesktop = "GNOME";
-  env.Forced = "nosuch,X11";
-  TChoice choice = ChooseBinding(env, Bindings());
-  ASSERT_NE(choice.Binding, nullptr);
-  EXPECT_STREQ(choice.Binding->Name, "x11");
-  EXPECT_EQ(choice.Reason, "DAYARC_DESKTOP=nosuch,X11");
+TEST(ChooseBinding, DayarcDesktopIsAListOfKnownNamesInAnyCase) {
+  const struct {
+    const char* forced;
+    std::vector<std::string> expected;  // the binding, then its fallbacks
+  } cases[] = {
+      {"X11", {"x11", "none"}},
+      {"kde,MATE", {"kde", "mate", "none"}},
+      {"Mate,kde,", {"mate", "kde", "none"}},
+      {"sway,none", {"sway", "none"}},
+      {"none", {"none"}},
+  };
+  for (const auto& c : cases) {
+    TSessionEnvironment env;
+    env.Display = ":0";
+    env.CurrentDesktop = "GNOME";
+    env.Forced = c.forced;
+    const TChoice choice = ChooseBinding(env, Bindings());
+    ASSERT_NE(choice.Binding, nullptr) << c.forced << ": " << choice.Error;
+    std::vector<std::string> tried{choice.Binding->Name};
+    for (const TFallback& next : choice.Fallbacks) {
+      tried.push_back(next.Binding->Name);
+      EXPECT_EQ(next.Reason, std::string("DAYARC_DESKTOP=") + c.forced);
+    }
+    EXPECT_EQ(tried, c.expected) << c.forced;
+    EXPECT_EQ(choice.Reason, std::string("DAYARC_DESKTOP=") + c.forced);
+  }
+}
 
-  env.Forced = "nosuch";
-  choice = ChooseBinding(env, Bindings());
-  EXPECT_EQ(choice.Binding, nullptr);
-  EXPECT_NE(choice.Error.find("DAYARC_DESKTOP=nosuch names no desktop binding"), std::string::npos) << choice.Error;
-  EXPECT_NE(choice.Error.find("gnome"), std::string::npos) << choice.Error;
+TEST(ChooseBinding, AnUnknownNameInDayarcDesktopIsRefusedWithTheKnownOnes) {
+  const struct {
+    const char* forced;
+    const char* error_start;
+  } cases[] = {
+      {"nosuch", "DAYARC_DESKTOP=nosuch names no desktop binding; known: gnome, xfce, "},
+      {"nosuch,mate", "DAYARC_DESKTOP=nosuch,mate: nosuch names no desktop binding; known: gnome, xfce, "},
+      {"mate,Gnome3", "DAYARC_DESKTOP=mate,Gnome3: gnome3 names no desktop binding; known: gnome, xfce, "},
+      {",", "DAYARC_DESKTOP=, names no desktop binding; known: gnome, xfce, "},
+  };
+  for (const auto& c : cases) {
+    TSessionEnvironment env;
+    env.Display = ":0";
+    env.Forced = c.forced;
+    const TChoice choice = ChooseBinding(env, Bindings());
+    EXPECT_EQ(choice.Binding, nullptr) << c.forced;
+    EXPECT_TRUE(choice.Error.starts_with(c.error_start)) << choice.Error;
+    EXPECT_TRUE(choice.Error.ends_with(", x11, none")) << choice.Error;
+    TRecordedReporter reporter;
+    EXPECT_EQ(StartDesktop(choice, reporter), nullptr);
+    EXPECT_EQ(reporter.Reports, std::vector<std::string>{"desktop: " + choice.Error});
+  }
+}
+
+// A table of stand-ins: the bindings named in `broken` cannot start, the
+// others start as a file-only desktop that keeps the reason it was given.
+std::vector<std::string> started;
+std::string broken;
+
+template <const char* Name>
+std::unique_ptr<TDesktop> StandIn(TReporter&, std::string reason) {
+  started.push_back(Name);
+  if (("," + broken + ",").find("," + std::string(Name) + ",") != std::string::npos) return nullptr;
+  return std::make_unique<TNoDesktop>(Name + std::string(": ") + reason, TScreenSize{64, 48});
+}
+
+constexpr char kKde[] = "kde", kMate[] = "mate", kX11[] = "x11", kNone[] = "none";
+
+std::optional<std::string> DisplaySet(const TSessionEnvironment& env) {
+  return env.Display.empty() ? std::nullopt : std::optional<std::string>("DISPLAY is set");
+}
+std::optional<std::string> Always(const TSessionEnvironment&) { return "nothing else"; }
+
+const std::vector<TBinding> kStandIns = {
+    {"kde", {"kde"}, nullptr, StandIn<kKde>},
+    {"mate", {"mate"}, nullptr, StandIn<kMate>},
+    {"x11", {}, DisplaySet, StandIn<kX11>},
+    {"none", {}, Always, StandIn<kNone>},
+};
+
+TEST(StartDesktop, ABindingThatCannotStartGivesWayToTheNextOfTheList) {
+  const struct {
+    const char* forced;
+    const char* current_desktop;
+    const char* broken;
+    std::vector<std::string> tried;
+    const char* reason;  // of the desktop that started
+    std::vector<std::string> reports;
+  } cases[] = {
+      {"kde,mate", "", "kde", {"kde", "mate"}, "mate: DAYARC_DESKTOP=kde,mate; kde could not start",
+       {"desktop-fallback: The kde desktop binding could not start; using mate instead"}},
+      {"KDE,Mate", "", "", {"kde"}, "kde: DAYARC_DESKTOP=KDE,Mate", {}},
+      // x11 is not in the list: after it comes the file alone, never a row
+      // the list does not name.
+      {"kde,mate", "", "kde,mate", {"kde", "mate", "none"},
+       "none: DAYARC_DESKTOP=kde,mate; kde and mate could not start",
+       {"desktop-fallback: The kde and mate desktop bindings could not start; using none instead"}},
+      {"", "MATE", "mate", {"mate", "x11"}, "x11: DISPLAY is set; mate could not start",
+       {"desktop-fallback: The mate desktop binding could not start; using x11 instead"}},
+      {"", "", "", {"x11"}, "x11: DISPLAY is set and no known desktop is named", {}},
+  };
+  for (const auto& c : cases) {
+    TSessionEnvironment env;
+    env.Display = ":0";
+    env.Forced = c.forced;
+    env.CurrentDesktop = c.current_desktop;
+    started.clear();
+    broken = c.broken;
+    TRecordedReporter reporter;
+    const std::unique_ptr<TDesktop> desktop = StartDesktop(ChooseBinding(env, kStandIns), reporter);
+    ASSERT_NE(desktop, nullptr) << c.forced;
+    EXPECT_EQ(started, c.tried) << c.forced << " " << c.current_desktop;
+    EXPECT_EQ(desktop->Reason(), c.reason);
+    EXPECT_EQ(reporter.Reports, c.reports);
+  }
+}
+
+// Every binding the chooser knows is an entry of the manual's list, as
+// DAYARC_DESKTOP takes it: ".TP" and then ".B name" on the next line.
+TEST(ManPage, NamesEveryBindingOfTheTable) {
+  std::ifstream in(DAYARC_MAN_PAGE);
+  ASSERT_TRUE(in) << DAYARC_MAN_PAGE;
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  for (const TBinding& binding : Bindings()) {
+    std::string roff = ".B ";
+    for (const char c : std::string(binding.Name)) roff += c == '-' ? std::string("\\-") : std::string(1, c);
+    bool listed = false;
+    for (std::size_t i = 1; i < lines.size(); ++i) listed = listed || (lines[i - 1] == ".TP" && lines[i] == roff);
+    EXPECT_TRUE(listed) << binding.Name << " is not an entry of " << DAYARC_MAN_PAGE;
+  }
 }
 
 TEST(FileUri, PercentEncodesAllButUnreservedBytesAndSlashes) {
@@ -227,6 +343,16 @@ TEST(X11PixmapToken, RoundTripsAndRefusesOtherText) {
   const char* refused[] = {"x11-pixmap:0x0,0x0", "x11-pixmap:0x12",    "x11-pixmap:12,0x1", "x11-pixmap:0x,0x1",
                            "x11-pixmap:0xg1,0x1", "/tmp/Wallpaper.bmp", "",                   "x11-default-background"};
   for (const char* text : refused) EXPECT_FALSE(ParseX11PixmapToken(text).has_value()) << text;
+}
+
+TEST(X11SolidToken, RoundTripsAPixelAndRefusesOtherText) {
+  for (const unsigned long pixel : {0ul, 0x3366aaul, 0xfffffful}) {
+    EXPECT_EQ(ParseX11SolidToken(FormatX11SolidToken(pixel)), std::optional<unsigned long>(pixel)) << pixel;
+  }
+  EXPECT_EQ(FormatX11SolidToken(0x3366aa), "x11-solid:0x3366aa");
+  for (const char* text : {"x11-solid:", "x11-solid:3366aa", "x11-solid:0x33g6", "x11-pixmap:0x1,0x0", ""}) {
+    EXPECT_FALSE(ParseX11SolidToken(text).has_value()) << text;
+  }
 }
 
 TEST(GnomeToken, RoundTripsTheThreeTexts) {

@@ -176,6 +176,33 @@ TEST_F(XfceDesktopTest, AFrameLeftByAKilledRunIsKnownAsTheProgramsFile) {
   EXPECT_EQ(desktop_->GetDesktopWallpaper(), folder_ / "Wallpaper.bmp");
 }
 
+TEST_F(XfceDesktopTest, TheNextRunHandsOverTheOtherNameThanTheBackdropHolds) {
+  // Logged out and in: the runtime folder and its links are gone, xfdesktop
+  // still names the killed run's link.
+  commands_.Answer(kBackdrop + "HDMI-1/workspace0/last-image", {0, folder_ / ".dayarc-1-Wallpaper.bmp\n"});
+  EXPECT_EQ(desktop_->GetDesktopWallpaper(), folder_ / "Wallpaper.bmp");
+  AllowWrites();
+  commands_.Take();
+  desktop_->SetWallpapers(desktop_->Layout(),
+                          {folder_.Write("Wallpaper.bmp"), folder_.Write("Wallpaper-1280x1024.bmp")});
+  EXPECT_EQ(commands_.Take(),
+            FrameCommands(folder_ / ".dayarc-2-Wallpaper.bmp", folder_ / ".dayarc-1-Wallpaper-1280x1024.bmp"));
+}
+
+TEST_F(XfceDesktopTest, BackdropsWithoutAPictureThatIsThereAreNothingToKeep) {
+  const std::string there = folder_.Write("lake.jpg");
+  const auto shown = [&](const std::string& hdmi_picture) {
+    commands_.Answer(kBackdrop + "HDMI-1/workspace0/last-image", {0, hdmi_picture + "\n"});
+    return desktop_->GetDesktopWallpaper();
+  };
+  // Only the unset backdrops and one of a file that is gone.
+  EXPECT_TRUE(desktop_->NamesNoPicture(shown(folder_ / "gone.jpg")));
+  const std::string kept = shown(there);
+  EXPECT_FALSE(desktop_->NamesNoPicture(kept));
+  EXPECT_EQ(desktop_->DescribeWallpaper(kept), there);
+  EXPECT_TRUE(desktop_->NamesNoPicture(desktop_->NeutralWallpaper()));
+}
+
 TEST_F(XfceDesktopTest, TheNeutralChoiceResetsEveryBackdropAndAFailureIsSaidOnceByName) {
   AllowWrites();
   commands_.Answer(kBackdrop + "DP-2/workspace1/image-style -r", {1, ""});

@@ -130,8 +130,13 @@ TEST(WindowsDesktopChoiceTest, DayarcDesktopPicksTheBindingOrIsRefused) {
   const TCase cases[] = {
       {L"", true, "IDesktopWallpaper"},  // Wine has none: the fallback says so
       {L"windows", true, "IDesktopWallpaper"},
-      {L"windows-spi", true, "as DAYARC_DESKTOP asks"},
-      {L"gnome", false, nullptr},
+      {L"windows-spi", true, "SystemParametersInfoW, as DAYARC_DESKTOP=windows-spi asks"},
+      {L"WINDOWS", true, "IDesktopWallpaper"},
+      {L"Windows-SPI,windows", true, "SystemParametersInfoW, as DAYARC_DESKTOP=Windows-SPI,windows asks"},
+      {L"windows,windows-spi", true, "IDesktopWallpaper"},
+      {L"gnome", false, "DAYARC_DESKTOP=gnome names no desktop binding; known: windows, windows-spi"},
+      {L"gnome,windows", false,
+       "DAYARC_DESKTOP=gnome,windows: gnome names no desktop binding; known: windows, windows-spi"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(testing::Message() << std::string(c.value, c.value + wcslen(c.value)));
@@ -145,8 +150,7 @@ TEST(WindowsDesktopChoiceTest, DayarcDesktopPicksTheBindingOrIsRefused) {
       EXPECT_TRUE(reporter.messages.empty());
     } else {
       ASSERT_EQ(reporter.messages["desktop"].size(), 1u);
-      EXPECT_NE(reporter.messages["desktop"][0].find("\"gnome\""), std::string::npos);
-      EXPECT_NE(reporter.messages["desktop"][0].find("windows-spi"), std::string::npos);
+      EXPECT_EQ(reporter.messages["desktop"][0], c.reason_part);
     }
   }
   _wputenv(L"DAYARC_DESKTOP=");
@@ -157,7 +161,11 @@ TEST(WindowsDesktopChoiceTest, DayarcDesktopPicksTheBindingOrIsRefused) {
 TEST(WallpaperTokenTest, RoundTripsWhatHandingBackNeeds) {
   const TWallpaperStyle fit{TRegistryText{true, "6"}, TRegistryText{true, "0"}};
   const TWallpaperStyle none{TRegistryText{}, TRegistryText{}};
+  const TWallpaperStyle typed{TRegistryText{true, "10", kRegistryDword}, TRegistryText{true, "00ff", 3}};
+  const TWallpaperStyle expand{TRegistryText{true, "%STYLE%=x", kRegistryExpandString}, TRegistryText{}};
   const TSavedWallpaper cases[] = {
+      {"C:\\pic.bmp", typed, std::nullopt, {}},
+      {"C:\\pic.bmp", expand, std::nullopt, {}},
       {"C:/Users/Zoë/Pictures/Berge Ω.jpg", std::nullopt, std::nullopt, {}},
       {"", std::nullopt, std::nullopt, {}},
       {"C:\\Windows\\Web\\Wallpaper\\Windows\\img0.jpg", fit, std::nullopt, {}},
@@ -195,6 +203,17 @@ TEST(WallpaperTokenTest, RefusesDamagedTokens) {
       "C:\\a.bmp\nC:\\b.bmp",
   };
   for (const char* token : damaged) {
+    SCOPED_TRACE(token);
+    EXPECT_FALSE(ParseWallpaperToken(token).has_value());
+  }
+  // A saved token of before types were kept: its values are strings.
+  const std::optional<TSavedWallpaper> old =
+      ParseWallpaperToken("windows-wallpaper:\nWallpaper=C:\\a.bmp\nWallpaperStyle=10\nTileWallpaper=1");
+  ASSERT_TRUE(old.has_value());
+  EXPECT_EQ(old->Style->WallpaperStyle, (TRegistryText{true, "10", kRegistryString}));
+  for (const char* token : {"windows-wallpaper:\nWallpaper=C:\\a.bmp\nWallpaperStyle:x=1\nTileWallpaper=1",
+                            "windows-wallpaper:\nWallpaper=C:\\a.bmp\nWallpaperStyle:4\nTileWallpaper=1",
+                            "windows-wallpaper:\nWallpaper=C:\\a.bmp\nWallpaperStyles=1\nTileWallpaper=1"}) {
     SCOPED_TRACE(token);
     EXPECT_FALSE(ParseWallpaperToken(token).has_value());
   }
