@@ -16,6 +16,7 @@
 #include "app/program_paths.h"
 #include "app/saved_wallpaper.h"
 #include "app/settings_text.h"
+#include "app/painting_block.h"
 #include "app/user_choice.h"
 #include "app/where_report.h"
 #include "assets/builtin_resources.h"
@@ -203,9 +204,12 @@ void PaintPass(TFrameSet& frames, platform::TDesktop& desktop, TMessageLog& log,
 [[noreturn]] void RunUpdates(platform::TDesktop& desktop, TFrameSet& frames, TMessageLog& log,
                              TConfigReload& config, TUserChoice& choice, const std::function<TClockPoint()>& now) {
   std::optional<TFrameClock> fixed = FixedFrameClock();
+  TPaintingBlock block(log);
   TClockPoint due = now();
   for (;;) {
-    if (choice.MayPaint(desktop, PreviousWallpaper)) {
+    // The desktop's own pictures (a slideshow...) are looked at first: the
+    // user's choice must never take one of its cache files.
+    if (block.MayPaint(desktop) && choice.MayPaint(desktop, PreviousWallpaper)) {
       PaintPass(frames, desktop, log, fixed ? fixed->First : std::chrono::system_clock::to_time_t(now()));
     }
     if (fixed) fixed->First += fixed->Step;

@@ -55,6 +55,10 @@ bool SetSystemWallpaper(const std::string& path, TReporter& reporter) {
 
 namespace {
 
+// The setting gives back the name it was given, in the system's own way of
+// comparing names.
+bool SamePicture(const std::string& a, const std::string& b) { return SameFileName(a, b); }
+
 class TSystemParametersDesktop final : public TWindowsDesktopBase {
  public:
   TSystemParametersDesktop(TReporter& reporter, std::string reason)
@@ -68,29 +72,41 @@ class TSystemParametersDesktop final : public TWindowsDesktopBase {
 
   void SetWallpapers(const TDesktopLayout& layout, const std::vector<std::string>& files) override {
     if (files.empty()) return;
+    NoteHanded(files);
     UseStyle(NeedsSpanning(layout));
     SetSystemWallpaper(files.front(), reporter_);
   }
 
-  void SetDesktopWallpaper(const std::string& token) override {
-    const std::optional<TSavedWallpaper> saved = ReadToken(token);
-    if (!saved) return;
+  bool SetDesktopWallpaper(const std::string& token) override {
+    std::optional<TSavedWallpaper> saved = ReadToken(token);
+    if (!saved) return false;
+    if (!saved->Managed.empty()) {
+      // Still the desktop's own pictures: nothing of ours to take away.
+      // Else the user left them for no picture, which is what comes back.
+      if (DesktopOwnPictures() == saved->Managed) return true;
+      saved = TSavedWallpaper{};
+    }
+    bool fitted = true;
     if (saved->Style) {
-      HandBackStyle(*saved->Style);
+      fitted = HandBackStyle(*saved->Style);
     } else if (users_style_) {
-      HandBackStyle(*users_style_);
+      fitted = HandBackStyle(*users_style_);
     } else if (const std::optional<TWallpaperStyle> kept = KeptUsersStyle()) {
       // A run that was killed spanned the picture after its start; only
       // where its fitting is still in place is the user's put back.
-      if (ReadWallpaperStyle() == kSpannedStyle) WriteStyle(*kept);
+      if (ReadWallpaperStyle() == kSpannedStyle) fitted = WriteStyle(*kept);
       ForgetUsersStyle();
     }
-    SetSystemWallpaper(saved->Path, reporter_);
+    // Read back: the setting as the system holds it now.
+    return SetSystemWallpaper(saved->Path, reporter_) && SamePicture(SystemWallpaperPath(), saved->Path) && fitted;
   }
 
   std::string GetDesktopWallpaper() override {
+    if (const std::string own = DesktopOwnPictures(); !own.empty()) return OwnPicturesToken(own);
     TSavedWallpaper saved;
     saved.Path = SystemWallpaperPath();
+    // One of our frames is named by its path alone, however it is fitted.
+    if (IsHanded(saved.Path)) return saved.Path;
     if (users_style_) {
       saved.Style = users_style_;
     } else if (NeedsSpanning(Layout())) {
@@ -127,19 +143,21 @@ class TSystemParametersDesktop final : public TWindowsDesktopBase {
     }
   }
 
-  void HandBackStyle(TWallpaperStyle style) {
-    WriteStyle(style);
+  bool HandBackStyle(TWallpaperStyle style) {
+    const bool written = WriteStyle(style);
     users_style_.reset();
     ForgetUsersStyle();
+    return written && ReadWallpaperStyle() == style;
   }
 
-  void WriteStyle(const TWallpaperStyle& style) {
+  bool WriteStyle(const TWallpaperStyle& style) {
     std::string problem;
     if (WriteWallpaperStyle(style, &problem)) {
       reporter_.Clear(kStyleTopic);
-    } else {
-      reporter_.Report(kStyleTopic, problem);
+      return true;
     }
+    reporter_.Report(kStyleTopic, problem);
+    return false;
   }
 
   std::string reason_;

@@ -206,7 +206,7 @@ class Sandbox:
             "PATH": ":".join([self.stand_ins, os.path.join(self.home, ".local/bin"), "/usr/local/bin", "/usr/bin",
                               "/bin", "/usr/sbin", "/sbin", os.path.join(self.src, "build/run/app"),
                               os.path.join(self.src, "build/run/tools/render")]),
-            "DOC_TEST_STATE": self.state, "TERM": "dumb",
+            "DOC_TEST_STATE": self.state, "TERM": "dumb", "XDG_RUNTIME_DIR": self.runtime,
         }
         for name in ("CI", "CMAKE_BUILD_PARALLEL_LEVEL"):
             if name in os.environ:

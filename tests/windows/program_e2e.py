@@ -6,9 +6,10 @@
 2. With TEMP in a folder named with non-ASCII letters, Wallpaper.bmp appears
    there, 1366x768 and 24-bit, and the registry's wallpaper names it with "/"
    separators as built. Ended from outside (taskkill /F), it leaves both.
-3. The first start beside a fresh copy, with the time zone set in the
-   registry to "Tokyo Standard Time": Config.ini is written with Tokyo's
-   place, CR LF and one byte a character, under a comment naming the zone.
+3. The first start beside a fresh copy, with the time zone "Tokyo Standard
+   Time" (set in the registry, where Windows keeps it, and in TZ, from which
+   Wine works it out): Config.ini is written with Tokyo's place, CR LF and
+   one byte a character, under a comment naming the zone.
 4. With TEMP on a full small tmpfs: "Error writing to stream" and the file
    with the system's reason on standard error and in dayarc.log, exit status
    -1 (255), no file but the log left behind, and the registry's
@@ -141,9 +142,13 @@ def run_time_zone_place(wine, exe, base):
     saved_zone = wine.registry_value(TIME_ZONE_KEY, "TimeZoneKeyName")
     wine.set_registry_value(TIME_ZONE_KEY, "TimeZoneKeyName", "Tokyo Standard Time")
     config = os.path.join(program_folder, "Config.ini")
+    # Wine gives its programs the zone of the Unix side, whatever the
+    # registry holds.
+    env = dict(os.environ, TZ="Asia/Tokyo")
     try:
         with open(os.path.join(base, "stderr.txt"), "wb") as err:
-            process = wine.start([program], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err)
+            process = wine.start([program], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err,
+                                 env=env)
         try:
             written = wait_for(lambda: os.path.exists(os.path.join(temp_folder, "Wallpaper.bmp")), START_TIMEOUT_S)
             check(written, "Wallpaper.bmp appears")
