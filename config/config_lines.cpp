@@ -2,11 +2,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "config/angle_reader.h"
 #include "config/text_decoding.h"
+#include "config/theme_setting.h"
 
 namespace dayarc {
 namespace {
@@ -51,6 +53,13 @@ bool IsPlainWholeNumber(std::string_view text) {
   return true;
 }
 
+// What follows "=" on the line as written, blanks inside kept (a theme's
+// name may hold one).
+std::string ValueOf(std::u32string_view raw) {
+  const std::size_t equals = raw.find('=');
+  return equals == std::u32string_view::npos ? std::string() : Trimmed(raw.substr(equals + 1));
+}
+
 std::string Minutes(int32_t minutes) { return std::to_string(minutes) + (minutes == 1 ? " minute" : " minutes"); }
 
 class TLineReader {
@@ -80,8 +89,12 @@ class TLineReader {
       ApplyAngle(number, raw, value, TAngleAxis::Longitude, Longitude);
     } else if (key == "updatedelay") {
       ApplyDelay(number, raw, Latin1(value));
+    } else if (const std::optional<std::string> problem = ApplyThemeKey(key, ValueOf(raw))) {
+      if (!problem->empty()) Say(number, raw, *problem);
     } else {
-      Say(number, raw, "unknown key; skipped (the keys are Latitude, Longitude and UpdateDelay)");
+      Say(number, raw,
+          "unknown key; skipped (the keys are Latitude, Longitude, UpdateDelay, Theme, ThemeOffset, ThemeLight and "
+          "ThemeDark)");
     }
   }
 
