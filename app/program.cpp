@@ -14,6 +14,7 @@
 #include "app/message_log.h"
 #include "app/program_paths.h"
 #include "app/saved_wallpaper.h"
+#include "app/theme_switcher.h"
 #include "assets/builtin_resources.h"
 #include "config/config.h"
 #include "config/config_location.h"
@@ -26,6 +27,7 @@
 #include "platform/folders.h"
 #include "platform/process.h"
 #include "platform/memory.h"
+#include "platform/theme.h"
 
 namespace dayarc {
 
@@ -39,6 +41,7 @@ namespace {
 platform::TDesktop* program_desktop = nullptr;
 TFrameSet* program_frames = nullptr;
 std::string program_state_folder;
+TThemeSwitcher* program_theme = nullptr;
 std::unique_ptr<platform::TInstanceLock> program_lock;
 
 void ForwardMessagePoll() {
@@ -49,6 +52,7 @@ void ExitHandler() {
   // An exception escaping an exit handler would end the process in
   // std::terminate with the files still in place.
   try {
+    if (program_theme) program_theme->HandBack();
     if (program_frames) program_frames->DeleteOwnFiles();
     if (program_desktop && !program_desktop->Lost()) {
       program_desktop->SetDesktopWallpaper(PreviousWallpaper);
@@ -58,6 +62,7 @@ void ExitHandler() {
   }
   program_desktop = nullptr;
   program_frames = nullptr;
+  program_theme = nullptr;
   // Only now may the next copy start: it must not find our files half gone.
   program_lock.reset();
 }
@@ -195,12 +200,16 @@ void PaintPass(TFrameSet& frames, platform::TDesktop& desktop, TMessageLog& log,
   std::optional<TFrameClock> fixed = FixedFrameClock();
   TClockPoint due = now();
   for (;;) {
-    PaintPass(frames, desktop, log, fixed ? fixed->First : std::chrono::system_clock::to_time_t(now()));
+    const std::time_t moment = fixed ? fixed->First : std::chrono::system_clock::to_time_t(now());
+    const std::optional<std::time_t> next_switch = program_theme->Update(ThemeSettingsInForce(), moment);
+    PaintPass(frames, desktop, log, moment);
     if (fixed) fixed->First += fixed->Step;
     if (desktop.StopRequested() || desktop.Lost()) break;
-    const TClockPoint deadline = NextDeadline(due, now(), UpdateDelay);
+    // A fixed frame clock has no switch of the wall clock's to wait for.
+    const TClockPoint deadline = EarlierDeadline(NextDeadline(due, now(), UpdateDelay), fixed ? std::nullopt : next_switch);
     const platform::TWake wake = desktop.WaitUntil(deadline);
     if (wake == platform::TWake::Stop || desktop.Lost()) break;
+    if (wake == platform::TWake::Reload) program_theme->Resume();
     const TClockPoint woke = now();
     due = wake == platform::TWake::Due ? std::min(deadline, woke) : woke;
     if (wake == platform::TWake::ClockChanged) platform::ReloadTimeZone();
@@ -333,13 +342,21 @@ void RunProgram(const std::vector<std::string>& args, const std::string& program
     PreviousWallpaper = ChoosePreviousWallpaper(*desktop, WallpaperFile, program_state_folder, log);
 
     static TFrameSet frames(WallpaperFile);
+    static TThemeSwitcher theme(
+        [desktop] { return platform::CreateThemeChannel(desktop->Name(), log); }, program_state_folder, log,
+        [](platform::TThemeMode mode) { platform::RunThemeHooks(mode, log); },
+        [](const std::string& line) { log.Info(line); });
+    theme.Start();
     program_desktop = desktop;
     program_frames = &frames;
+    program_theme = &theme;
     std::atexit(ExitHandler);
     SetMessagePoll(ForwardMessagePoll);
 
     frames.Fit(desktop->Layout());
     SayStartUp(log, config_report, *desktop, frames, program_state_folder);
+    const std::optional<TFrameClock> fixed = FixedFrameClock();
+    log.Info("Theme: " + ThemeReportText(ThemeSettingsInForce(), fixed ? fixed->First : std::time(nullptr)));
     RunUpdates(*desktop, frames, log, hooks.Now ? hooks.Now : [] { return std::chrono::system_clock::now(); });
   } catch (const std::exception& error) {
     log.Fatal(error.what());
