@@ -32,8 +32,6 @@ std::string WhyNotTrusted(const struct stat& status, bool folder) {
 
 }  // namespace
 
-const char* ThemeModeName(TThemeMode mode) { return mode == TThemeMode::Dark ? "dark" : "light"; }
-
 std::string ThemeHookFolder() {
   const char* config = std::getenv("XDG_CONFIG_HOME");
   if (config && config[0] == '/') return std::string(config) + "/dayarc/theme.d";
