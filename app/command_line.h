@@ -10,10 +10,20 @@ namespace dayarc {
 inline constexpr int EXIT_USAGE = 2;
 inline constexpr int EXIT_ALREADY_RUNNING = 3;
 
-enum class TCommand { Run, Help, Version, Refused };
+enum class TCommand {
+  Run,
+  Help,
+  Version,
+  // Print the paths this copy uses, and exit.
+  Where,
+  Refused,
+};
 
 struct TCommandLine {
   TCommand Command = TCommand::Run;
+  // --login: started by the session at log-in, where nobody waits for a
+  // message box (Windows' Run value, a Startup-folder shortcut).
+  bool Login = false;
   // For Refused: the one-line reason.
   std::string Problem;
 };

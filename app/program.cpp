@@ -10,11 +10,15 @@
 #include <system_error>
 
 #include "app/command_line.h"
+#include "app/config_reload.h"
 #include "app/frame_set.h"
 #include "app/message_log.h"
 #include "app/program_paths.h"
 #include "app/saved_wallpaper.h"
+#include "app/settings_text.h"
 #include "app/theme_switcher.h"
+#include "app/user_choice.h"
+#include "app/where_report.h"
 #include "assets/builtin_resources.h"
 #include "config/config.h"
 #include "config/config_location.h"
@@ -22,6 +26,8 @@
 #include "render/paint_threads.h"
 #include "render/simd_level.h"
 #include "solar/solar_clock.h"
+#include "platform/config_watch.h"
+#include "platform/running_copy.h"
 #include "platform/stop_requests.h"
 #include "platform/instance_lock.h"
 #include "platform/folders.h"
@@ -96,22 +102,6 @@ std::string Absolute(const std::string& path) {
   return error ? path : absolute.generic_string();
 }
 
-std::string PaceText(int32_t delay_ms) {
-  if (delay_ms <= 0) return "no pause between frames";
-  if (delay_ms % 60000 == 0) {
-    const int32_t minutes = delay_ms / 60000;
-    return "a new frame every " + std::to_string(minutes) + (minutes == 1 ? " minute" : " minutes");
-  }
-  if (delay_ms % 1000 == 0) return "a new frame every " + std::to_string(delay_ms / 1000) + " s";
-  return "a new frame every " + std::to_string(delay_ms) + " ms";
-}
-
-std::string AngleText(double degrees, char positive, char negative) {
-  char text[32];
-  std::snprintf(text, sizeof(text), "%.4f%c", degrees < 0 ? -degrees : degrees, degrees < 0 ? negative : positive);
-  return text;
-}
-
 std::string RectText(const platform::TRect& r) {
   return std::to_string(r.Width) + "x" + std::to_string(r.Height) + (r.X < 0 ? "" : "+") + std::to_string(r.X) +
          (r.Y < 0 ? "" : "+") + std::to_string(r.Y);
@@ -161,7 +151,7 @@ void SayStartUp(TMessageLog& log, const TConfigReport& config, platform::TDeskto
                 const TFrameSet& frames, const std::string& state_folder) {
   log.Info(VersionText().substr(0, VersionText().size() - 1));
   log.Info("Config.ini: " + ConfigSourceText(config));
-  log.Info("Place: " + AngleText(Latitude, 'N', 'S') + " " + AngleText(Longitude, 'W', 'E'));
+  log.Info("Place: " + PlaceText(Latitude, Longitude));
   log.Info("Pace: " + PaceText(UpdateDelay));
   log.Info("Wallpaper file: " + FilesText(frames.Plan()));
   const std::string reason = desktop.Reason();
@@ -196,20 +186,31 @@ void PaintPass(TFrameSet& frames, platform::TDesktop& desktop, TMessageLog& log,
 }
 
 [[noreturn]] void RunUpdates(platform::TDesktop& desktop, TFrameSet& frames, TMessageLog& log,
-                             const std::function<TClockPoint()>& now) {
+                             TConfigReload& config, TUserChoice& choice, const std::function<TClockPoint()>& now) {
   std::optional<TFrameClock> fixed = FixedFrameClock();
   TClockPoint due = now();
   for (;;) {
     const std::time_t moment = fixed ? fixed->First : std::chrono::system_clock::to_time_t(now());
     const std::optional<std::time_t> next_switch = program_theme->Update(ThemeSettingsInForce(), moment);
-    PaintPass(frames, desktop, log, moment);
+    if (choice.MayPaint(desktop, PreviousWallpaper)) PaintPass(frames, desktop, log, moment);
     if (fixed) fixed->First += fixed->Step;
     if (desktop.StopRequested() || desktop.Lost()) break;
     // A fixed frame clock has no switch of the wall clock's to wait for.
-    const TClockPoint deadline = EarlierDeadline(NextDeadline(due, now(), UpdateDelay), fixed ? std::nullopt : next_switch);
-    const platform::TWake wake = desktop.WaitUntil(deadline);
+    const TClockPoint deadline =
+        EarlierDeadline(NextDeadline(due, now(), UpdateDelay), fixed ? std::nullopt : next_switch);
+    platform::TWake wake = desktop.WaitUntil(deadline);
+    // Our own frames are announced too: a change is looked at, and the frame
+    // stays due when it was due.
+    while (wake == platform::TWake::WallpaperChanged && !desktop.Lost()) {
+      choice.MayPaint(desktop, PreviousWallpaper);
+      wake = desktop.WaitUntil(deadline);
+    }
     if (wake == platform::TWake::Stop || desktop.Lost()) break;
-    if (wake == platform::TWake::Reload) program_theme->Resume();
+    if (wake == platform::TWake::Reload) {
+      config.Run(log);
+      choice.Resume(desktop, PreviousWallpaper);
+      program_theme->Resume();
+    }
     const TClockPoint woke = now();
     due = wake == platform::TWake::Due ? std::min(deadline, woke) : woke;
     if (wake == platform::TWake::ClockChanged) platform::ReloadTimeZone();
@@ -226,6 +227,39 @@ void PaintPass(TFrameSet& frames, platform::TDesktop& desktop, TMessageLog& log,
     std::exit(-1);
   }
   std::exit(0);
+}
+
+void PrintWhere(const std::string& program_file, std::FILE* out) {
+  TWhereFacts facts;
+  facts.ConfigFile = FindConfigLocation(program_file).File;
+  const platform::TFolder folder = platform::WallpaperFolder();
+  facts.WallpaperFolder = folder.Path;
+  facts.WallpaperFolderProblem = folder.Problem;
+  const platform::TFolder state = platform::StateFolder();
+  if (!state.Path.empty()) facts.SavedWallpaper = state.Path + "/" + SAVED_WALLPAPER_FILE_NAME;
+  facts.StateProblem = state.Problem;
+  if (platform::MessagesGoToLogFile()) {
+    const std::string file = BuildWallpaperFile(folder.Path, kNativePathSyntax);
+    facts.LogFile = file.substr(0, file.rfind('/') + 1) + std::string(LOG_FILE_NAME);
+  }
+  std::fputs(WhereText(facts).c_str(), out);
+  std::fflush(out);
+}
+
+// A second start: the copy that runs reads Config.ini again, and the user,
+// who likely just saved it, is told so where they look.
+[[noreturn]] void SayAlreadyRunning(const platform::TLockResult& lock, bool login, std::FILE* out, std::FILE* err) {
+  const std::string running =
+      "dayarc is already running" + (lock.OtherProcess.empty() ? std::string() : " (process " + lock.OtherProcess + ")");
+  const std::string problem = platform::AskRunningCopyToReload(lock);
+  const std::string text = problem.empty() ? running + "; it reads Config.ini again now"
+                                           : running + "; it could not be asked to read Config.ini again: " + problem;
+  std::fprintf(problem.empty() ? out : err, "%s\n", text.c_str());
+  std::fflush(problem.empty() ? out : err);
+  // Without a console nobody reads the streams; at log-in nobody waits
+  // for a box either.
+  if (platform::MessagesGoToLogFile() && !login) platform::ShowNotice(text);
+  std::exit(EXIT_ALREADY_RUNNING);
 }
 
 }  // namespace
@@ -252,7 +286,18 @@ bool IsOwnWallpaper(const std::string& path, const std::string& wallpaper_file) 
 std::string ChoosePreviousWallpaper(platform::TDesktop& desktop, const std::string& wallpaper_file,
                                     const std::string& state_folder, platform::TReporter& reporter) {
   const std::string current = desktop.GetDesktopWallpaper();
-  if (!IsOwnWallpaper(current, wallpaper_file)) {
+  const bool own = IsOwnWallpaper(current, wallpaper_file);
+  // A desktop that starts without the picture it showed (the frame's file
+  // went with the session, and the desktop cleared or reset its setting)
+  // must not cost the user the picture a run before us kept.
+  if (own || desktop.NamesNoPicture(current)) {
+    if (!state_folder.empty()) {
+      if (const std::optional<TSavedWallpaper> saved = ReadSavedWallpaper(state_folder, reporter)) {
+        if (saved->Binding == desktop.Name()) return saved->Value;
+      }
+    }
+  }
+  if (!own) {
     if (!state_folder.empty()) {
       const std::string problem = WriteSavedWallpaper(state_folder, {desktop.Name(), current});
       if (problem.empty()) {
@@ -262,11 +307,6 @@ std::string ChoosePreviousWallpaper(platform::TDesktop& desktop, const std::stri
       }
     }
     return current;
-  }
-  if (!state_folder.empty()) {
-    if (const std::optional<TSavedWallpaper> saved = ReadSavedWallpaper(state_folder, reporter)) {
-      if (saved->Binding == desktop.Name()) return saved->Value;
-    }
   }
   return desktop.NeutralWallpaper();
 }
@@ -287,6 +327,9 @@ void RunProgram(const std::vector<std::string>& args, const std::string& program
     case TCommand::Refused:
       std::fprintf(err, "%s\n", command.Problem.c_str());
       std::exit(EXIT_USAGE);
+    case TCommand::Where:
+      PrintWhere(program_file, out);
+      std::exit(0);
     case TCommand::Run:
       break;
   }
@@ -303,12 +346,7 @@ void RunProgram(const std::vector<std::string>& args, const std::string& program
       std::exit(-1);
     }
     platform::TLockResult lock = platform::AcquireInstanceLock();
-    if (lock.HeldByOther) {
-      std::fprintf(err, "dayarc is already running%s\n",
-                   lock.OtherProcess.empty() ? "" : (" (process " + lock.OtherProcess + ")").c_str());
-      std::fflush(err);
-      std::exit(EXIT_ALREADY_RUNNING);
-    }
+    if (lock.HeldByOther) SayAlreadyRunning(lock, command.Login, out, err);
     if (!folder.Problem.empty()) log.Report("wallpaper-folder", folder.Problem);
     if (!lock.Problem.empty()) log.Report("lock", "Running without the one-copy lock: " + lock.Problem);
     program_lock = std::move(lock.Lock);
@@ -357,7 +395,16 @@ void RunProgram(const std::vector<std::string>& args, const std::string& program
     SayStartUp(log, config_report, *desktop, frames, program_state_folder);
     const std::optional<TFrameClock> fixed = FixedFrameClock();
     log.Info("Theme: " + ThemeReportText(ThemeSettingsInForce(), fixed ? fixed->First : std::time(nullptr)));
-    RunUpdates(*desktop, frames, log, hooks.Now ? hooks.Now : [] { return std::chrono::system_clock::now(); });
+    static TConfigReload config(config_report.File, config_report.Messages);
+    const std::string watch_problem = platform::WatchConfigFile(config_report.File);
+    if (!watch_problem.empty()) {
+      log.Report("config-watch", "Config.ini: " + config_report.File + " is read again only when dayarc is started again: " +
+                                     watch_problem);
+    }
+    static TUserChoice choice(WallpaperFile, program_state_folder, log);
+    choice.Accept(PreviousWallpaper);
+    RunUpdates(*desktop, frames, log, config, choice,
+               hooks.Now ? hooks.Now : [] { return std::chrono::system_clock::now(); });
   } catch (const std::exception& error) {
     log.Fatal(error.what());
   } catch (...) {

@@ -36,8 +36,10 @@ bool IsOwnWallpaper(const std::string& path, const std::string& wallpaper_file);
 
 // The wallpaper to hand back at exit: the one the desktop shows now, unless
 // that is one of our own files (left by a run that was killed, crashed or
-// ended at log-off), in which case the one saved in state_folder by the run
-// that found it, and only without that the desktop's neutral choice. A
+// ended at log-off) or shows nothing of the user's (NamesNoPicture: a
+// setting the desktop cleared because our frame's file had gone), in which
+// case the one saved in state_folder by the run that found it, and only
+// without that the desktop's neutral choice (or the empty value as it is). A
 // wallpaper of the user's is saved there for the runs to come. state_folder
 // may be "" (nothing saved or read).
 std::string ChoosePreviousWallpaper(platform::TDesktop& desktop, const std::string& wallpaper_file,

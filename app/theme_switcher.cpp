@@ -29,16 +29,27 @@ TThemeSettings ThemeSettingsInForce() {
   return {Theme, ThemeOffset, {ThemeLight, ThemeDark}, Latitude, Longitude};
 }
 
+std::string ThemeSettingText(TThemeSetting setting, int32_t offset_minutes, const std::string& light,
+                             const std::string& dark) {
+  std::string text = ThemeSettingName(setting);
+  if (setting == TThemeSetting::Off) return text;
+  if (setting != TThemeSetting::Sun) {
+    text += ", held";
+  } else if (offset_minutes != 0) {
+    text += ", " + std::to_string(offset_minutes) + (offset_minutes == 1 || offset_minutes == -1 ? " minute" : " minutes") +
+            " offset";
+  }
+  if (!light.empty() && setting != TThemeSetting::Dark) text += "; light theme " + light;
+  if (!dark.empty() && setting != TThemeSetting::Light) text += "; dark theme " + dark;
+  return text;
+}
+
 std::string ThemeReportText(const TThemeSettings& settings, std::time_t moment) {
-  std::string text = ThemeSettingName(settings.Setting);
+  std::string text =
+      ThemeSettingText(settings.Setting, settings.OffsetMinutes, settings.Names.Light, settings.Names.Dark);
   const std::optional<TThemeMoment> now =
       ThemeAt(settings.Setting, settings.Latitude, settings.Longitude, settings.OffsetMinutes, moment);
-  if (!now) return text;
-  if (settings.Setting != TThemeSetting::Sun) return text + ", held";
-  if (settings.OffsetMinutes != 0) {
-    text += ", " + std::to_string(settings.OffsetMinutes) +
-            (settings.OffsetMinutes == 1 || settings.OffsetMinutes == -1 ? " minute" : " minutes") + " offset";
-  }
+  if (!now || settings.Setting != TThemeSetting::Sun) return text;
   text += std::string(", ") + platform::ThemeModeName(now->Mode) + " now";
   const char* other = now->Mode == platform::TThemeMode::Dark ? "light" : "dark";
   if (now->NextSwitch) return text + "; " + other + " at " + LocalTimeText(*now->NextSwitch);

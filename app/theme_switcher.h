@@ -30,6 +30,11 @@ struct TThemeSettings {
 // The settings Config.ini holds now.
 TThemeSettings ThemeSettingsInForce();
 
+// The theme keys in the start-up report's words, without the moment: "off",
+// "sun, 30 minutes offset", "dark, held; dark theme Adwaita-dark".
+std::string ThemeSettingText(TThemeSetting setting, int32_t offset_minutes, const std::string& light,
+                             const std::string& dark);
+
 // One line for the start-up report and the preview tool: "sun, light now;
 // dark at 2026-06-20 21:26:31 CEST", "sun, 30 minutes offset, ...",
 // "dark, held", "off".

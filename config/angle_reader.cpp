@@ -173,24 +173,124 @@ void CheckRange(TAngleReading& reading, double minutes, double seconds, TAngleAx
   reading.Problem = TAngleProblem::OutOfRange;
 }
 
-}  // namespace
+bool IsQuote(char32_t c) {
+  return c == '"' || c == '\'' || c == 0x201C || c == 0x201D || c == 0x2018 || c == 0x2019 || c == 0x201E ||
+         c == 0xAB || c == 0xBB;
+}
 
-TAngleReading ReadAngle(std::u32string_view text, TAngleAxis axis) {
+bool IsDigit32(char32_t c) { return c >= '0' && c <= '9'; }
+
+std::u32string_view TrimmedSpaces(std::u32string_view text) {
+  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// An angle opens with a digit, a sign or a hemisphere, never with a quote:
+// one there was copied along with the value.
+bool IsQuoted(std::u32string_view text) {
+  text = TrimmedSpaces(text);
+  return !text.empty() && IsQuote(text.front());
+}
+
+bool IsMark(char32_t c) {
+  return c == 0xB0 || c == 0xBA || c == 0x2DA || c == '\'' || c == 0x2032 || c == 0x2019 || c == 0xB4 || c == '"' ||
+         c == 0x2033 || c == 0x201D;
+}
+
+// "33 27 S": spaces may stand anywhere ("4 7 ° 2 2 ' N" is 47°22'N), but
+// between two numbers that no sign closes they hide which is the degrees
+// and which the minutes.
+bool HasSpacedNumbers(std::u32string_view text) {
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    if (!IsDigit32(text[i]) || !IsSpace(text[i + 1])) continue;
+    std::size_t j = i + 1;
+    while (j < text.size() && IsSpace(text[j])) ++j;
+    if (j == text.size() || !IsDigit32(text[j])) continue;
+    while (j < text.size() && (IsDigit32(text[j]) || IsSpace(text[j]) || text[j] == '.' || text[j] == ',')) ++j;
+    if (j == text.size() || !IsMark(text[j])) return true;
+    i = j;
+  }
+  return false;
+}
+
+char32_t Upper32(char32_t c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+
+bool IsNumberToken(std::u32string_view token) {
+  if (token.empty()) return false;
+  for (const char32_t c : token) {
+    if (!IsDigit32(c) && c != '.' && c != ',') return false;
+  }
+  return true;
+}
+
+TAngleReading ReadAngleOf(std::u32string_view text, TAngleAxis axis, bool suggest);
+
+// The documented form a refused value most likely meant: quotes dropped,
+// "deg" as the degree sign, spaced numbers as degrees, minutes and seconds;
+// "" when that is no clean angle either.
+std::string Resemblance(std::u32string_view text, TAngleAxis axis) {
+  text = TrimmedSpaces(text);
+  while (!text.empty() && IsQuote(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsQuote(text.back()) && !(text.size() > 1 && IsDigit32(text[text.size() - 2]))) {
+    text.remove_suffix(1);
+  }
+  std::u32string words;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    bool replaced = false;
+    for (const std::u32string_view word : {U"DEGREES", U"DEGREE", U"DEG"}) {
+      if (i + word.size() > text.size()) continue;
+      bool same = true;
+      for (std::size_t k = 0; k < word.size() && same; ++k) same = Upper32(text[i + k]) == word[k];
+      if (same) {
+        words.push_back(0xB0);
+        i += word.size() - 1;
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) words.push_back(text[i]);
+  }
+  std::vector<std::u32string_view> tokens;
+  std::u32string_view rest = words;
+  while (!rest.empty()) {
+    while (!rest.empty() && IsSpace(rest.front())) rest.remove_prefix(1);
+    std::size_t length = 0;
+    while (length < rest.size() && !IsSpace(rest[length])) ++length;
+    if (length) tokens.push_back(rest.substr(0, length));
+    rest.remove_prefix(length);
+  }
+  constexpr char32_t MARKS[] = {0xB0, '\'', '"'};
+  std::u32string candidate;
+  std::size_t mark = 0;
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    candidate += tokens[i];
+    // Each bare number but a lone one gets the next sign: 33 27 S is
+    // 33°27'S.
+    const bool more = i + 1 < tokens.size() && IsDigit32(tokens[i + 1].front());
+    if (IsNumberToken(tokens[i]) && (more || mark > 0) && mark < 3) {
+      candidate.push_back(MARKS[mark++]);
+    }
+  }
+  const TAngleReading reading = ReadAngleOf(candidate, axis, false);
+  if (!reading.Usable || reading.Problem != TAngleProblem::None) return std::string();
+  return EncodeUtf8(candidate);
+}
+
+TAngleReading ReadAngleOf(std::u32string_view text, TAngleAxis axis, bool suggest) {
   const TNormalised normal = Normalise(text);
   const std::string& s = normal.text;
   TAngleReading reading;
-  if (s.empty()) {
-    reading.Problem = TAngleProblem::Empty;
-    return reading;
-  }
-
-  const auto as_before = [&](TAngleProblem problem) {
-    const TOlderReading older = ReadAsBefore(s);
-    reading.Degrees = older.degrees;
+  const auto refuse = [&](TAngleProblem problem) {
+    reading.Usable = false;
     reading.Problem = problem;
-    CheckRange(reading, older.minutes, older.seconds, axis);
+    reading.Degrees = 0.0;
+    if (suggest && problem != TAngleProblem::Empty) reading.Detail = Resemblance(text, axis);
     return reading;
   };
+  if (s.empty()) return refuse(TAngleProblem::Empty);
+  if (IsQuoted(text)) return refuse(TAngleProblem::Quoted);
+  if (HasSpacedNumbers(text)) return refuse(TAngleProblem::SpacedNumbers);
 
   const bool minus = s[0] == '-';
   const std::size_t start = (s[0] == '+' || minus) ? 1 : 0;
@@ -204,11 +304,27 @@ TAngleReading ReadAngle(std::u32string_view text, TAngleAxis axis) {
     hemisphere = lead;
   } else {
     parts = TParts{};
-    if (!ReadParts(s, start, parts)) return as_before(TAngleProblem::UnusualForm);
+    if (!ReadParts(s, start, parts)) return refuse(TAngleProblem::UnusualForm);
     hemisphere = ReadHemisphere(s, parts.end, length);
   }
+  // Summed in the older reader's order, so its forms give the same doubles.
+  double degrees = 0.0;
+  degrees += parts.value[0];
+  degrees += parts.value[1] / 60.0;
+  degrees += parts.value[2] / 3600.0;
   if (!hemisphere) {
-    return as_before(parts.end == s.size() ? TAngleProblem::NoHemisphere : TAngleProblem::UnusualForm);
+    if (parts.end != s.size()) return refuse(TAngleProblem::UnusualForm);
+    // The sign applies to the whole angle: -33°27' is as far south as
+    // 33°27'S.
+    reading.Degrees = minus ? -degrees : degrees;
+    if (axis == TAngleAxis::Longitude) {
+      reading.Problem = TAngleProblem::NoHemisphere;
+      std::u32string_view written = TrimmedSpaces(text);
+      if (!written.empty() && (written.front() == '-' || written.front() == '+')) written.remove_prefix(1);
+      reading.Detail = EncodeUtf8(TrimmedSpaces(written));
+    }
+    CheckRange(reading, parts.value[1], parts.value[2], axis);
+    return reading;
   }
   if (!OfAxis(hemisphere, axis)) {
     reading.Usable = false;
@@ -216,13 +332,15 @@ TAngleReading ReadAngle(std::u32string_view text, TAngleAxis axis) {
     reading.Detail = std::string(1, hemisphere);
     return reading;
   }
-  if (minus) return as_before(TAngleProblem::SignWithHemisphere);
-
-  // Summed in the older reader's order, so its forms give the same doubles.
-  double degrees = 0.0;
-  degrees += parts.value[0];
-  degrees += parts.value[1] / 60.0;
-  degrees += parts.value[2] / 3600.0;
+  reading.Hemisphere = hemisphere;
+  if (minus) {
+    // Earlier versions negated the degrees, then the result; kept as it was.
+    const TOlderReading older = ReadAsBefore(s);
+    reading.Degrees = older.degrees;
+    reading.Problem = TAngleProblem::SignWithHemisphere;
+    CheckRange(reading, older.minutes, older.seconds, axis);
+    return reading;
+  }
   reading.Degrees = (hemisphere == 'S' || hemisphere == 'E') ? -degrees : degrees;
   const std::size_t rest = parts.end + length;
   if (rest < s.size()) {
@@ -231,6 +349,16 @@ TAngleReading ReadAngle(std::u32string_view text, TAngleAxis axis) {
   }
   CheckRange(reading, parts.value[1], parts.value[2], axis);
   return reading;
+}
+
+}  // namespace
+
+TAngleReading ReadAngle(std::u32string_view text, TAngleAxis axis) { return ReadAngleOf(text, axis, true); }
+
+std::string LetterAdvice(const TAngleReading& reading) {
+  if (reading.Problem != TAngleProblem::NoHemisphere) return std::string();
+  return "write " + reading.Detail + "W for west or " + reading.Detail +
+         "E for east, or the place as a map gives it (east positive): Place = latitude, longitude";
 }
 
 std::string DescribeAngleProblem(const TAngleReading& reading, TAngleAxis axis) {
@@ -247,8 +375,16 @@ std::string DescribeAngleProblem(const TAngleReading& reading, TAngleAxis axis) 
       return "text after the hemisphere ignored: \"" + reading.Detail + "\"";
     case TAngleProblem::SignWithHemisphere:
       return "a minus sign and a hemisphere letter together";
-    case TAngleProblem::UnusualForm:
-      return std::string("not an angle in a known form, such as ") + (latitude ? "47°22'N or 47.3667N" : "8°33'E or 8.55E");
+    case TAngleProblem::Quoted:
+    case TAngleProblem::SpacedNumbers:
+    case TAngleProblem::UnusualForm: {
+      const std::string what = reading.Problem == TAngleProblem::Quoted ? "quotes are no part of an angle"
+                               : reading.Problem == TAngleProblem::SpacedNumbers
+                                   ? "numbers with only a space between them are no angle"
+                                   : "not an angle in a known form";
+      if (!reading.Detail.empty()) return what + "; write " + reading.Detail;
+      return what + std::string(", such as ") + (latitude ? "47°22'N or -33.45" : "8°33'E or 70.67W");
+    }
     case TAngleProblem::WrongHemisphere:
       return reading.Detail + " is no hemisphere of a " + (latitude ? "latitude" : "longitude") + " (" + letters + ")";
     case TAngleProblem::OutOfRange:

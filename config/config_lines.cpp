@@ -82,13 +82,14 @@ class TLineReader {
     for (const char32_t c : std::u32string_view(line).substr(0, equals)) {
       key.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c < 0x80 ? static_cast<char>(c) : '\x1A');
     }
-    const std::u32string_view value = std::u32string_view(line).substr(equals + 1);
+    // The value keeps its spaces: they tell 33 27 S from 33°27'S.
+    const std::u32string_view value = raw.substr(raw.find('=') + 1);
     if (key == "latitude") {
       ApplyAngle(number, raw, value, TAngleAxis::Latitude, Latitude);
     } else if (key == "longitude") {
       ApplyAngle(number, raw, value, TAngleAxis::Longitude, Longitude);
     } else if (key == "updatedelay") {
-      ApplyDelay(number, raw, Latin1(value));
+      ApplyDelay(number, raw, Latin1(std::u32string_view(line).substr(equals + 1)));
     } else if (const std::optional<std::string> problem = ApplyThemeKey(key, ValueOf(raw))) {
       if (!problem->empty()) Say(number, raw, *problem);
     } else {
@@ -108,7 +109,13 @@ class TLineReader {
     const std::string problem = DescribeAngleProblem(reading, axis);
     if (reading.Usable) {
       setting = reading.Degrees;
-      if (!problem.empty()) Say(number, raw, problem + "; read as " + FormatAngle(setting, axis));
+      if (reading.Problem == TAngleProblem::NoHemisphere) {
+        Say(number, raw,
+            problem + "; read as " + FormatAngle(setting, axis) + " as earlier versions did (west positive); " +
+                LetterAdvice(reading));
+      } else if (!problem.empty()) {
+        Say(number, raw, problem + "; read as " + FormatAngle(setting, axis));
+      }
     } else {
       Say(number, raw, problem + "; skipped, so the " + (axis == TAngleAxis::Latitude ? "latitude" : "longitude") +
                            " stays " + FormatAngle(setting, axis));

@@ -129,6 +129,13 @@ class TDesktop {
   // What to hand back when there is nothing of the user's to restore. On
   // Linux an empty string given to SetDesktopWallpaper does the same.
   virtual std::string NeutralWallpaper() = 0;
+  // Whether value, as GetDesktopWallpaper gave it, shows nothing the user
+  // would want back: "" (the setting could not be read), the neutral or
+  // reset background, or a picture whose file is gone.
+  virtual bool NamesNoPicture(const std::string& value) { return value.empty() || value == NeutralWallpaper(); }
+  // value, as GetDesktopWallpaper gave it, for a message: the picture's
+  // path where the binding can tell it.
+  virtual std::string DescribeWallpaper(const std::string& value) { return value; }
   // Serves pending system messages without waiting.
   virtual void PollMessages() = 0;
   // Serves the system's messages and waits until deadline by the wall clock

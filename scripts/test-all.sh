@@ -59,10 +59,10 @@ run_script_suite() {
   esac
 }
 
-run_ctest_suite "native" "$build/native" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDAYARC_BUILD_TESTS=ON -DDAYARC_BUILD_TOOLS=ON -DDAYARC_BUILD_BENCHMARKS=ON
+run_ctest_suite "native" "$build/native" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDAYARC_WERROR=ON -DDAYARC_BUILD_TESTS=ON -DDAYARC_BUILD_TOOLS=ON -DDAYARC_BUILD_BENCHMARKS=ON
 # Leaks are errors too; the end-to-end tests run the sanitized program.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  run_ctest_suite "sanitizers" "$build/asan" -DCMAKE_BUILD_TYPE=Debug -DDAYARC_SANITIZE=ON -DDAYARC_BUILD_TESTS=ON -DDAYARC_BUILD_TOOLS=ON -DDAYARC_BUILD_BENCHMARKS=OFF
+  run_ctest_suite "sanitizers" "$build/asan" -DCMAKE_BUILD_TYPE=Debug -DDAYARC_WERROR=ON -DDAYARC_SANITIZE=ON -DDAYARC_BUILD_TESTS=ON -DDAYARC_BUILD_TOOLS=ON -DDAYARC_BUILD_BENCHMARKS=OFF
 
 echo "== windows"
 rm -f "$build/windows/ctest-junit.xml"

@@ -18,6 +18,7 @@ std::string TFrameLinks::Next(const std::string& given) {
   // A killed run may have left its frame under the first name, which the
   // desktop would take for the picture it already has.
   if (added && access(FrameLinkPath(file, 0).c_str(), F_OK) == 0) entry.NextSlot = 1;
+  if (showing_.contains(FrameLinkPath(file, entry.NextSlot))) entry.NextSlot ^= 1;
   entry.UsedInFrame = true;
   const std::string link_path = FrameLinkPath(file, entry.NextSlot);
   unlink(link_path.c_str());
@@ -30,11 +31,26 @@ std::string TFrameLinks::Next(const std::string& given) {
   return link_path;
 }
 
+void TFrameLinks::Showing(const std::string& path) {
+  const std::optional<std::string> file = WallpaperFileOfFrameLink(path);
+  if (!file) return;
+  showing_.insert(path);
+  // Its links, also those a killed run left, are ours to remove.
+  files_.try_emplace(*file);
+}
+
 void TFrameLinks::Settle() {
   for (auto it = files_.begin(); it != files_.end();) {
     TFile& entry = it->second;
+    // The frame is set: the desktop names the new link, the old one is free.
     for (int slot = 0; slot < 2; ++slot) {
-      if (!entry.UsedInFrame || slot != entry.Shown) unlink(FrameLinkPath(it->first, slot).c_str());
+      const std::string path = FrameLinkPath(it->first, slot);
+      if (!entry.UsedInFrame || slot != entry.Shown) {
+        unlink(path.c_str());
+        showing_.erase(path);
+      } else {
+        showing_.insert(path);
+      }
     }
     if (!entry.UsedInFrame) {
       it = files_.erase(it);
@@ -46,6 +62,7 @@ void TFrameLinks::Settle() {
 }
 
 void TFrameLinks::RemoveAll() {
+  showing_.clear();
   for (const auto& [file, entry] : files_) {
     for (int slot = 0; slot < 2; ++slot) unlink(FrameLinkPath(file, slot).c_str());
   }

@@ -1,12 +1,16 @@
 // Fresh names for each frame: desktops keep a picture they have loaded under
 // its name, so each frame is shown through a new hard link of its bitmap
 // file (FrameLinkPath, two slots used in turn), and the link of the frame
-// before goes once the new one is set. The last links stay when the owner
-// goes: the desktop may still be showing them; RemoveAll is for after the
-// user's picture is back.
+// before goes once the new one is set. The name handed over always differs
+// from the one the desktop's setting holds (Showing): a run killed, or a
+// session whose runtime folder was emptied, leaves the setting naming a
+// link that may be gone from the folder but not from the desktop's cache.
+// The last links stay when the owner goes: the desktop may still be showing
+// them; RemoveAll is for after the user's picture is back.
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 
 namespace dayarc::platform::linux_desktop {
@@ -21,6 +25,9 @@ class TFrameLinks {
   // it, or file itself where no link can be made (the first frame then shows;
   // later ones wait for the desktop to notice the change).
   std::string Next(const std::string& file);
+  // The binding read its desktop's setting: it names path now. A frame link
+  // of ours there is never the name Next gives for its file.
+  void Showing(const std::string& path);
   // Removes every link but the ones Next gave since the last Settle; files
   // not shown in this frame lose all their links.
   void Settle();
@@ -34,6 +41,8 @@ class TFrameLinks {
     bool UsedInFrame = false;
   };
   std::map<std::string, TFile> files_;
+  // The frame links of ours the desktop's settings name.
+  std::set<std::string> showing_;
 };
 
 }  // namespace dayarc::platform::linux_desktop

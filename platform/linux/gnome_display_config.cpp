@@ -184,10 +184,6 @@ std::optional<TDesktopLayout> LayoutFromDisplayState(GVariant* state, std::strin
   return layout;
 }
 
-namespace {
-
-// The session bus's address, without starting one (GLib's own lookup would
-// launch a bus through dbus-launch where there is none).
 std::optional<std::string> SessionBusAddress(std::string* problem) {
   const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
   if (address && *address) return std::string(address);
@@ -203,8 +199,6 @@ std::optional<std::string> SessionBusAddress(std::string* problem) {
   *problem = "there is no session bus (DBUS_SESSION_BUS_ADDRESS is not set and $XDG_RUNTIME_DIR/bus is missing)";
   return std::nullopt;
 }
-
-}  // namespace
 
 TDisplayConfig::TDisplayConfig() {
   const std::optional<std::string> address = SessionBusAddress(&problem_);

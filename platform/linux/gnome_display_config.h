@@ -28,6 +28,11 @@ inline constexpr const char* kMonitorsChangedSignal = "MonitorsChanged";
 // (serial, monitors, logical monitors, properties)
 inline constexpr const char* kCurrentStateType = "(ua((ssss)a(siiddada{sv})a{sv})a(iiduba(ssss)a{sv})a{sv})";
 
+// The session bus's address, without starting one (GLib's own lookup would
+// launch a bus through dbus-launch where there is none); nullopt with why in
+// *problem.
+std::optional<std::string> SessionBusAddress(std::string* problem);
+
 // The layout a GetCurrentState reply describes, in physical pixels, primary
 // first; each logical monitor is one monitor, named after the connector of
 // its first (mirrored ones share it). One monitor: at (0, 0), the canvas its

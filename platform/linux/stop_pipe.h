@@ -6,7 +6,8 @@ namespace dayarc::platform::linux_desktop {
 // -1 until InstallStopRequests ran.
 int StopPipeReadEnd();
 void DrainStopPipe();
-// Whether SIGUSR1 asked for a frame since the last call.
-bool TakeFrameRequest();
+// Whether SIGUSR1 (a second start) asked for Config.ini to be read again
+// since the last call.
+bool TakeReloadRequest();
 
 }  // namespace dayarc::platform::linux_desktop

@@ -18,13 +18,13 @@ namespace dayarc::platform {
 namespace {
 
 std::atomic<bool> stop_requested{false};
-std::atomic<bool> frame_requested{false};
+std::atomic<bool> reload_requested{false};
 int stop_pipe[2] = {-1, -1};
 
 extern "C" void NoteStopSignal(int signal_number) {
   const int saved = errno;
   if (signal_number == SIGUSR1) {
-    frame_requested.store(true);
+    reload_requested.store(true);
   } else {
     stop_requested.store(true);
   }
@@ -41,7 +41,7 @@ namespace linux_desktop {
 
 int StopPipeReadEnd() { return stop_pipe[0]; }
 
-bool TakeFrameRequest() { return frame_requested.exchange(false); }
+bool TakeReloadRequest() { return reload_requested.exchange(false); }
 
 void DrainStopPipe() {
   if (stop_pipe[0] < 0) return;
@@ -60,7 +60,7 @@ void InstallStopRequests() {
   action.sa_handler = NoteStopSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  // SIGUSR1 asks for a new frame now.
+  // SIGUSR1 asks for Config.ini to be read again and a new frame now.
   for (const int signal_number : {SIGTERM, SIGINT, SIGHUP, SIGUSR1}) sigaction(signal_number, &action, nullptr);
 }
 

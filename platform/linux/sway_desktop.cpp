@@ -110,7 +110,7 @@ class TSwayDesktop final : public TDesktop {
       const TWake wake = WaitForWake(until, watched);
       if (std::exchange(resubscribe_, false)) continue;
       if (wake != TWake::Due) return wake;
-      // Due before the poll time: a frame was asked for (SIGUSR1).
+      // Due before the poll time: the wait had no timer of its own.
       const system_clock::time_point now = system_clock::now();
       if (now >= deadline || now < until) return TWake::Due;
       if (const std::optional<TWake> changed = LookAgain()) return *changed;

@@ -1,7 +1,6 @@
 #include "platform/linux/wait.h"
 
 #include <poll.h>
-#include <sys/inotify.h>
 #include <sys/timerfd.h>
 #include <time.h>
 #include <unistd.h>
@@ -12,6 +11,8 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/linux/config_watch.h"
+#include "platform/linux/file_watch.h"
 #include "platform/linux/stop_pipe.h"
 #include "platform/stop_requests.h"
 
@@ -30,44 +31,22 @@ int64_t SuspendedNs() { return ClockNs(CLOCK_BOOTTIME) - ClockNs(CLOCK_MONOTONIC
 
 constexpr int64_t kResumeThresholdNs = 2'000'000'000;
 
-// A watch on /etc for the zone file being replaced (timedatectl renames a
-// new link into place); -1 where inotify is unavailable.
-int ZoneWatch() {
-  static const int fd = [] {
-    const int made = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (made < 0) return -1;
-    if (inotify_add_watch(made, "/etc", IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE) < 0) {
-      close(made);
-      return -1;
-    }
-    return made;
-  }();
-  return fd;
+// The zone files by name: a new link (timedatectl renames one into place),
+// a changed target, a file written or replaced. Writes elsewhere in /etc
+// never end a wait.
+TFileWatch& ZoneWatch() {
+  static TFileWatch watch({{"/etc/localtime", TWatchScope::Entry}, {"/etc/timezone", TWatchScope::Entry}});
+  return watch;
 }
 
-// Whether the events waiting on the zone watch touch the zone.
-bool ZoneChanged(int fd) {
-  alignas(inotify_event) char buffer[4096];
-  bool changed = false;
-  for (;;) {
-    const ssize_t got = read(fd, buffer, sizeof(buffer));
-    if (got <= 0) break;
-    for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= got;) {
-      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-      if (event->len > 0 && (std::strcmp(event->name, "localtime") == 0 || std::strcmp(event->name, "timezone") == 0)) {
-        changed = true;
-      }
-      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-    }
-  }
-  return changed;
-}
+int64_t SteadyMs() { return ClockNs(CLOCK_MONOTONIC) / 1000000; }
 
 }  // namespace
 
 TWake WaitForWake(std::chrono::system_clock::time_point deadline, const std::vector<TWatchedDescriptor>& watched) {
   if (PoliteStopRequested()) return TWake::Stop;
-  if (TakeFrameRequest()) return TWake::Due;
+  if (TakeReloadRequest()) return TWake::Reload;
+  if (TakeSettledConfigChange(SteadyMs())) return TWake::Reload;
   const int64_t suspended_before = SuspendedNs();
   const int64_t deadline_ns =
       std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch()).count();
@@ -93,12 +72,13 @@ TWake WaitForWake(std::chrono::system_clock::time_point deadline, const std::vec
     }
   } closer{timer};
 
-  const int zone = ZoneWatch();
+  TFileWatch& zone = ZoneWatch();
   for (;;) {
     std::vector<pollfd> fds;
     fds.push_back({timer, POLLIN, 0});
     fds.push_back({StopPipeReadEnd(), POLLIN, 0});
-    fds.push_back({zone, POLLIN, 0});
+    fds.push_back({zone.Fd(), POLLIN, 0});
+    fds.push_back({ConfigWatchFd(), POLLIN, 0});
     for (const TWatchedDescriptor& w : watched) fds.push_back({w.Fd, POLLIN, 0});
     // Without a timer descriptor the wall clock is looked at once a second.
     int timeout_ms = -1;
@@ -106,6 +86,11 @@ TWake WaitForWake(std::chrono::system_clock::time_point deadline, const std::vec
       const int64_t left_ms = (deadline_ns - ClockNs(CLOCK_REALTIME)) / 1000000;
       if (left_ms <= 0) return TWake::Due;
       timeout_ms = static_cast<int>(std::min<int64_t>(left_ms, 1000));
+    }
+    // A save of Config.ini is read once it has settled.
+    if (const std::optional<int64_t> settle_ms = ConfigSettleLeftMs(SteadyMs())) {
+      timeout_ms = timeout_ms < 0 ? static_cast<int>(*settle_ms)
+                                  : std::min(timeout_ms, static_cast<int>(*settle_ms));
     }
     const int ready = poll(fds.data(), fds.size(), timeout_ms);
     if (PoliteStopRequested()) {
@@ -125,10 +110,12 @@ TWake WaitForWake(std::chrono::system_clock::time_point deadline, const std::vec
       return TWake::Due;
     }
     if (fds[1].revents) DrainStopPipe();
-    if (TakeFrameRequest()) return TWake::Due;
-    if (fds[2].revents && ZoneChanged(zone)) return TWake::ClockChanged;
+    if (TakeReloadRequest()) return TWake::Reload;
+    if (fds[2].revents && zone.TakeChange()) return TWake::ClockChanged;
+    if (fds[3].revents) NoteConfigEvents(SteadyMs());
+    if (TakeSettledConfigChange(SteadyMs())) return TWake::Reload;
     for (std::size_t i = 0; i < watched.size(); ++i) {
-      if (!fds[3 + i].revents) continue;
+      if (!fds[4 + i].revents) continue;
       if (const std::optional<TWake> wake = watched[i].OnReady()) return *wake;
     }
     if (timer < 0 && ClockNs(CLOCK_REALTIME) >= deadline_ns) return TWake::Due;

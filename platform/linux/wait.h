@@ -1,6 +1,7 @@
 // The wait of the update loop on Linux: until a wall-clock deadline, a
-// polite stop, a change of the clock, a resume from sleep, or a descriptor
-// of the desktop's (the X connection, the session bus) becoming readable.
+// polite stop, a change of the clock or the zone, a resume from sleep, a
+// saved Config.ini or SIGUSR1 (Reload), or a descriptor of the desktop's
+// (the X connection, the session bus) becoming readable.
 #pragma once
 
 #include <chrono>

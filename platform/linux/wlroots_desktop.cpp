@@ -116,7 +116,7 @@ class TWlrootsDesktop final : public TDesktop {
       const TWake wake = WaitForWake(until, watched);
       if (wake != TWake::Due) return wake;
       const system_clock::time_point now = system_clock::now();
-      // Due before the time asked for: a frame was asked for (SIGUSR1).
+      // Due before the time asked for: the wait had no timer of its own.
       if (now >= deadline || now < until) return TWake::Due;
       if (replacing_ && now >= replace_at_) FinishReplacing();
       if (have_randr_) {

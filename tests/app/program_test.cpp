@@ -5,8 +5,10 @@
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
@@ -59,6 +61,8 @@ struct TStep {
   std::chrono::minutes ClockMove{0};
   // The layout from this wake on.
   std::optional<TDesktopLayout> Layout;
+  // A picture the user set with the desktop's own tool during this wait.
+  std::optional<std::string> UserPicture;
   // Ends the process as a kill would: nothing of the program runs.
   bool Kill = false;
 };
@@ -84,9 +88,13 @@ class TScriptedDesktop final : public platform::TDesktop {
       if (!fs::exists(file)) joined += " [missing " + file + "]";
     }
     Record("SetWallpapers", joined);
+    if (!files.empty()) Wallpaper = files.front();
     if (Refuses && Reporter) Reporter->Report("double", "the double refused the picture");
   }
-  void SetDesktopWallpaper(const std::string& path) override { Record("SetDesktopWallpaper", path); }
+  void SetDesktopWallpaper(const std::string& path) override {
+    Record("SetDesktopWallpaper", path);
+    Wallpaper = path;
+  }
   std::string GetDesktopWallpaper() override {
     Record("GetDesktopWallpaper", "");
     return Wallpaper;
@@ -101,6 +109,7 @@ class TScriptedDesktop final : public platform::TDesktop {
     if (step.Kill) _exit(137);
     fake_now = step.Wake == TWake::Due ? deadline : fake_now + step.ClockMove;
     if (step.Layout) Current = *step.Layout;
+    if (step.UserPicture) Wallpaper = *step.UserPicture;
     if (step.Wake == TWake::Stop) stop_ = true;
     return step.Wake;
   }
@@ -243,10 +252,13 @@ TEST_F(ProgramTest, RunsStartUpTheLoopAndAPoliteStopHandsTheWallpaperBack) {
 
   // The pause comes from Config.ini beside the program (2 minutes), kept
   // by the clock: 2, 4, 6 minutes after the start.
+  // The desktop is asked before every frame whether the user chose a
+  // picture of their own.
   const std::vector<TCall> expected = {
-      {"GetDesktopWallpaper", ""}, {"SetWallpapers", file}, {"WaitUntil", "2"}, {"SetWallpapers", file},
-      {"WaitUntil", "4"},          {"SetWallpapers", file}, {"WaitUntil", "6"},
-      {"SetDesktopWallpaper", "/home/ann/Pictures/lake.jpg"},
+      {"GetDesktopWallpaper", ""}, {"GetDesktopWallpaper", ""}, {"SetWallpapers", file},
+      {"WaitUntil", "2"},          {"GetDesktopWallpaper", ""}, {"SetWallpapers", file},
+      {"WaitUntil", "4"},          {"GetDesktopWallpaper", ""}, {"SetWallpapers", file},
+      {"WaitUntil", "6"},          {"SetDesktopWallpaper", "/home/ann/Pictures/lake.jpg"},
   };
   EXPECT_EQ(Calls(), expected);
   EXPECT_TRUE(Entries(root_ / "temp").empty());
@@ -309,14 +321,81 @@ TEST_F(ProgramTest, ANewLayoutIsFollowedAtOnceWithAFrameForEachMonitor) {
   const std::string file = OwnFile();
   const std::string second = TempDir() + "/Wallpaper-5x4.bmp";
   const std::vector<TCall> expected = {
-      {"GetDesktopWallpaper", ""},          {"SetWallpapers", file},
-      {"WaitUntil", "2"},                   {"SetWallpapers", file + "," + second},
-      {"WaitUntil", "2"},                   {"SetDesktopWallpaper", ""},
+      {"GetDesktopWallpaper", ""}, {"GetDesktopWallpaper", ""}, {"SetWallpapers", file},
+      {"WaitUntil", "2"},          {"GetDesktopWallpaper", ""}, {"SetWallpapers", file + "," + second},
+      {"WaitUntil", "2"},          {"SetDesktopWallpaper", ""},
   };
   EXPECT_EQ(Calls(), expected);
   EXPECT_TRUE(Entries(root_ / "temp").empty());
   EXPECT_NE(Read(root_ / "stdout.txt").find("Monitors: A 9x7+0+0 (primary), B 5x4-5+0"), std::string::npos)
       << Read(root_ / "stdout.txt");
+}
+
+TEST_F(ProgramTest, APictureTheUserSetsPausesPaintingUntilAReloadAndIsHandedBackAtTheStop) {
+  const std::string file = OwnFile();
+  TScriptedDesktop desktop;
+  desktop.Wallpaper = "/home/ann/Pictures/lake.jpg";
+  TStep picked{TWake::Due};
+  picked.UserPicture = "/home/ann/Pictures/forest.png";
+  // Announced by the desktop: looked at at once, no frame before its time.
+  TStep announced{TWake::WallpaperChanged};
+  announced.UserPicture = "/home/ann/Pictures/dunes.png";
+  TStep ours{TWake::WallpaperChanged};
+  desktop.Steps = {ours, {TWake::Due}, picked, {TWake::Due}, {TWake::Reload}, {TWake::Due}, announced,
+                   {TWake::Due}, {TWake::Stop}};
+  Run(desktop, 0, "^dayarc: the wallpaper was changed \\(to /home/ann/Pictures/forest.png\\); dayarc pauses; "
+                  "start dayarc again to resume\n"
+                  "dayarc: the wallpaper was changed \\(to /home/ann/Pictures/dunes.png\\); dayarc pauses; "
+                  "start dayarc again to resume\n$");
+  std::vector<std::string> seen;
+  for (const TCall& call : Calls()) {
+    if (call.Name != "GetDesktopWallpaper") seen.push_back(call.Name + " " + call.Argument);
+  }
+  const std::vector<std::string> expected = {
+      "SetWallpapers " + file, "WaitUntil 2", "WaitUntil 2", "SetWallpapers " + file, "WaitUntil 4",
+      // forest.png at 4: paused, no frame at 4 nor at 6.
+      "WaitUntil 6", "WaitUntil 8",
+      // The reload (at 6) resumes at once over the user's picture.
+      "SetWallpapers " + file, "WaitUntil 8", "SetWallpapers " + file, "WaitUntil 10",
+      // dunes.png, announced while waiting for 10: paused at once.
+      "WaitUntil 10", "WaitUntil 12", "SetDesktopWallpaper /home/ann/Pictures/dunes.png"};
+  EXPECT_EQ(seen, expected);
+  EXPECT_FALSE(fs::exists(StateFolder() / SAVED_WALLPAPER_FILE_NAME));
+}
+
+TEST_F(ProgramTest, APictureTheUserSetIsKeptForTheNextRunWhenThisOneIsKilled) {
+  TScriptedDesktop first;
+  first.Wallpaper = "/home/ann/Pictures/lake.jpg";
+  TStep picked{TWake::Due};
+  picked.UserPicture = "/home/ann/Pictures/forest.png";
+  TStep kill;
+  kill.Kill = true;
+  first.Steps = {picked, kill};
+  Run(first, 137, "pauses");
+  const std::optional<TSavedWallpaper> saved =
+      ReadSavedWallpaper(StateFolder().string(), platform::SilentReporter());
+  EXPECT_EQ(saved, (TSavedWallpaper{"double", "/home/ann/Pictures/forest.png"}));
+}
+
+TEST_F(ProgramTest, AStartThatFindsNothingWorthKeepingLeavesTheKeptPicture) {
+  const std::string own = OwnFile();
+  platform::TReporter& quiet = platform::SilentReporter();
+  fs::create_directories(StateFolder());
+  ASSERT_EQ(WriteSavedWallpaper(StateFolder().string(), {"double", "/home/ann/Pictures/lake.jpg"}), "");
+  TScriptedDesktop desktop;
+  // The desktop cleared or reset its setting when our frame's file went.
+  for (const char* shown : {"", "neutral-choice"}) {
+    desktop.Wallpaper = shown;
+    EXPECT_EQ(ChoosePreviousWallpaper(desktop, own, StateFolder().string(), quiet), "/home/ann/Pictures/lake.jpg")
+        << shown;
+    EXPECT_EQ(ReadSavedWallpaper(StateFolder().string(), quiet),
+              (TSavedWallpaper{"double", "/home/ann/Pictures/lake.jpg"}))
+        << shown;
+  }
+  // With nothing kept, nothing is invented.
+  RemoveSavedWallpaper(StateFolder().string());
+  desktop.Wallpaper = "";
+  EXPECT_EQ(ChoosePreviousWallpaper(desktop, own, StateFolder().string(), quiet), "");
 }
 
 TEST_F(ProgramTest, AWriteErrorEndsTheProgramThroughTheExitPathNamingTheFile) {
@@ -341,6 +420,7 @@ TEST_F(ProgramTest, AWriteErrorEndsTheProgramThroughTheExitPathNamingTheFile) {
       },
       testing::ExitedWithCode(255), "^Error writing to stream\n.*Wallpaper\\.bmp.*: File too large\n$");
   const std::vector<TCall> expected = {{"GetDesktopWallpaper", ""},
+                                       {"GetDesktopWallpaper", ""},
                                        {"SetDesktopWallpaper", "/home/ann/Pictures/lake.jpg"}};
   EXPECT_EQ(Calls(), expected);
   EXPECT_TRUE(Entries(root_ / "temp").empty());
@@ -382,14 +462,43 @@ TEST_F(ProgramTest, EachFailureIsSaidOnceNotEveryFrame) {
   }
 }
 
-TEST_F(ProgramTest, ASecondCopyExitsAtOnceAndTouchesNothing) {
+std::atomic<int> reload_requests{0};
+extern "C" void CountReloadRequest(int) { reload_requests.fetch_add(1); }
+
+TEST_F(ProgramTest, ASecondCopyAsksTheRunningOneToReadAgainExitsAtOnceAndTouchesNothing) {
   setenv("XDG_RUNTIME_DIR", (root_ / "runtime").c_str(), 1);
   platform::TLockResult held = platform::AcquireInstanceLock();
   ASSERT_NE(held.Lock, nullptr) << held.Problem;
+  // This process holds the lock, so it is the running copy that is asked.
+  struct sigaction action {};
+  struct sigaction before {};
+  action.sa_handler = CountReloadRequest;
+  sigemptyset(&action.sa_mask);
+  ASSERT_EQ(sigaction(SIGUSR1, &action, &before), 0);
+  reload_requests = 0;
   TScriptedDesktop desktop;
-  Run(desktop, 3, "^dayarc is already running \\(process " + std::to_string(getpid()) + "\\)\n$");
+  Run(desktop, 3, "^$");
+  for (int i = 0; i < 100 && reload_requests == 0; ++i) usleep(10000);
+  EXPECT_EQ(reload_requests, 1);
+  EXPECT_EQ(Read(root_ / "stdout.txt"),
+            "dayarc is already running (process " + std::to_string(getpid()) + "); it reads Config.ini again now\n");
   EXPECT_TRUE(Calls().empty());
   EXPECT_TRUE(Entries(root_ / "temp").empty());
+
+  // The holder the lock names has gone (its number not yet reused): the
+  // user learns that nothing was asked, and why.
+  const pid_t gone = fork();
+  ASSERT_GE(gone, 0);
+  if (gone == 0) _exit(0);
+  ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+  std::ofstream(root_ / "runtime" / "dayarc" / "dayarc.lock", std::ios::trunc) << gone << "\n";
+  Run(desktop, 3,
+      "^dayarc is already running \\(process " + std::to_string(gone) +
+          "\\); it could not be asked to read Config.ini again: process " + std::to_string(gone) +
+          " could not be signalled: No such process\n$");
+  EXPECT_EQ(reload_requests, 1);
+  EXPECT_TRUE(Calls().empty());
+  sigaction(SIGUSR1, &before, nullptr);
 }
 
 TEST_F(ProgramTest, HelpAndVersionPrintAndExitWithoutTouchingTheDesktop) {

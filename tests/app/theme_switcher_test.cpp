@@ -7,12 +7,16 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <cstdio>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/config_reload.h"
 #include "app/saved_wallpaper.h"
+#include "config/config.h"
 
 namespace dayarc {
 namespace {
@@ -266,6 +270,45 @@ TEST(SavedTheme, LiesBesideTheSavedWallpaperWithoutTouchingIt) {
   EXPECT_EQ(ReadSavedWallpaper(pattern, platform::SilentReporter()), wallpaper);
   EXPECT_EQ(WriteSavedTheme(pattern, {"gnome", "line\nbreak", ""}), "the theme's values hold a line break");
   std::filesystem::remove_all(pattern);
+}
+
+}  // namespace
+}  // namespace dayarc
+
+namespace dayarc {
+namespace {
+
+// A re-read while running says the theme's change in the report's form, and
+// one that is refused keeps the theme in force with the rest.
+TEST(ThemeReread, ChangesSaidAndARefusedReadKeepsTheTheme) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "dayarc-theme-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const std::string path = pattern + "/Config.ini";
+  std::ofstream(path) << "Latitude = 47N\nLongitude = 8E\nUpdateDelay = 5\n";
+  const TConfigReport first = TConfig::Load(path);
+  TConfigReload reload(path, first.Messages);
+  std::FILE* out = std::tmpfile();
+  TMessageLog log(out, out);
+
+  std::ofstream(path) << "Latitude = 47N\nLongitude = 8E\nUpdateDelay = 5\nTheme = sun\nThemeOffset = 30\n";
+  EXPECT_TRUE(reload.Run(log));
+  EXPECT_EQ(Theme, TThemeSetting::Sun);
+  EXPECT_EQ(ThemeOffset, 30);
+  EXPECT_EQ(SettingsChanges(TSettings{}, TSettings::InForce()).back(), "Theme: sun, 30 minutes offset");
+
+  std::ofstream(path) << "Latitude = 47N\nLongitude = 8E\nUpdateDelay = 5\nTheme = su\n";
+  EXPECT_FALSE(reload.Run(log));
+  EXPECT_EQ(Theme, TThemeSetting::Sun);
+  EXPECT_EQ(ThemeOffset, 30);
+  std::fclose(out);
+  std::filesystem::remove_all(pattern);
+}
+
+TEST(ThemeText, TheKeysInTheReportsWords) {
+  EXPECT_EQ(ThemeSettingText(TThemeSetting::Off, 30, "A", "B"), "off");
+  EXPECT_EQ(ThemeSettingText(TThemeSetting::Sun, -1, "", ""), "sun, -1 minute offset");
+  EXPECT_EQ(ThemeSettingText(TThemeSetting::Sun, 0, "Arc", "Arc-Dark"), "sun; light theme Arc; dark theme Arc-Dark");
+  EXPECT_EQ(ThemeSettingText(TThemeSetting::Dark, 30, "Arc", "Arc-Dark"), "dark, held; dark theme Arc-Dark");
 }
 
 }  // namespace

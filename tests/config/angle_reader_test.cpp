@@ -44,20 +44,22 @@ TEST(ReadAngleTest, Table) {
       {"33°52'S;Sydney", LAT, -(33 + 52 / 60.0), P::TrailingText},
       {"47°NE", LAT, 47.0, P::TrailingText},
       {"151°12'Eastwards", LON, -151.2, P::TrailingText},
-      // Without a letter, the older reading: north and west positive, and a
-      // decimal without any sign is 0.
+      {"4 7 ° 2 2 ' N", LAT, 47 + 22 / 60.0, P::None},
+      // A latitude without a letter is signed, north positive, as maps
+      // write it; the sign holds for the whole angle.
+      {"47.37", LAT, 47.37, P::None},
+      {"-33.45", LAT, -33.45, P::None},
+      {"+12.5", LAT, 12.5, P::None},
+      {"47.9°", LAT, 47.9, P::None},
+      {"-33°27'", LAT, -(33 + 27 / 60.0), P::None},
+      {"30\"", LAT, 30 / 3600.0, P::None},
+      // A longitude without one keeps the older reading: west positive.
       {"8°33'", LON, 8.55, P::NoHemisphere},
-      {"47.37", LAT, 0.0, P::NoHemisphere},
-      {"47.9°", LAT, 47.0, P::NoHemisphere},
-      {"30\"", LAT, 30 / 3600.0, P::NoHemisphere},
-      {"", LAT, 0.0, P::Empty},
+      {"70.67", LON, 70.67, P::NoHemisphere},
+      {"-70.6693", LON, -70.6693, P::NoHemisphere},
+      {"-8°33'", LON, -8.55, P::NoHemisphere},
       {"-47°N", LAT, -47.0, P::SignWithHemisphere},
       {"-47°S", LAT, 47.0, P::SignWithHemisphere},
-      {"°22'N", LAT, 22 / 60.0, P::UnusualForm},
-      {"12'5°N", LAT, 12.0, P::UnusualForm},
-      {"$2F°N", LAT, 47.0, P::UnusualForm},
-      {"47.5°22'N", LAT, 47 + 22 / 60.0, P::UnusualForm},
-      {"47°22'O", LON, 47 + 22 / 60.0, P::UnusualForm},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.text);
@@ -91,6 +93,24 @@ TEST(ReadAngleTest, Refused) {
       {"95°", LAT, P::OutOfRange, "more than 90 degrees"},
       {"8°33'E", LAT, P::WrongHemisphere, "E is no hemisphere of a latitude (N or S)"},
       {"47°N", LON, P::WrongHemisphere, "N is no hemisphere of a longitude (E or W)"},
+      {"", LAT, P::Empty, "no angle"},
+      {"  ", LON, P::Empty, "no angle"},
+      // Not one of the forms: refused, with the form it resembles.
+      {"\"33°27'S\"", LAT, P::Quoted, "quotes are no part of an angle; write 33°27'S"},
+      {"'70°40'W'", LON, P::Quoted, "quotes are no part of an angle; write 70°40'W"},
+      {"“47.5N”", LAT, P::Quoted, "quotes are no part of an angle; write 47.5N"},
+      {"\"x\"", LAT, P::Quoted, "quotes are no part of an angle, such as 47°22'N or -33.45"},
+      {"33 27 S", LAT, P::SpacedNumbers, "numbers with only a space between them are no angle; write 33°27'S"},
+      {"70 40 30 W", LON, P::SpacedNumbers, "numbers with only a space between them are no angle; write 70°40'30\"W"},
+      {"1 30 E", LON, P::SpacedNumbers, "numbers with only a space between them are no angle; write 1°30'E"},
+      {"47°22 30N", LAT, P::SpacedNumbers, "numbers with only a space between them are no angle, such as 47°22'N or -33.45"},
+      {"33deg27'S", LAT, P::UnusualForm, "not an angle in a known form; write 33°27'S"},
+      {"33 DEGREES 27'S", LAT, P::UnusualForm, "not an angle in a known form; write 33°27'S"},
+      {"°22'N", LAT, P::UnusualForm, "not an angle in a known form, such as 47°22'N or -33.45"},
+      {"12'5°N", LAT, P::UnusualForm, "not an angle in a known form, such as 47°22'N or -33.45"},
+      {"$2F°N", LAT, P::UnusualForm, "not an angle in a known form, such as 47°22'N or -33.45"},
+      {"47.5°22'N", LAT, P::UnusualForm, "not an angle in a known form, such as 47°22'N or -33.45"},
+      {"47°22'O", LON, P::UnusualForm, "not an angle in a known form, such as 8°33'E or 70.67W"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.text);
@@ -104,6 +124,32 @@ TEST(ReadAngleTest, Refused) {
 TEST(ReadAngleTest, TrailingTextIsQuotedAsWritten) {
   const TAngleReading reading = ReadAngle(U"33°52'S ; Sydney", LAT);
   EXPECT_EQ(DescribeAngleProblem(reading, LAT), "text after the hemisphere ignored: \"; Sydney\"");
+}
+
+TEST(ReadAngleTest, LetterlessLongitudeSaysWhatToWrite) {
+  struct TCase {
+    const char* text;
+    const char* advice;
+  };
+  const TCase cases[] = {
+      {"70.67", "write 70.67W for west or 70.67E for east, or the place as a map gives it (east positive): "
+                "Place = latitude, longitude"},
+      {" -70.6693 ", "write 70.6693W for west or 70.6693E for east"},
+      {"8°33'", "write 8°33'W for west or 8°33'E for east"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    const TAngleReading reading = ReadAngle(DecodeUtf8OrLatin1(c.text), LON);
+    EXPECT_EQ(LetterAdvice(reading).rfind(c.advice, 0), 0u) << LetterAdvice(reading);
+  }
+  EXPECT_EQ(LetterAdvice(ReadAngle(U"70.67W", LON)), "");
+  EXPECT_EQ(LetterAdvice(ReadAngle(U"-33.45", LAT)), "");
+}
+
+TEST(ReadAngleTest, HemisphereGiven) {
+  EXPECT_EQ(ReadAngle(U"33°S", LAT).Hemisphere, 'S');
+  EXPECT_EQ(ReadAngle(U"W 70", LON).Hemisphere, 'W');
+  EXPECT_EQ(ReadAngle(U"-33", LAT).Hemisphere, 0);
 }
 
 TEST(FormatAngleTest, Hemispheres) {

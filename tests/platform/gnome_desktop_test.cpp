@@ -12,7 +12,9 @@
 #include <string>
 
 #include "platform/desktop.h"
+#include "platform/linux/gnome_desktop.h"
 #include "platform/linux/linux_desktop.h"
+#include "tests/platform/recorded_commands.h"
 #include "tests/support/scoped_environment.h"
 
 namespace dayarc::platform::linux_desktop {
@@ -171,6 +173,139 @@ TEST_F(GnomeDesktopTest, AFileThatIsNotThereIsSetByItsOwnName) {
   desktop->SetDesktopWallpaper(file_);
   EXPECT_EQ(ShownPath(), file_);
   EXPECT_TRUE(TempEntries().empty());
+}
+
+// The command lines against a recorded double: what is set, what a refusal
+// and a missing schema do, and the names a run after a kill hands over.
+class GnomeCommandsTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<TDesktop> Create() {
+    environment_.Unset("DISPLAY");
+    auto desktop = CreateGnomeDesktop(reporter_, "test", commands_.Runner(), false);
+    EXPECT_NE(desktop, nullptr);
+    EXPECT_EQ(commands_.Take(), std::vector<std::string>{"gsettings list-keys org.gnome.desktop.background"});
+    return desktop;
+  }
+  void TearDown() override { environment_.Restore(); }
+
+  // What the setting names now, as gsettings prints it.
+  void Names(const std::string& path) {
+    const std::string text = QuoteGVariantString(FileUri(path)) + "\n";
+    commands_.Answer("gsettings get org.gnome.desktop.background picture-uri", {0, text});
+    commands_.Answer("gsettings get org.gnome.desktop.background picture-uri-dark", {0, text});
+  }
+  static std::vector<std::string> Sets(const std::string& options, const std::string& path) {
+    const std::string uri = QuoteGVariantString(FileUri(path));
+    return {"gsettings set org.gnome.desktop.background picture-options " + options,
+            "gsettings set org.gnome.desktop.background picture-uri " + uri,
+            "gsettings set org.gnome.desktop.background picture-uri-dark " + uri};
+  }
+
+  TRecordedCommands commands_;
+  TRecordedReporter reporter_;
+  TFrameFolder folder_;
+  testing_support::TScopedEnvironment environment_;
+};
+
+TEST_F(GnomeCommandsTest, AMissingSchemaOrGsettingsGivesWayWithTheReason) {
+  const struct {
+    TAnswer answer;
+    std::string said;
+  } cases[] = {
+      {{1, ""}, "gnome: The settings schema org.gnome.desktop.background cannot be read (gsettings exit status 1)"},
+      {{-1, ""}, "gnome: The settings schema org.gnome.desktop.background cannot be read (gsettings could not"},
+  };
+  for (const auto& c : cases) {
+    TRecordedCommands commands;
+    TRecordedReporter reporter;
+    commands.Answer("gsettings list-keys", c.answer);
+    EXPECT_EQ(CreateGnomeDesktop(reporter, "test", commands.Runner(), false), nullptr);
+    ASSERT_EQ(reporter.Reports.size(), 1u);
+    EXPECT_TRUE(reporter.Reports[0].starts_with(c.said)) << reporter.Reports[0];
+    // Nothing was set on the way.
+    EXPECT_EQ(commands.Take().size(), 1u);
+  }
+}
+
+TEST_F(GnomeCommandsTest, ARefusedPictureIsReportedUnderItsTopicAndTheShownLinkStays) {
+  auto desktop = Create();
+  const std::string file = folder_.Write("Wallpaper.bmp");
+  const TDesktopLayout layout = desktop->Layout();
+  desktop->SetWallpapers(layout, {file});
+  EXPECT_EQ(commands_.Take(), Sets("'zoom'", folder_ / ".dayarc-1-Wallpaper.bmp"));
+  EXPECT_TRUE(reporter_.Reports.empty());
+
+  commands_.Answer("gsettings set org.gnome.desktop.background picture-uri ", {4, ""});
+  for (int frame = 0; frame < 3; ++frame) desktop->SetWallpapers(layout, {file});
+  EXPECT_EQ(reporter_.Reports,
+            std::vector<std::string>(3, "gnome: gsettings set org.gnome.desktop.background picture-uri: exit status 4"));
+  // The frame GNOME still shows keeps its name.
+  EXPECT_TRUE(folder_.Has(".dayarc-1-Wallpaper.bmp"));
+
+  commands_.Answer("gsettings set org.gnome.desktop.background picture-uri ", {0, ""});
+  commands_.Take();
+  desktop->SetWallpapers(layout, {file});
+  EXPECT_EQ(commands_.Take().back(), Sets("'zoom'", folder_ / ".dayarc-2-Wallpaper.bmp").back());
+  EXPECT_EQ(reporter_.Cleared.back(), "gnome");
+
+  // A refused hand-back is said too.
+  commands_.Answer("gsettings reset", {1, ""});
+  desktop->SetDesktopWallpaper(desktop->NeutralWallpaper());
+  EXPECT_EQ(reporter_.Reports.back(), "gnome: gsettings reset org.gnome.desktop.background picture-options: exit status 1");
+}
+
+TEST_F(GnomeCommandsTest, ARunAfterAKillNeverHandsOverTheNameTheSettingHolds) {
+  // The setting names a link of a killed run, whether the link is still in
+  // the folder or went with an emptied runtime folder; GNOME may show its
+  // cached picture for that name.
+  const struct {
+    const char* what;
+    const char* named;
+    bool link_left;
+    const char* expected;
+  } cases[] = {
+      {"first link, gone", ".dayarc-1-Wallpaper.bmp", false, ".dayarc-2-Wallpaper.bmp"},
+      {"first link, left", ".dayarc-1-Wallpaper.bmp", true, ".dayarc-2-Wallpaper.bmp"},
+      {"second link, gone", ".dayarc-2-Wallpaper.bmp", false, ".dayarc-1-Wallpaper.bmp"},
+      {"second link, left", ".dayarc-2-Wallpaper.bmp", true, ".dayarc-1-Wallpaper.bmp"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TFrameFolder folder;
+    const std::string file = folder.Write("Wallpaper.bmp");
+    if (c.link_left) {
+      ASSERT_EQ(link(file.c_str(), (folder / c.named).c_str()), 0);
+    }
+    commands_ = TRecordedCommands();
+    Names(folder / c.named);
+    auto desktop = Create();
+    EXPECT_EQ(desktop->GetDesktopWallpaper(), file);
+    commands_.Take();
+    desktop->SetWallpapers(desktop->Layout(), {file});
+    EXPECT_EQ(commands_.Take(), Sets("'zoom'", folder / c.expected));
+    // The killed run's link is gone once the new one shows.
+    EXPECT_FALSE(folder.Has(c.named));
+    desktop->SetWallpapers(desktop->Layout(), {file});
+    EXPECT_EQ(commands_.Take().back(), Sets("'zoom'", folder / c.named).back());
+    desktop->SetDesktopWallpaper(desktop->NeutralWallpaper());
+    EXPECT_FALSE(folder.Has(".dayarc-1-Wallpaper.bmp"));
+    EXPECT_FALSE(folder.Has(".dayarc-2-Wallpaper.bmp"));
+  }
+}
+
+TEST_F(GnomeCommandsTest, APictureWhoseFileIsGoneIsNothingToKeep) {
+  auto desktop = Create();
+  const std::string there = folder_.Write("lake.jpg");
+  const auto token = [](const std::string& path) {
+    return FormatGnomeToken({QuoteGVariantString(FileUri(path)), "''", "'zoom'"});
+  };
+  EXPECT_FALSE(desktop->NamesNoPicture(token(there)));
+  EXPECT_TRUE(desktop->NamesNoPicture(token(folder_ / "gone.jpg")));
+  EXPECT_TRUE(desktop->NamesNoPicture(""));
+  EXPECT_TRUE(desktop->NamesNoPicture(desktop->NeutralWallpaper()));
+  // Not a file: a colour alone is the user's choice.
+  EXPECT_FALSE(desktop->NamesNoPicture(FormatGnomeToken({"''", "''", "'none'"})));
+  EXPECT_EQ(desktop->DescribeWallpaper(token(there)), there);
 }
 
 }  // namespace

@@ -69,9 +69,9 @@ TEST(WaitForWake, SignalsWhileWaitingOrBeforeEndTheWaitAtOnce) {
       {"SIGTERM while waiting", SIGTERM, false, TWake::Stop},
       {"SIGINT while waiting", SIGINT, false, TWake::Stop},
       {"SIGHUP while waiting", SIGHUP, false, TWake::Stop},
-      {"SIGUSR1 while waiting: a frame now", SIGUSR1, false, TWake::Due},
+      {"SIGUSR1 while waiting: read Config.ini again", SIGUSR1, false, TWake::Reload},
       {"SIGTERM while a frame was painted", SIGTERM, true, TWake::Stop},
-      {"SIGUSR1 while a frame was painted", SIGUSR1, true, TWake::Due},
+      {"SIGUSR1 while a frame was painted", SIGUSR1, true, TWake::Reload},
   };
   for (const auto& c : cases) {
     const int signal_number = c.signal_number;

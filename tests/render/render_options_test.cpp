@@ -69,6 +69,9 @@ TEST(RenderOptionsTest, AnglesInConfigSyntaxOrDecimalWithHemisphere) {
       {true, "S33" + DEG + "52'", -(33 + 52 / 60.0)},
       {true, "47\xBA" "22'N", 47 + 22 / 60.0},
       {false, "151" + DEG + "12' East", -151.2},
+      // A latitude has one sign convention only: north positive.
+      {true, "47.37", 47.37},
+      {true, "-33.45", -33.45},
   };
   for (const Case& c : cases) {
     const double degrees = c.latitude ? ParseLatitude(c.text) : ParseLongitude(c.text);
@@ -83,7 +86,7 @@ TEST(RenderOptionsTest, BadArgumentsAreNamedInTheMessage) {
   };
   const std::string seventy_five_minutes = "47" + DEG + "75'N";
   const Case cases[] = {
-      {{"--lat", "47.37", "-o", "a.png"}, "--lat 47.37:", "bare number"},
+      {{"--lat", "\"47.37N\"", "-o", "a.png"}, "--lat \"47.37N\":", "quotes are no part of an angle; write 47.37N"},
       {{"--lon", "-8.55", "-o", "a.png"}, "--lon -8.55:", "bare number"},
       {{"--lon", "8", "-o", "a.png"}, "--lon 8:", "bare number"},
       {{"--lat", "8.55E", "-o", "a.png"}, "--lat 8.55E:", "N or S"},

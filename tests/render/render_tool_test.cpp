@@ -191,7 +191,7 @@ TEST_F(RenderToolTest, BadArgumentsWriteNothingAndExitWithStatus2) {
   };
   const std::string out = Path("out.png");
   const Case cases[] = {
-      {{"--lat", "47", "-o", out}, "dayarc-render: --lat 47: "},
+      {{"--lon", "47", "-o", out}, "dayarc-render: --lon 47: "},
       {{"--size", "64x36", "--at", "2024-13-01 00:00", "-o", out}, "dayarc-render: --at 2024-13-01 00:00: "},
       {{"-o", Path("out.gif")}, "dayarc-render: -o "},
       {{"--config", Path("missing.ini"), "--ratio", "0.3", "--size", "8x8", "-o", out}, "dayarc-render: --config "},
@@ -282,7 +282,7 @@ TEST_F(RenderToolTest, InfoReadsTheConfigurationAndCreatesNoFile) {
   EXPECT_NE(sydney.out.find("place:       33.86667S 151.20000E"), std::string::npos) << sydney.out;
   EXPECT_EQ(sydney.err, "dayarc-render: " + Path("Sydney.ini") +
                             ":1: \"Latitude = 33\xC2\xB0" "52'S ; Sydney\": text after the hemisphere ignored: "
-                            "\";Sydney\"; read as 33.86667\xC2\xB0 S\n");
+                            "\"; Sydney\"; read as 33.86667\xC2\xB0 S\n");
 
   const fs::path beside = fs::path(DAYARC_RENDER_TOOL).parent_path() / "Config.ini";
   const bool existed = fs::exists(beside);
