@@ -41,8 +41,19 @@ open_gtk_window() {
   sleep 1
 }
 
-# Whether the window's mean brightness (0 to 1, in $brightness) is that of
-# a light (above 0.6) or a dark (below 0.4) theme.
+# Whether the image $2 (cropped to $3, WxH+X+Y, when given) is as bright as
+# a light theme's window (mean above 0.6) or as dark as a dark one's
+# (below 0.4), for $1 light or dark; the mean is left in $brightness.
+image_is() {
+  brightness=$(convert "$2" ${3:+-crop "$3"} -colorspace Gray -format '%[fx:mean]' info:) || return 1
+  [ -z "${DAYARC_E2E_KEEP:-}" ] || convert "$2" ${3:+-crop "$3"} "$DAYARC_E2E_KEEP/window-$1.png"
+  case $1 in
+    light) awk -v b="$brightness" 'BEGIN { exit !(b > 0.6) }' ;;
+    dark) awk -v b="$brightness" 'BEGIN { exit !(b < 0.4) }' ;;
+  esac
+}
+
+# The same for zenity's window on the X screen.
 window_is() {
   local geometry x y w h
   geometry=$(xwininfo -name dayarc-theme-check) || return 1
@@ -51,10 +62,5 @@ window_is() {
   w=$(awk '/Width:/ { print $2 }' <<<"$geometry")
   h=$(awk '/Height:/ { print $2 }' <<<"$geometry")
   xwd -root -silent >"$work/window.xwd" || return 1
-  brightness=$(convert "xwd:$work/window.xwd" -crop "${w}x${h}+${x}+${y}" -colorspace Gray -format '%[fx:mean]' info:)
-  [ -z "${DAYARC_E2E_KEEP:-}" ] || convert "xwd:$work/window.xwd" -crop "${w}x${h}+${x}+${y}" "$DAYARC_E2E_KEEP/window-$1.png"
-  case $1 in
-    light) awk -v b="$brightness" 'BEGIN { exit !(b > 0.6) }' ;;
-    dark) awk -v b="$brightness" 'BEGIN { exit !(b < 0.4) }' ;;
-  esac
+  image_is "$1" "xwd:$work/window.xwd" "${w}x${h}+${x}+${y}"
 }
