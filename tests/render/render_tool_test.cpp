@@ -272,6 +272,14 @@ TEST_F(RenderToolTest, InfoReadsTheConfigurationAndCreatesNoFile) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("place:       78.00000N 15.00000E"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("scene:       polar night"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("theme:       off\n"), std::string::npos) << run.out;
+
+  // The theme of that moment and its next switch, as dayarc would show it.
+  WriteFile(Path("Theme.ini"), "Latitude = 78\xB0N\r\nLongitude = 15\xB0" "E\r\nTheme = sun\r\nThemeOffset = 15\r\n");
+  const TRun theme = Run({"--info", "--config", Path("Theme.ini"), "--at", "2024-12-21 12:00"});
+  EXPECT_EQ(theme.status, 0) << theme.err;
+  EXPECT_NE(theme.out.find("theme:       sun, 15 minutes offset, dark now; light at 2025-02-"), std::string::npos)
+      << theme.out;
 
   // Without --config: the Config.ini beside the program, or the default
   // file's place without writing one.
