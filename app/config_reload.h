@@ -21,8 +21,8 @@ struct TSettings {
   int32_t UpdateDelay = 0;
   TThemeSetting Theme = TThemeSetting::Off;
   int32_t ThemeOffset = 0;
-  std::string ThemeLight;
-  std::string ThemeDark;
+  std::string ThemeLight = std::string();
+  std::string ThemeDark = std::string();
 
   bool operator==(const TSettings&) const = default;
 

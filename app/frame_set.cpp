@@ -29,6 +29,7 @@ platform::TDesktopLayout UsableLayout(platform::TDesktopLayout layout) {
     const platform::TPictureMode mode = layout.Mode;
     layout = platform::SingleMonitorLayout(kFallbackSize);
     layout.Mode = mode;
+    layout.Assumed = "a common screen size: the desktop names no monitor of any size";
   }
   if (layout.Mode == platform::TPictureMode::Spanned && (layout.Canvas.Width <= 0 || layout.Canvas.Height <= 0)) {
     // The bounding box of the monitors.

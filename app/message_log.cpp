@@ -28,10 +28,17 @@ std::string TMessageLog::OpenLogFile(const std::string& path) {
   log_fd_ = fd;
   log_bytes_ = 0;
   log_full_ = false;
+  if (!log_opened_) {
+    log_opened_ = true;
+    for (const std::string& line : early_) ToLog(line);
+    early_.clear();
+    early_.shrink_to_fit();
+  }
   return std::string();
 }
 
 void TMessageLog::ToLog(std::string_view line) {
+  if (!log_opened_ && early_.size() < EARLY_LINES) early_.emplace_back(line);
   if (log_fd_ < 0 || log_full_) return;
   std::string text(line);
   if (log_bytes_ + text.size() + 1 > LOG_LIMIT) {

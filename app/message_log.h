@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/reporter.h"
 
@@ -27,7 +28,9 @@ class TMessageLog final : public platform::TReporter {
   TMessageLog& operator=(const TMessageLog&) = delete;
 
   // Starts the log file at path afresh (a new file put in place, never one
-  // written through a link); "" when it could be made, else why not.
+  // written through a link); "" when it could be made, else why not. The
+  // lines said before the first log file opened come first in it, so that
+  // the log begins with the banner as the console does.
   std::string OpenLogFile(const std::string& path);
 
   // A line of the start-up report.
@@ -51,6 +54,12 @@ class TMessageLog final : public platform::TReporter {
   std::size_t log_bytes_ = 0;
   bool log_full_ = false;
   std::map<std::string, std::string, std::less<>> last_;
+  // Said before any log file opened: what the start-up report said until the
+  // folder of the log was known. Bounded: a program without a log file keeps
+  // only the first few.
+  static constexpr std::size_t EARLY_LINES = 32;
+  std::vector<std::string> early_;
+  bool log_opened_ = false;
   int failures_shown_ = 0;
 };
 

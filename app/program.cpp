@@ -33,6 +33,7 @@
 #include "platform/folders.h"
 #include "platform/process.h"
 #include "platform/memory.h"
+#include "platform/ascii_case.h"
 #include "platform/theme.h"
 
 namespace dayarc {
@@ -49,6 +50,7 @@ TFrameSet* program_frames = nullptr;
 std::string program_state_folder;
 TThemeSwitcher* program_theme = nullptr;
 std::unique_ptr<platform::TInstanceLock> program_lock;
+TMessageLog* program_log = nullptr;
 
 void ForwardMessagePoll() {
   if (program_desktop) program_desktop->PollMessages();
@@ -61,28 +63,28 @@ void ExitHandler() {
     if (program_theme) program_theme->HandBack();
     if (program_frames) program_frames->DeleteOwnFiles();
     if (program_desktop && !program_desktop->Lost()) {
-      program_desktop->SetDesktopWallpaper(PreviousWallpaper);
-      if (!program_state_folder.empty()) RemoveSavedWallpaper(program_state_folder);
+      // Kept where the desktop did not take it back: the next start finds
+      // our frame still shown and hands the saved one back then.
+      if (program_desktop->SetDesktopWallpaper(PreviousWallpaper)) {
+        if (!program_state_folder.empty()) RemoveSavedWallpaper(program_state_folder);
+      } else if (!program_state_folder.empty() && program_log) {
+        program_log->Report("saved-wallpaper", "The wallpaper of before could not be handed back; it is kept in " +
+                                          program_state_folder + "/" + SAVED_WALLPAPER_FILE_NAME +
+                                          " for the next start");
+      }
     }
   } catch (...) {
   }
   program_desktop = nullptr;
   program_frames = nullptr;
   program_theme = nullptr;
+  program_log = nullptr;
   // Only now may the next copy start: it must not find our files half gone.
   program_lock.reset();
 }
 
 bool IsFrameFileName(std::string_view name, bool ignore_case) {
-  auto lower = [&](std::string_view text) {
-    std::string out(text);
-    if (ignore_case) {
-      for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      }
-    }
-    return out;
-  };
+  auto lower = [&](std::string_view text) { return ignore_case ? LowerAscii(text) : std::string(text); };
   const std::string n = lower(name);
   const std::string base = lower(WALLPAPER_FILE_NAME);
   if (n == base) return true;
@@ -108,6 +110,10 @@ std::string RectText(const platform::TRect& r) {
 }
 
 std::string MonitorsText(const platform::TDesktopLayout& layout) {
+  if (!layout.Assumed.empty()) {
+    return "none known; the picture is " + std::to_string(layout.Canvas.Width) + "x" +
+           std::to_string(layout.Canvas.Height) + ", " + layout.Assumed;
+  }
   std::string text;
   for (const platform::TMonitor& monitor : layout.Monitors) {
     if (!text.empty()) text += ", ";
@@ -149,9 +155,8 @@ std::optional<TFrameClock> FixedFrameClock() {
 
 void SayStartUp(TMessageLog& log, const TConfigReport& config, platform::TDesktop& desktop,
                 const TFrameSet& frames, const std::string& state_folder) {
-  log.Info(VersionText().substr(0, VersionText().size() - 1));
   log.Info("Config.ini: " + ConfigSourceText(config));
-  log.Info("Place: " + PlaceText(Latitude, Longitude));
+  log.Info("Place: " + PlaceText(Latitude, Longitude) + " (from " + config.PlaceSource + ")");
   log.Info("Pace: " + PaceText(UpdateDelay));
   log.Info("Wallpaper file: " + FilesText(frames.Plan()));
   const std::string reason = desktop.Reason();
@@ -347,6 +352,9 @@ void RunProgram(const std::vector<std::string>& args, const std::string& program
     }
     platform::TLockResult lock = platform::AcquireInstanceLock();
     if (lock.HeldByOther) SayAlreadyRunning(lock, command.Login, out, err);
+    // A run that starts says what it is first, and what went wrong while
+    // starting below that; one that cannot start says only why.
+    log.Info(VersionText().substr(0, VersionText().size() - 1));
     if (!folder.Problem.empty()) log.Report("wallpaper-folder", folder.Problem);
     if (!lock.Problem.empty()) log.Report("lock", "Running without the one-copy lock: " + lock.Problem);
     program_lock = std::move(lock.Lock);
@@ -362,8 +370,9 @@ void RunProgram(const std::vector<std::string>& args, const std::string& program
       if (!problem.empty()) log.Report("log", problem);
     }
     const TConfigLocation config_location = FindConfigLocation(program_file);
+    const TDefaultPlace default_place = DefaultPlaceOf(SystemZoneOf(platform::ReadTimeZoneFacts()));
     const TConfigReport config_report =
-        TConfig::Load(config_location.File, config_location.Form, config_location.MakeFolder);
+        TConfig::Load(config_location.File, config_location.Form, config_location.MakeFolder, default_place);
     if (!config_report.Why.empty()) log.Report("config", "Config.ini: " + ConfigSourceText(config_report));
     for (const std::string& message : config_report.Messages) log.Report("config", message);
 
@@ -388,6 +397,7 @@ void RunProgram(const std::vector<std::string>& args, const std::string& program
     program_desktop = desktop;
     program_frames = &frames;
     program_theme = &theme;
+    program_log = &log;
     std::atexit(ExitHandler);
     SetMessagePoll(ForwardMessagePoll);
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "platform/ascii_case.h"
+
 namespace dayarc {
 namespace {
 
@@ -24,8 +26,7 @@ std::size_t RootLength(const std::string& path, TPathSyntax syntax) {
 
 char FoldForWindows(char c) {
   if (c == '\\') return '/';
-  if (c >= 'A' && c <= 'Z') return static_cast<char>(c - 'A' + 'a');
-  return c;
+  return LowerAscii(c);
 }
 
 }  // namespace

@@ -14,7 +14,8 @@ std::string WhereText(const TWhereFacts& facts) {
   return Line("Config.ini", facts.ConfigFile, std::string()) +
          Line("Wallpaper folder", facts.WallpaperFolder, facts.WallpaperFolderProblem) +
          Line("Saved wallpaper", facts.SavedWallpaper, facts.StateProblem) +
-         Line("Log", facts.LogFile, "messages go to standard output and standard error");
+         (facts.LogFile.empty() ? Line("Log", std::string(), "messages go to standard output and standard error")
+                                : Line("Log", facts.LogFile, std::string()));
 }
 
 }  // namespace dayarc

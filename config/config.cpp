@@ -51,8 +51,9 @@ constexpr std::string_view UNIX_DEFAULT_FILE =
 
 constexpr char DEGREE_SIGN = '\xB0';
 
-std::string_view DefaultFile(TDefaultFileForm form) {
-  return form == TDefaultFileForm::Unix ? UNIX_DEFAULT_FILE : CLASSIC_DEFAULT_FILE;
+std::string DefaultFile(TDefaultFileForm form, const TDefaultPlace& place) {
+  if (place.Asked) return DefaultFileText(place, form == TDefaultFileForm::Unix);
+  return std::string(form == TDefaultFileForm::Unix ? UNIX_DEFAULT_FILE : CLASSIC_DEFAULT_FILE);
 }
 
 void SetBuiltinDefaults() {
@@ -81,8 +82,8 @@ std::string MakeFolders(const fs::path& folder) {
 // Only ever creates a file that was not there: an entry that exists but
 // could not be read (a dangling link, a file locked or without read
 // permission) is the user's and must not be replaced by the defaults.
-std::string CreateDefaultFile(const std::string& path, TDefaultFileForm form) {
-  const std::string_view contents = DefaultFile(form);
+std::string CreateDefaultFile(const std::string& path, TDefaultFileForm form, const TDefaultPlace& place) {
+  const std::string contents = DefaultFile(form, place);
   const int fd = platform::CreateNewFile(path);
   if (fd < 0) return platform::LastErrorText();
   const bool complete = platform::WriteToFile(fd, contents.data(), contents.size()) == contents.size();
@@ -170,12 +171,25 @@ std::ptrdiff_t IndexOf(std::string_view text, char c) {
   return at == std::string_view::npos ? -1 : static_cast<std::ptrdiff_t>(at);
 }
 
-TConfigReport LoadFrom(const std::string& path, const TDefaultFileForm* create, bool make_folder) {
+TConfigReport LoadFrom(const std::string& path, const TDefaultFileForm* create, bool make_folder,
+                       const TDefaultPlace& place) {
   TConfigReport report;
   report.File = path;
   // Also without any file: settings of zero would make the update loop
   // rewrite the wallpaper without a pause.
   SetBuiltinDefaults();
+  // Without a file of its own the place is the time zone's.
+  const auto use_default_place = [&] {
+    if (!place.Asked) {
+      report.PlaceSource = "the built-in default";
+      return;
+    }
+    Latitude = DefaultLatitude(place);
+    Longitude = DefaultLongitude(place);
+    report.PlaceSource = DefaultPlaceText(place);
+    const std::string no_city = NoCityMessage(place);
+    if (!no_city.empty()) report.Messages.push_back(no_city);
+  };
   std::string bytes;
   std::string why;
   TFileState state = ReadConfigBytes(path, bytes, why);
@@ -183,7 +197,7 @@ TConfigReport LoadFrom(const std::string& path, const TDefaultFileForm* create, 
     std::string problem;
     if (make_folder) problem = MakeFolders(PathOfUtf8(path).parent_path());
     if (problem.empty()) {
-      problem = CreateDefaultFile(path, *create);
+      problem = CreateDefaultFile(path, *create, place);
       if (problem.empty()) {
         report.Created = true;
         state = ReadConfigBytes(path, bytes, why);
@@ -194,6 +208,7 @@ TConfigReport LoadFrom(const std::string& path, const TDefaultFileForm* create, 
       report.FileMissing = true;
       report.Reason = problem;
       report.Why = "there is no " + path + " and it cannot be created: " + problem;
+      use_default_place();
       return report;
     }
   }
@@ -202,11 +217,20 @@ TConfigReport LoadFrom(const std::string& path, const TDefaultFileForm* create, 
     report.FileMissing = state == TFileState::Missing;
     report.Reason = report.FileMissing ? "no such file" : why;
     report.Why = report.FileMissing ? "there is no " + path : path + " cannot be used: " + why;
+    use_default_place();
     return report;
   }
   report.Source = path;
   const std::u32string text = DecodeText(bytes, &report.Encoding);
   ApplyConfigText(path, text, report);
+  if (report.Created && place.Asked) {
+    // The lines just written are the time zone's place.
+    report.PlaceSource = DefaultPlaceText(place) + ", written to the file";
+    const std::string no_city = NoCityMessage(place);
+    if (!no_city.empty()) report.Messages.push_back(no_city);
+  } else if (report.PlaceSource.empty()) {
+    report.PlaceSource = "the built-in default";
+  }
   return report;
 }
 
@@ -218,7 +242,7 @@ std::string ConfigSourceText(const TConfigReport& report) {
 }
 
 bool TConfig::SaveDefault(const std::string& path, TDefaultFileForm form) {
-  const std::string_view contents = DefaultFile(form);
+  const std::string contents = DefaultFile(form, TDefaultPlace{});
   std::FILE* file = platform::OpenFile(path, "wb");
   if (!file) return false;
   const bool complete = std::fwrite(contents.data(), 1, contents.size(), file) == contents.size();
@@ -228,10 +252,15 @@ bool TConfig::SaveDefault(const std::string& path, TDefaultFileForm form) {
 }
 
 TConfigReport TConfig::Load(const std::string& path, TDefaultFileForm form, bool make_folder) {
-  return LoadFrom(path, &form, make_folder);
+  return LoadFrom(path, &form, make_folder, TDefaultPlace{});
 }
 
-TConfigReport TConfig::Read(const std::string& path) { return LoadFrom(path, nullptr, false); }
+TConfigReport TConfig::Load(const std::string& path, TDefaultFileForm form, bool make_folder,
+                            const TDefaultPlace& place) {
+  return LoadFrom(path, &form, make_folder, place);
+}
+
+TConfigReport TConfig::Read(const std::string& path) { return LoadFrom(path, nullptr, false, TDefaultPlace{}); }
 
 double TConfig::ConvertToDegrees(std::string_view value) {
   std::string upper(value);

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "config/default_place.h"
 #include "config/text_decoding.h"
 
 namespace dayarc {
@@ -38,6 +39,10 @@ struct TConfigReport {
   std::string Reason;
   // The default file was written by this load.
   bool Created = false;
+  // Where the place came from, for the start-up report: "Latitude and
+  // Longitude", "Place on line 4, over Latitude and Longitude", "the time
+  // zone America/New_York (New York)", "the built-in default (Zurich)".
+  std::string PlaceSource;
   TTextEncoding Encoding = TTextEncoding::Latin1;
 };
 
@@ -66,6 +71,11 @@ class TConfig {
   // never replaced. Without a usable file the built-in defaults apply.
   static TConfigReport Load(const std::string& path, TDefaultFileForm form = TDefaultFileForm::Classic,
                             bool make_folder = false);
+  // The same, with the place of the system's time zone for the file it
+  // writes and for want of a usable file. Every call starts from the
+  // built-in settings, so a second load reads the file as the first did.
+  static TConfigReport Load(const std::string& path, TDefaultFileForm form, bool make_folder,
+                            const TDefaultPlace& place);
 
   // Load without ever writing: a missing file gives the built-in defaults.
   static TConfigReport Read(const std::string& path);

@@ -7,8 +7,10 @@
 #include <string_view>
 
 #include "config/angle_reader.h"
+#include "config/place_reader.h"
 #include "config/text_decoding.h"
 #include "config/theme_setting.h"
+#include "platform/ascii_case.h"
 
 namespace dayarc {
 namespace {
@@ -80,7 +82,7 @@ class TLineReader {
     }
     std::string key;
     for (const char32_t c : std::u32string_view(line).substr(0, equals)) {
-      key.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c < 0x80 ? static_cast<char>(c) : '\x1A');
+      key.push_back(c < 0x80 ? static_cast<char>(LowerAscii(c)) : '\x1A');
     }
     // The value keeps its spaces: they tell 33 27 S from 33°27'S.
     const std::u32string_view value = raw.substr(raw.find('=') + 1);
@@ -88,18 +90,43 @@ class TLineReader {
       ApplyAngle(number, raw, value, TAngleAxis::Latitude, Latitude);
     } else if (key == "longitude") {
       ApplyAngle(number, raw, value, TAngleAxis::Longitude, Longitude);
+    } else if (key == "place") {
+      ApplyPlace(number, raw, value);
     } else if (key == "updatedelay") {
       ApplyDelay(number, raw, Latin1(std::u32string_view(line).substr(equals + 1)));
     } else if (const std::optional<std::string> problem = ApplyThemeKey(key, ValueOf(raw))) {
       if (!problem->empty()) Say(number, raw, *problem);
     } else {
-      Say(number, raw,
-          "unknown key; skipped (the keys are Latitude, Longitude, UpdateDelay, Theme, ThemeOffset, ThemeLight and "
-          "ThemeDark)");
+      Say(number, raw, "unknown key; skipped (the keys are Place, Latitude, Longitude, UpdateDelay, Theme, ThemeOffset, "
+                       "ThemeLight and ThemeDark)");
+    }
+  }
+
+  // Place wins over Latitude and Longitude wherever the lines stand: it is
+  // the key a user adds to the file the first start wrote.
+  void Finish() {
+    if (place_line_) {
+      Latitude = place_.Latitude;
+      Longitude = place_.Longitude;
+      report_.PlaceSource = "Place on line " + std::to_string(place_line_) +
+                            (place_.How == "coordinates" ? std::string() : ", " + place_.How) +
+                            (angle_lines_ ? ", over Latitude and Longitude" : "");
+    } else if (angle_lines_) {
+      report_.PlaceSource = "Latitude and Longitude";
     }
   }
 
  private:
+  void ApplyPlace(int number, std::u32string_view raw, std::u32string_view value) {
+    const TPlaceReading reading = ReadPlace(value);
+    if (!reading.Usable) {
+      Say(number, raw, reading.Problem + "; skipped");
+      return;
+    }
+    place_ = reading;
+    place_line_ = number;
+  }
+
   void Say(int number, std::u32string_view raw, const std::string& what) {
     report_.Messages.push_back(path_ + ":" + std::to_string(number) + ": \"" + Trimmed(raw) + "\": " + what);
   }
@@ -109,6 +136,7 @@ class TLineReader {
     const std::string problem = DescribeAngleProblem(reading, axis);
     if (reading.Usable) {
       setting = reading.Degrees;
+      ++angle_lines_;
       if (reading.Problem == TAngleProblem::NoHemisphere) {
         Say(number, raw,
             problem + "; read as " + FormatAngle(setting, axis) + " as earlier versions did (west positive); " +
@@ -139,6 +167,9 @@ class TLineReader {
 
   const std::string& path_;
   TConfigReport& report_;
+  TPlaceReading place_;
+  int place_line_ = 0;
+  int angle_lines_ = 0;
 };
 
 }  // namespace
@@ -155,6 +186,7 @@ void ApplyConfigText(const std::string& path, std::u32string_view text, TConfigR
     start = i + 1;
   }
   if (start < text.size()) reader.Apply(text.substr(start), number);
+  reader.Finish();
 }
 
 

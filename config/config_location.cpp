@@ -6,7 +6,6 @@
 #include <system_error>
 
 #include "config/utf8_path.h"
-#include "platform/folders.h"
 
 namespace dayarc {
 namespace {
@@ -57,11 +56,10 @@ TConfigLocation ChooseConfigLocation(const TConfigLocationFacts& facts) {
     beside.Why = "beside the program, where it was found";
     return beside;
   }
+  // Every other copy, from a package, an install or a build folder, keeps
+  // the file where the user's settings live, so that a new build or a
+  // removed build folder never takes the place away.
   const bool shared = IsOnPath(facts.ProgramFolder, facts.PathVariable);
-  if (facts.FolderIsOwnAndWritable && !shared) {
-    beside.Why = "beside the program, in a folder of the user's own";
-    return beside;
-  }
 
   // Relative values are to be ignored, as the XDG base directory rules say.
   std::string base;
@@ -79,8 +77,8 @@ TConfigLocation ChooseConfigLocation(const TConfigLocationFacts& facts) {
   user.MakeFolder = true;
   user.Why = shared ? "in the user's configuration folder, as the program lies in a command folder (" +
                           FolderKey(facts.ProgramFolder) + ")"
-                    : "in the user's configuration folder, as the program's folder " + FolderKey(facts.ProgramFolder) +
-                          " is not the user's own to write";
+                    : "in the user's configuration folder, as no Config.ini lies beside the program in " +
+                          FolderKey(facts.ProgramFolder);
   return user;
 }
 
@@ -92,7 +90,6 @@ TConfigLocationFacts GatherConfigLocationFacts(const std::string& program_file) 
   facts.ProgramFolder = Utf8OfPath(PathOfUtf8(program_file).parent_path());
   std::error_code error;
   facts.BesideExists = fs::exists(fs::symlink_status(PathOfUtf8(Join(facts.ProgramFolder, CONFIG_FILE_NAME)), error));
-  facts.FolderIsOwnAndWritable = platform::IsOwnWritableFolder(facts.ProgramFolder);
   facts.PathVariable = Variable("PATH");
   facts.XdgConfigHome = Variable("XDG_CONFIG_HOME");
   facts.Home = Variable("HOME");

@@ -1,5 +1,5 @@
-// Where Config.ini lies: beside the program where the program's folder is
-// the user's own (a portable copy, a build folder), else in the user's
+// Where Config.ini lies: beside the program where one lies there already (a
+// portable copy chooses itself by its file), else in the user's
 // configuration folder.
 #pragma once
 
@@ -16,8 +16,6 @@ struct TConfigLocationFacts {
   std::string ProgramFolder;
   // Something named Config.ini lies there already (a file, a link, anything).
   bool BesideExists = false;
-  // The folder belongs to the user and the user may write to it.
-  bool FolderIsOwnAndWritable = false;
   // $PATH, $XDG_CONFIG_HOME and $HOME ("" when unset).
   std::string PathVariable;
   std::string XdgConfigHome;
@@ -34,12 +32,11 @@ struct TConfigLocation {
 };
 
 // Windows: always beside the program (an installer puts it into
-// %LOCALAPPDATA%\Programs\dayarc, which is the user's). Elsewhere, in order:
-// a Config.ini already beside the program is used; beside the program too
-// when its folder is the user's own, writable and not a folder of $PATH (a
-// command folder such as ~/.local/bin is shared by many programs); else
+// %LOCALAPPDATA%\Programs\dayarc, which is the user's). Elsewhere: a
+// Config.ini already beside the program is used; else
 // $XDG_CONFIG_HOME/dayarc/Config.ini, or ~/.config/dayarc/Config.ini, written
-// with LF and UTF-8.
+// with LF and UTF-8; beside the program only without HOME and
+// XDG_CONFIG_HOME.
 TConfigLocation ChooseConfigLocation(const TConfigLocationFacts& facts);
 
 // The facts of this process for program_file (the full path of the program).

@@ -57,6 +57,9 @@ struct TDesktopLayout {
   // For Spanned: the rectangle the one picture covers; every monitor lies
   // inside it, and what no monitor covers is a plain colour.
   TRect Canvas;
+  // Not empty when no monitor could be asked (no desktop, no display): why
+  // the picture has the size it has. The one monitor is then a stand-in.
+  std::string Assumed;
 
   bool operator==(const TDesktopLayout&) const = default;
 };
@@ -103,9 +106,12 @@ class TDesktop {
     if (!files.empty()) SetDesktopWallpaper(files.front());
     (void)layout;
   }
-  // Makes the file at path (or a value GetDesktopWallpaper gave) the
-  // wallpaper everywhere. Failures are reported, never raised.
-  virtual void SetDesktopWallpaper(const std::string& path) = 0;
+  // Makes the file at value (or a value GetDesktopWallpaper gave) the
+  // wallpaper everywhere, and says whether the desktop now shows it, read
+  // back where the desktop can tell. Failures are reported once, never
+  // raised; a value the binding cannot take is refused with a message and
+  // its neutral wallpaper shown instead (false: the value is not shown).
+  virtual bool SetDesktopWallpaper(const std::string& value) = 0;
   // The wallpaper in force now, as a value SetDesktopWallpaper accepts.
   // Where it is a picture the program set itself (a run that was killed),
   // the path of that file.

@@ -18,4 +18,19 @@ std::string LastErrorText();
 // Makes the C library read the time zone again (after the system's changed).
 void ReloadTimeZone();
 
+// What the system says of its time zone, as it says it; what it does not
+// say stays empty. The zone is worked out of these in config/.
+struct TTimeZoneFacts {
+  // Linux: the TZ variable, where /etc/localtime links to, and the first line
+  // of /etc/timezone.
+  bool TzSet = false;
+  std::string Tz;
+  std::string LocaltimeLink;
+  std::string TimezoneFile;
+  // Windows: the time-zone key of GetDynamicTimeZoneInformation ("Tokyo
+  // Standard Time").
+  std::string WindowsKey;
+};
+TTimeZoneFacts ReadTimeZoneFacts();
+
 }  // namespace dayarc::platform

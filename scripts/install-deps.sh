@@ -20,8 +20,9 @@ test_packages=(
   libglib2.0-bin gsettings-desktop-schemas
   python3 procps
   x11-xserver-utils xrestop
-  # The solar tests sweep every zone of the system's time-zone database.
-  tzdata
+  # The solar tests sweep every zone of the system's time-zone database; the
+  # zone table of config/ is checked against it and CLDR's Windows zones.
+  tzdata unicode-cldr-core
   # KDE Plasma for its end-to-end test: plasma-desktop brings the desktop
   # containment that plasma-workspace alone lacks.
   plasma-desktop plasma-workspace kactivitymanagerd openbox dbus-daemon

@@ -11,8 +11,8 @@
 namespace dayarc::platform::linux_desktop {
 
 // Runs argv without a shell; its standard output goes into *output when that
-// is not null. The exit status, or -1 when it could not run, did not exit
-// normally or took too long.
+// is not null. The exit status, or a negative kCommand value of
+// linux_desktop.h when it could not run, crashed or took too long.
 using TCommandRunner = std::function<int(const std::vector<std::string>& argv, std::string* output)>;
 
 // RunCommand with its default time limit.
@@ -20,7 +20,8 @@ inline TCommandRunner SystemCommandRunner() {
   return [](const std::vector<std::string>& argv, std::string* output) { return RunCommand(argv, output); };
 }
 
-// "exit status 3" or "could not be run or timed out", for messages.
+// "exit status 3", "crashed with signal 11 (Segmentation fault)", "could
+// not be run"..., for messages.
 std::string CommandFailureText(int status);
 
 }  // namespace dayarc::platform::linux_desktop

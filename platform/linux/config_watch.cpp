@@ -1,10 +1,10 @@
 #include "platform/linux/config_watch.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 
+#include "platform/change_settle.h"
 #include "platform/config_watch.h"
 #include "platform/linux/file_watch.h"
 
@@ -13,27 +13,9 @@ namespace linux_desktop {
 namespace {
 
 std::unique_ptr<TFileWatch> config_watch;
-TSettle config_settle;
+TChangeSettle config_settle;
 
 }  // namespace
-
-void TSettle::Note(int64_t now_ms) {
-  if (!first_ms_) first_ms_ = now_ms;
-  last_ms_ = now_ms;
-}
-
-std::optional<int64_t> TSettle::LeftMs(int64_t now_ms) const {
-  if (!first_ms_) return std::nullopt;
-  const int64_t settled = std::min(last_ms_ + kQuietMs, *first_ms_ + kLongestMs);
-  return std::max<int64_t>(settled - now_ms, 0);
-}
-
-bool TSettle::Take(int64_t now_ms) {
-  const std::optional<int64_t> left = LeftMs(now_ms);
-  if (!left || *left > 0) return false;
-  first_ms_.reset();
-  return true;
-}
 
 int ConfigWatchFd() { return config_watch ? config_watch->Fd() : -1; }
 

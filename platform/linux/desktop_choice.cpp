@@ -1,8 +1,10 @@
 #include "platform/linux/desktop_choice.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/linux/gnome_desktop.h"
 #include "platform/linux/gsettings_desktop.h"
@@ -13,6 +15,7 @@
 #include "platform/linux/sway_desktop.h"
 #include "platform/linux/x11_desktop.h"
 #include "platform/linux/xfce_desktop.h"
+#include "platform/ascii_case.h"
 
 namespace dayarc::platform::linux_desktop {
 namespace {
@@ -20,13 +23,6 @@ namespace {
 std::string Variable(const char* name) {
   const char* value = std::getenv(name);
   return value ? std::string(value) : std::string();
-}
-
-std::string Lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
 }
 
 std::optional<std::string> ProbeSway(const TSessionEnvironment& env) {
@@ -38,12 +34,12 @@ std::optional<std::string> ProbeSway(const TSessionEnvironment& env) {
 // draws on any that offers the layer-shell protocol (the wlroots ones and
 // most others but GNOME's).
 std::optional<std::string> ProbeWayland(const TSessionEnvironment& env) {
-  if (!env.WaylandDisplay.empty()) return "WAYLAND_DISPLAY is set and no known desktop is named";
+  if (!env.WaylandDisplay.empty()) return "WAYLAND_DISPLAY is set";
   return std::nullopt;
 }
 
 std::optional<std::string> ProbeX11(const TSessionEnvironment& env) {
-  if (!env.Display.empty()) return "DISPLAY is set and no known desktop is named";
+  if (!env.Display.empty()) return "DISPLAY is set";
   return std::nullopt;
 }
 
@@ -78,7 +74,7 @@ std::vector<std::string> DesktopNames(const TSessionEnvironment& env) {
   std::string_view list = env.CurrentDesktop;
   while (!list.empty()) {
     const std::size_t colon = list.find(':');
-    const std::string entry = Lower(std::string(list.substr(0, colon)));
+    const std::string entry = LowerAscii(list.substr(0, colon));
     if (!entry.empty()) names.push_back(entry);
     if (colon == std::string_view::npos) break;
     list.remove_prefix(colon + 1);
@@ -88,7 +84,7 @@ std::vector<std::string> DesktopNames(const TSessionEnvironment& env) {
     // DESKTOP_SESSION may be a path to the session file.
     std::string name = *other;
     if (const std::size_t slash = name.rfind('/'); slash != std::string::npos) name = name.substr(slash + 1);
-    if (!name.empty()) names.push_back(Lower(name));
+    if (!name.empty()) names.push_back(LowerAscii(name));
   }
   return names;
 }
@@ -112,48 +108,105 @@ const std::vector<TBinding>& Bindings() {
   return table;
 }
 
-TChoice ChooseBinding(const TSessionEnvironment& env, const std::vector<TBinding>& table) {
+namespace {
+
+const TBinding* FindBinding(const std::vector<TBinding>& table, std::string_view name) {
+  for (const TBinding& binding : table) {
+    if (name == binding.Name) return &binding;
+  }
+  return nullptr;
+}
+
+TChoice ForcedChoice(const TSessionEnvironment& env, const std::vector<TBinding>& table) {
   TChoice choice;
-  if (!env.Forced.empty()) {
-    std::string_view list = env.Forced;
-    while (!list.empty()) {
-      const std::size_t comma = list.find(',');
-      const std::string wanted = Lower(std::string(list.substr(0, comma)));
-      for (const TBinding& binding : table) {
-        if (wanted == binding.Name) {
-          choice.Binding = &binding;
-          choice.Reason = "DAYARC_DESKTOP=" + env.Forced;
-          return choice;
-        }
-      }
-      if (comma == std::string_view::npos) break;
-      list.remove_prefix(comma + 1);
+  std::vector<const TBinding*> listed;
+  std::vector<std::string> unknown;
+  std::string_view list = env.Forced;
+  for (;;) {
+    const std::size_t comma = list.find(',');
+    const std::string wanted = LowerAscii(list.substr(0, comma));
+    if (const TBinding* binding = FindBinding(table, wanted)) {
+      listed.push_back(binding);
+    } else if (!wanted.empty()) {
+      unknown.push_back(wanted);
     }
+    if (comma == std::string_view::npos) break;
+    list.remove_prefix(comma + 1);
+  }
+  if (!unknown.empty() || listed.empty()) {
     std::string known;
     for (const TBinding& binding : table) known += (known.empty() ? "" : ", ") + std::string(binding.Name);
-    choice.Error = "DAYARC_DESKTOP=" + env.Forced + " names no desktop binding; known: " + known;
+    std::string asked;
+    for (const std::string& name : unknown) asked += (asked.empty() ? "" : ", ") + name;
+    const bool whole = unknown.size() == 1 && listed.empty() && env.Forced.find(',') == std::string::npos;
+    choice.Error = "DAYARC_DESKTOP=" + env.Forced + (whole || asked.empty() ? "" : ": " + asked) +
+                   " names no desktop binding; known: " + known;
     return choice;
   }
+  const std::string why = "DAYARC_DESKTOP=" + env.Forced;
+  choice.Binding = listed.front();
+  choice.Reason = why;
+  for (std::size_t i = 1; i < listed.size(); ++i) choice.Fallbacks.push_back({listed[i], why});
+  // The file alone is the last resort of a list too.
+  const TBinding* none = FindBinding(table, "none");
+  if (none && std::find(listed.begin(), listed.end(), none) == listed.end()) {
+    choice.Fallbacks.push_back({none, why});
+  }
+  return choice;
+}
+
+}  // namespace
+
+TChoice ChooseBinding(const TSessionEnvironment& env, const std::vector<TBinding>& table) {
+  if (!env.Forced.empty()) return ForcedChoice(env, table);
+  TChoice choice;
   for (const std::string& name : DesktopNames(env)) {
     for (const TBinding& binding : table) {
-      for (const std::string& served : binding.DesktopNames) {
-        if (name == served) {
-          choice.Binding = &binding;
-          choice.Reason = "the session names " + name;
-          return choice;
-        }
+      if (std::find(binding.DesktopNames.begin(), binding.DesktopNames.end(), name) != binding.DesktopNames.end()) {
+        choice.Binding = &binding;
+        choice.Reason = "the session names " + name;
+        break;
       }
     }
+    if (choice.Binding) break;
   }
   for (const TBinding& binding : table) {
+    if (choice.Binding && &binding <= choice.Binding) continue;
     if (!binding.Probe) continue;
     if (std::optional<std::string> why = binding.Probe(env)) {
-      choice.Binding = &binding;
-      choice.Reason = std::move(*why);
-      return choice;
+      if (!choice.Binding) {
+        choice.Binding = &binding;
+        choice.Reason = *why + (binding.Name == std::string_view("none") ? "" : " and no known desktop is named");
+      } else {
+        choice.Fallbacks.push_back({&binding, std::move(*why)});
+      }
     }
   }
   return choice;
+}
+
+std::unique_ptr<TDesktop> StartDesktop(const TChoice& choice, TReporter& reporter) {
+  if (!choice.Binding) {
+    reporter.Report("desktop", choice.Error);
+    return nullptr;
+  }
+  if (std::unique_ptr<TDesktop> desktop = choice.Binding->Create(reporter, choice.Reason)) return desktop;
+  // A binding that cannot start gives way to the next one that applies; the
+  // one that starts says why it is there.
+  std::vector<std::string> failed{choice.Binding->Name};
+  for (const TFallback& next : choice.Fallbacks) {
+    std::string gone;
+    for (std::size_t i = 0; i < failed.size(); ++i) {
+      gone += (i == 0 ? "" : i + 1 == failed.size() ? " and " : ", ") + failed[i];
+    }
+    if (std::unique_ptr<TDesktop> desktop = next.Binding->Create(reporter, next.Reason + "; " + gone + " could not start")) {
+      reporter.Report("desktop-fallback", "The " + gone + (failed.size() == 1 ? " desktop binding" : " desktop bindings") +
+                                              " could not start; using " + next.Binding->Name + " instead");
+      return desktop;
+    }
+    failed.push_back(next.Binding->Name);
+  }
+  return std::make_unique<TNoDesktop>("every binding that applies failed to start");
 }
 
 }  // namespace dayarc::platform::linux_desktop
@@ -162,30 +215,7 @@ namespace dayarc::platform {
 
 std::unique_ptr<TDesktop> CreateDesktop(TReporter& reporter) {
   using namespace linux_desktop;
-  const TSessionEnvironment env = TSessionEnvironment::FromProcess();
-  const std::vector<TBinding>& table = Bindings();
-  const TChoice choice = ChooseBinding(env, table);
-  if (!choice.Binding) {
-    reporter.Report("desktop", choice.Error);
-    return nullptr;
-  }
-  // A binding that cannot start gives way to the next one that applies.
-  std::string reason = choice.Reason;
-  for (auto row = table.begin() + (choice.Binding - table.data()); row != table.end(); ++row) {
-    if (row != table.begin() + (choice.Binding - table.data())) {
-      const std::optional<std::string> why = row->Probe ? row->Probe(env) : std::nullopt;
-      if (!why) continue;
-      reason = *why;
-    }
-    if (std::unique_ptr<TDesktop> desktop = row->Create(reporter, reason)) {
-      if (row != table.begin() + (choice.Binding - table.data())) {
-        reporter.Report("desktop-fallback", std::string("The ") + choice.Binding->Name +
-                                                " desktop binding could not start; using " + row->Name + " instead");
-      }
-      return desktop;
-    }
-  }
-  return std::make_unique<TNoDesktop>("every other binding failed to start");
+  return StartDesktop(ChooseBinding(TSessionEnvironment::FromProcess(), Bindings()), reporter);
 }
 
 }  // namespace dayarc::platform

@@ -45,15 +45,32 @@ struct TBinding {
 // Every binding, best first; the last row ("none") always applies.
 const std::vector<TBinding>& Bindings();
 
+// A binding to start when those before it could not, and why it applies.
+struct TFallback {
+  const TBinding* Binding = nullptr;
+  std::string Reason;
+};
+
 struct TChoice {
   const TBinding* Binding = nullptr;
   std::string Reason;
-  // DAYARC_DESKTOP named no binding: what was asked and what is known.
+  // Tried in order when Binding cannot start: the rest of DAYARC_DESKTOP's
+  // list and then "none", or, without the variable, every later row whose
+  // probe applies.
+  std::vector<TFallback> Fallbacks;
+  // DAYARC_DESKTOP named something unknown: what was asked and what is known.
   std::string Error;
 };
-// DAYARC_DESKTOP, when set, is a comma-separated list of binding names, the
-// first known one taken; otherwise the first of the session's desktop names
-// that a row serves; otherwise the first row whose probe applies.
+// DAYARC_DESKTOP, when set, is a comma-separated list of binding names (case
+// ignored), all of which must be known; otherwise the first of the session's
+// desktop names that a row serves; otherwise the first row whose probe
+// applies.
 TChoice ChooseBinding(const TSessionEnvironment& env, const std::vector<TBinding>& table);
+
+// Starts the chosen binding or, when it cannot start, the first fallback
+// that does; a fall-back is reported once, and the binding started says why
+// in its Reason. Null, with the error reported, when DAYARC_DESKTOP names an
+// unknown binding.
+std::unique_ptr<TDesktop> StartDesktop(const TChoice& choice, TReporter& reporter);
 
 }  // namespace dayarc::platform::linux_desktop

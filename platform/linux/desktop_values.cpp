@@ -1,4 +1,5 @@
 // The texts the Linux bindings hand to X11 and GNOME, and read back.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -8,11 +9,10 @@
 #include <string_view>
 
 #include "platform/linux/linux_desktop.h"
+#include "platform/ascii_case.h"
 
 namespace dayarc::platform::linux_desktop {
 namespace {
-
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::optional<unsigned long> ParseHexWord(std::string_view text) {
   if (!text.starts_with("0x") || text.size() < 3 || text.size() > 2 + 2 * sizeof(unsigned long)) return std::nullopt;
@@ -28,6 +28,24 @@ std::optional<unsigned long> ParseHexWord(std::string_view text) {
 constexpr std::string_view kFrameLinkPrefixes[2] = {".dayarc-1-", ".dayarc-2-"};
 
 }  // namespace
+
+bool NamesExistingFile(const std::string& value) {
+  if (value.empty() || value.find('\n') != std::string::npos) return false;
+  struct stat status {};
+  return stat(value.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+std::string RefusedValueText(std::string_view binding, std::string_view value) {
+  constexpr std::size_t kExcerpt = 80;
+  std::string shown;
+  for (const char c : value.substr(0, kExcerpt)) {
+    const auto byte = static_cast<unsigned char>(c);
+    shown += byte < 0x20 || byte == 0x7f ? '?' : c;
+  }
+  if (value.size() > kExcerpt) shown += "...";
+  return "The wallpaper to hand back, \"" + shown + "\", is neither a file there is nor a setting the " +
+         std::string(binding) + " binding knows; the desktop's default is shown instead";
+}
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -221,6 +239,17 @@ std::optional<TX11RootPixmaps> ParseX11PixmapToken(std::string_view token) {
   const std::optional<unsigned long> esetroot = ParseHexWord(token.substr(comma + 1));
   if (!root || !esetroot || *root == 0) return std::nullopt;
   return TX11RootPixmaps{*root, *esetroot};
+}
+
+std::string FormatX11SolidToken(unsigned long pixel) {
+  char text[32];
+  std::snprintf(text, sizeof(text), "0x%lx", pixel);
+  return std::string(X11_SOLID_PREFIX) + text;
+}
+
+std::optional<unsigned long> ParseX11SolidToken(std::string_view token) {
+  if (!token.starts_with(X11_SOLID_PREFIX)) return std::nullopt;
+  return ParseHexWord(token.substr(X11_SOLID_PREFIX.size()));
 }
 
 std::string FormatGnomeToken(const TGnomeBackground& background) {

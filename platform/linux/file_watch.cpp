@@ -135,50 +135,58 @@ std::string TFileWatch::Identity() const {
 bool TFileWatch::TakeChange() {
   if (fd_ < 0) return false;
   bool changed = false;
-  bool rearm = false;
-  alignas(inotify_event) char buffer[4096];
-  for (;;) {
-    const ssize_t got = read(fd_, buffer, sizeof(buffer));
-    if (got <= 0) break;
-    for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= got;) {
-      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-      if (event->mask & IN_Q_OVERFLOW) {
-        changed = rearm = true;
-        continue;
-      }
-      const char* name = event->len > 0 ? event->name : "";
-      // Events of watches taken away by the last Arm have a number no
-      // watch of now has.
-      for (const TWatch& watch : watches_) {
-        if (watch.Wd != event->wd) continue;
-        const bool gone = (event->mask & kGone) != 0;
-        switch (watch.Kind) {
-          case TWatch::TKind::OwnFolder:
-            if (gone) {
-              changed = rearm = true;
-            } else if (watch.Name == name) {
-              changed = true;
-              if (event->mask & (IN_CREATE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE)) rearm = true;
-            }
-            break;
-          case TWatch::TKind::Ancestor:
-            if (gone || watch.Name == name) rearm = true;
-            break;
-          case TWatch::TKind::Entry:
-          case TWatch::TKind::Target:
-            if (event->mask & ~IN_IGNORED) changed = true;
-            if (gone || (event->mask & IN_ATTRIB)) rearm = true;
-            break;
-          case TWatch::TKind::EntryFolder:
-            if (gone) rearm = true;
-            if (watch.Name == name) changed = rearm = true;
-            break;
+  // Taking the old watches away queues an event for each; they are read
+  // here too, so that setting the watches again never wakes a wait.
+  for (int round = 0; round < 8; ++round) {
+    bool rearm = false;
+    bool any = false;
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+      const ssize_t got = read(fd_, buffer, sizeof(buffer));
+      if (got <= 0) break;
+      any = true;
+      for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        if (event->mask & IN_Q_OVERFLOW) {
+          changed = rearm = true;
+          continue;
+        }
+        const char* name = event->len > 0 ? event->name : "";
+        // Events of watches taken away by the last Arm have a number no
+        // watch of now has.
+        for (const TWatch& watch : watches_) {
+          if (watch.Wd != event->wd) continue;
+          const bool gone = (event->mask & kGone) != 0;
+          switch (watch.Kind) {
+            case TWatch::TKind::OwnFolder:
+              if (gone) {
+                changed = rearm = true;
+              } else if (watch.Name == name) {
+                changed = true;
+                if (event->mask & (IN_CREATE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE)) rearm = true;
+              }
+              break;
+            case TWatch::TKind::Ancestor:
+              if (gone || watch.Name == name) rearm = true;
+              break;
+            case TWatch::TKind::Entry:
+            case TWatch::TKind::Target:
+              if (event->mask & ~IN_IGNORED) changed = true;
+              if (gone || (event->mask & IN_ATTRIB)) rearm = true;
+              break;
+            case TWatch::TKind::EntryFolder:
+              if (gone) rearm = true;
+              if (watch.Name == name) changed = rearm = true;
+              break;
+          }
         }
       }
     }
-  }
-  if (rearm) {
+    if (!rearm) {
+      if (!any) break;
+      continue;
+    }
     const std::string before = identity_;
     Arm();
     // What happened between taking the old watches away and setting the

@@ -52,16 +52,8 @@ class TGnomeDesktop final : public TDesktop {
     ShowFile(files.front(), OptionsFor(layout));
   }
 
-  void SetDesktopWallpaper(const std::string& value) override {
-    if (value.empty() || value == GNOME_DEFAULT_BACKGROUND) {
-      bool fine = true;
-      for (const char* key : {"picture-options", "picture-uri", "picture-uri-dark"}) {
-        fine = Run({"gsettings", "reset", kBackgroundSchema, key}) && fine;
-      }
-      Settled(fine);
-      links_.RemoveAll();
-      return;
-    }
+  bool SetDesktopWallpaper(const std::string& value) override {
+    if (value.empty() || value == GNOME_DEFAULT_BACKGROUND) return ShowDefault();
     if (const std::optional<TGnomeBackground> saved = ParseGnomeToken(value)) {
       // A key that could not be read when it was kept is left as it is.
       bool fine = saved->PictureOptions.empty() || Run({"gsettings", "set", kBackgroundSchema, "picture-options",
@@ -72,11 +64,19 @@ class TGnomeDesktop final : public TDesktop {
       fine = (saved->PictureUriDark.empty() ||
               Run({"gsettings", "set", kBackgroundSchema, "picture-uri-dark", saved->PictureUriDark})) &&
              fine;
+      if (fine && !saved->PictureUri.empty()) {
+        fine = PictureReads([&](const std::string& now) { return now == saved->PictureUri; });
+      }
       Settled(fine);
       links_.RemoveAll();
-      return;
+      return fine;
     }
-    ShowFile(value, OptionsFor(layout_));
+    if (!NamesExistingFile(value)) {
+      reporter_.Report("gnome-value", RefusedValueText("gnome", value));
+      ShowDefault();
+      return false;
+    }
+    return ShowFile(value, OptionsFor(layout_));
   }
 
   std::string GetDesktopWallpaper() override {
@@ -174,7 +174,37 @@ class TGnomeDesktop final : public TDesktop {
     return uri ? FilePathFromUri(*uri) : std::nullopt;
   }
 
-  void ShowFile(const std::string& file, const char* options) {
+  // GNOME's own default picture: the three keys reset, and no name of ours
+  // left in picture-uri.
+  bool ShowDefault() {
+    bool fine = true;
+    for (const char* key : {"picture-options", "picture-uri", "picture-uri-dark"}) {
+      fine = Run({"gsettings", "reset", kBackgroundSchema, key}) && fine;
+    }
+    if (fine) {
+      fine = PictureReads([](const std::string& now) {
+        const std::optional<std::string> path = PathOf(now);
+        return ParseGVariantString(now) && !(path && WallpaperFileOfFrameLink(*path));
+      });
+    }
+    Settled(fine);
+    links_.RemoveAll();
+    return fine;
+  }
+
+  // Whether picture-uri, read back, passes check; a failure is noted.
+  template <typename TCheck>
+  bool PictureReads(const TCheck& check) {
+    const std::string now = ReadKey("picture-uri");
+    if (check(now)) return true;
+    if (failure_.empty()) {
+      failure_ = std::string("gsettings reads ") + kBackgroundSchema + " picture-uri as " +
+                 (now.empty() ? std::string("nothing") : now) + " after it was handed back";
+    }
+    return false;
+  }
+
+  bool ShowFile(const std::string& file, const char* options) {
     const std::string uri = QuoteGVariantString(FileUri(links_.Next(AbsolutePath(file))));
     const bool fine = Run({"gsettings", "set", kBackgroundSchema, "picture-options", options}) &&
                       Run({"gsettings", "set", kBackgroundSchema, "picture-uri", uri}) &&
@@ -182,6 +212,7 @@ class TGnomeDesktop final : public TDesktop {
     Settled(fine);
     // The link of the frame before stays while the new one could not be set.
     if (fine) links_.Settle();
+    return fine;
   }
 
   // One line of gsettings output; "" when there is not exactly one.

@@ -2,6 +2,8 @@
 // zoomed on one monitor and spanned over several.
 #include "platform/linux/gsettings_desktop.h"
 
+#include <unistd.h>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "platform/linux/linux_desktop.h"
 #include "platform/linux/no_desktop.h"
 #include "platform/linux/saved_values.h"
+#include "platform/linux/session_watch.h"
 #include "platform/linux/wait.h"
 #include "platform/stop_requests.h"
 
@@ -37,12 +40,13 @@ namespace {
 class TGsettingsDesktop final : public TDesktop {
  public:
   TGsettingsDesktop(const TGsettingsRow& row, TReporter& reporter, std::string reason, TCommandRunner run,
-                    std::unique_ptr<TMonitorSource> monitors)
+                    std::unique_ptr<TMonitorSource> monitors, std::unique_ptr<TSessionWatch> watch)
       : row_(row),
         reporter_(reporter),
         reason_(std::move(reason)),
         run_(std::move(run)),
-        monitors_(std::move(monitors)) {}
+        monitors_(std::move(monitors)),
+        watch_(std::move(watch)) {}
 
   std::string Name() const override { return row_.Name; }
   std::string Reason() const override { return reason_; }
@@ -57,35 +61,38 @@ class TGsettingsDesktop final : public TDesktop {
     ShowFile(files.front(), layout.Monitors.size() > 1 ? "'spanned'" : "'zoom'");
   }
 
-  void SetDesktopWallpaper(const std::string& value) override {
-    if (value.empty() || value == NeutralWallpaper()) {
-      bool fine = Run({"gsettings", "reset", row_.Schema, row_.OptionsKey});
-      fine = Run({"gsettings", "reset", row_.Schema, row_.PictureKey}) && fine;
-      if (row_.SlideshowKey) fine = Run({"gsettings", "reset", row_.SlideshowSchema, row_.SlideshowKey}) && fine;
-      Settled(fine);
-      links_.RemoveAll();
-      return;
-    }
+  bool SetDesktopWallpaper(const std::string& value) override {
+    if (value.empty() || value == NeutralWallpaper()) return ShowDefault();
     if (const auto saved = ParseSavedValues(row_.SavedPrefix, value, row_.SlideshowKey ? 3 : 2)) {
       bool fine = (*saved)[1].empty() || Run({"gsettings", "set", row_.Schema, row_.OptionsKey, (*saved)[1]});
       fine = ((*saved)[0].empty() || Run({"gsettings", "set", row_.Schema, row_.PictureKey, (*saved)[0]})) && fine;
       if (row_.SlideshowKey && !(*saved)[2].empty()) {
         fine = Run({"gsettings", "set", row_.SlideshowSchema, row_.SlideshowKey, (*saved)[2]}) && fine;
       }
+      // A key that could not be read at the start was left as it is.
+      if (fine && !(*saved)[0].empty()) fine = PictureReads([&](const std::string& now) { return now == (*saved)[0]; });
       Settled(fine);
       links_.RemoveAll();
-      return;
+      return fine;
     }
-    ShowFile(value, "'zoom'");
+    if (!NamesExistingFile(value)) {
+      reporter_.Report(std::string(row_.Name) + "-value", RefusedValueText(row_.Name, value));
+      ShowDefault();
+      return false;
+    }
+    return ShowFile(value, "'zoom'");
   }
 
   std::string GetDesktopWallpaper() override {
     const std::string picture = ReadKey(row_.Schema, row_.PictureKey);
     if (const std::optional<std::string> text = ParseGVariantString(picture)) {
       const std::optional<std::string> path = row_.PictureIsUri ? FilePathFromUri(*text) : std::optional(*text);
-      // A frame of a run that was killed.
+      // A frame of ours: this run's, or one a run that was killed left.
       if (path) {
-        if (std::optional<std::string> file = WallpaperFileOfFrameLink(*path)) return *file;
+        if (std::optional<std::string> file = WallpaperFileOfFrameLink(*path)) {
+          links_.Showing(*path);
+          return *file;
+        }
       }
     }
     std::vector<std::string> lines = {picture, ReadKey(row_.Schema, row_.OptionsKey)};
@@ -94,17 +101,52 @@ class TGsettingsDesktop final : public TDesktop {
   }
 
   std::string NeutralWallpaper() override { return std::string(row_.Name) + "-default-background"; }
+
+  // A picture key that is empty (caja clears it when the file it named is
+  // gone) or names a file that is gone shows no picture of the user's.
+  bool NamesNoPicture(const std::string& value) override {
+    if (TDesktop::NamesNoPicture(value)) return true;
+    const std::optional<std::string> path = PicturePath(value);
+    return path && (path->empty() || access(path->c_str(), F_OK) != 0);
+  }
+
+  std::string DescribeWallpaper(const std::string& value) override {
+    const std::optional<std::string> path = PicturePath(value);
+    return path && !path->empty() ? *path : value;
+  }
+
   void PollMessages() override {
     if (monitors_) monitors_->Serve();
   }
   TWake WaitUntil(std::chrono::system_clock::time_point deadline) override {
-    return WaitForWakeOrLayout(monitors_.get(), deadline);
+    if (!watch_ || watch_->Descriptor() < 0) return WaitForWakeOrLayout(monitors_.get(), deadline);
+    if (watch_->TakeWallpaperChanged()) return TWake::WallpaperChanged;
+    return WaitForWakeOrLayout(monitors_.get(), deadline,
+                               {{watch_->Descriptor(), [this]() -> std::optional<TWake> {
+                                   if (watch_->TakeWallpaperChanged()) return TWake::WallpaperChanged;
+                                   return std::nullopt;
+                                 }}});
   }
   bool StopRequested() override { return PoliteStopRequested(); }
   bool Lost() override { return monitors_ && monitors_->Lost(); }
 
  private:
-  void ShowFile(const std::string& file, const char* options) {
+  // The schema's own defaults: no key of ours is left.
+  bool ShowDefault() {
+    bool fine = Run({"gsettings", "reset", row_.Schema, row_.OptionsKey});
+    fine = Run({"gsettings", "reset", row_.Schema, row_.PictureKey}) && fine;
+    if (row_.SlideshowKey) fine = Run({"gsettings", "reset", row_.SlideshowSchema, row_.SlideshowKey}) && fine;
+    fine = fine && PictureReads([](const std::string& now) {
+             const std::optional<std::string> text = ParseGVariantString(now);
+             const std::optional<std::string> path = text ? FilePathFromUri(*text) : std::nullopt;
+             return !now.empty() && !WallpaperFileOfFrameLink(path.value_or(text.value_or(std::string())));
+           });
+    Settled(fine);
+    links_.RemoveAll();
+    return fine;
+  }
+
+  bool ShowFile(const std::string& file, const char* options) {
     const std::string shown = links_.Next(file);
     const std::string picture = QuoteGVariantString(row_.PictureIsUri ? FileUri(shown) : shown);
     const bool fine =
@@ -114,6 +156,30 @@ class TGsettingsDesktop final : public TDesktop {
     Settled(fine);
     // The link of the frame before stays while the new one could not be set.
     if (fine) links_.Settle();
+    return fine;
+  }
+
+  // Whether the picture key, read back, passes check; a failure is noted.
+  template <typename TCheck>
+  bool PictureReads(const TCheck& check) {
+    const std::string now = ReadKey(row_.Schema, row_.PictureKey);
+    if (check(now)) return true;
+    if (failure_.empty()) {
+      failure_ = std::string("gsettings reads ") + row_.Schema + " " + row_.PictureKey + " as " +
+                 (now.empty() ? std::string("nothing") : now) + " after it was handed back";
+    }
+    return false;
+  }
+
+  // The file the picture key of value names ("" for an empty key); nullopt
+  // for a value that is not one of this row's.
+  std::optional<std::string> PicturePath(const std::string& value) const {
+    const auto saved = ParseSavedValues(row_.SavedPrefix, value, row_.SlideshowKey ? 3 : 2);
+    if (!saved) return std::nullopt;
+    const std::optional<std::string> text = ParseGVariantString((*saved)[0]);
+    if (!text) return std::nullopt;
+    if (!row_.PictureIsUri || text->empty()) return *text;
+    return FilePathFromUri(*text);
   }
 
   // One line of gsettings output; "" when there is not exactly one.
@@ -147,6 +213,7 @@ class TGsettingsDesktop final : public TDesktop {
   std::string reason_;
   TCommandRunner run_;
   std::unique_ptr<TMonitorSource> monitors_;
+  std::unique_ptr<TSessionWatch> watch_;
   TFrameLinks links_;
   std::string failure_;
 };
@@ -154,7 +221,8 @@ class TGsettingsDesktop final : public TDesktop {
 }  // namespace
 
 std::unique_ptr<TDesktop> CreateGsettingsDesktop(const TGsettingsRow& row, TReporter& reporter, std::string reason,
-                                                 TCommandRunner run, std::unique_ptr<TMonitorSource> monitors) {
+                                                 TCommandRunner run, std::unique_ptr<TMonitorSource> monitors,
+                                                 std::unique_ptr<TSessionWatch> watch) {
   // gsettings list-keys SCHEMA
   const int status = run({"gsettings", "list-keys", row.Schema}, nullptr);
   if (status != 0) {
@@ -162,16 +230,19 @@ std::unique_ptr<TDesktop> CreateGsettingsDesktop(const TGsettingsRow& row, TRepo
                                   CommandFailureText(status) + ")");
     return nullptr;
   }
-  return std::make_unique<TGsettingsDesktop>(row, reporter, std::move(reason), std::move(run), std::move(monitors));
+  return std::make_unique<TGsettingsDesktop>(row, reporter, std::move(reason), std::move(run), std::move(monitors),
+                                             std::move(watch));
 }
 
 std::unique_ptr<TDesktop> CreateMateDesktop(TReporter& reporter, std::string reason) {
-  return CreateGsettingsDesktop(kMateRow, reporter, std::move(reason), SystemCommandRunner(), CreateX11MonitorSource());
+  return CreateGsettingsDesktop(kMateRow, reporter, std::move(reason), SystemCommandRunner(), CreateX11MonitorSource(),
+                                std::make_unique<TSessionWatch>(std::vector<std::string>{kMateRow.Schema}, ""));
 }
 
 std::unique_ptr<TDesktop> CreateCinnamonDesktop(TReporter& reporter, std::string reason) {
-  return CreateGsettingsDesktop(kCinnamonRow, reporter, std::move(reason), SystemCommandRunner(),
-                                CreateX11MonitorSource());
+  return CreateGsettingsDesktop(
+      kCinnamonRow, reporter, std::move(reason), SystemCommandRunner(), CreateX11MonitorSource(),
+      std::make_unique<TSessionWatch>(std::vector<std::string>{kCinnamonRow.Schema}, ""));
 }
 
 }  // namespace dayarc::platform::linux_desktop

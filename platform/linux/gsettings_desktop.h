@@ -7,6 +7,7 @@
 
 #include "platform/linux/command_runner.h"
 #include "platform/linux/screen_monitors.h"
+#include "platform/linux/session_watch.h"
 #include "platform/desktop.h"
 
 namespace dayarc::platform::linux_desktop {
@@ -35,9 +36,11 @@ extern const TGsettingsRow kMateRow;
 extern const TGsettingsRow kCinnamonRow;
 
 // Null, with the reason reported, when gsettings or the schema is missing.
-// Without monitors (no X server) one 1920x1080 monitor is assumed.
+// Without monitors (no X server) one 1920x1080 monitor is assumed. watch,
+// where given, announces the schema's changes.
 std::unique_ptr<TDesktop> CreateGsettingsDesktop(const TGsettingsRow& row, TReporter& reporter, std::string reason,
-                                                 TCommandRunner run, std::unique_ptr<TMonitorSource> monitors);
+                                                 TCommandRunner run, std::unique_ptr<TMonitorSource> monitors,
+                                                 std::unique_ptr<TSessionWatch> watch = nullptr);
 
 std::unique_ptr<TDesktop> CreateMateDesktop(TReporter& reporter, std::string reason);
 std::unique_ptr<TDesktop> CreateCinnamonDesktop(TReporter& reporter, std::string reason);

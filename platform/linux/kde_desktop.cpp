@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <map>
 
+#include "platform/linux/command_runner.h"
 #include "platform/linux/linux_desktop.h"
 #include "platform/linux/wait.h"
 #include "platform/linux/x11_desktop.h"
@@ -48,7 +50,18 @@ std::optional<int> ParseInt(std::string_view text) {
 
 constexpr const char* kSelectImageGroup = "d.currentConfigGroup = [\"Wallpaper\", \"org.kde.image\", \"General\"];\n";
 
+// The reply of a call in flight.
+struct TCallReply {
+  GVariant* Reply = nullptr;
+  GError* Error = nullptr;
+  bool Done = false;
+};
+
+// evaluateScript, waited for in slices so that a stop asked meanwhile cuts
+// the wait to the stop's limit (a Plasma that hangs must not hold the exit).
 std::optional<std::string> EvaluateOnSessionBus(const std::string& script, std::string* problem) {
+  using std::chrono::milliseconds;
+  using std::chrono::steady_clock;
   GError* error = nullptr;
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
   if (!bus) {
@@ -56,19 +69,63 @@ std::optional<std::string> EvaluateOnSessionBus(const std::string& script, std::
     if (error) g_error_free(error);
     return std::nullopt;
   }
-  GVariant* reply = g_dbus_connection_call_sync(bus, kPlasmaBusName, kPlasmaPath, kPlasmaInterface, "evaluateScript",
-                                                g_variant_new("(s)", script.c_str()), G_VARIANT_TYPE("(s)"),
-                                                G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, nullptr, &error);
-  g_object_unref(bus);
-  if (!reply) {
-    if (problem) *problem = error ? error->message : "no answer";
-    if (error) g_error_free(error);
+  const bool stopping_at_start = PoliteStopRequested();
+  const int limit_ms = HelperLimitMs(kCallTimeoutMs);
+  if (limit_ms <= 0) {
+    g_object_unref(bus);
+    if (problem) *problem = "Plasma was not asked: the time for the desktop after the stop is used up";
     return std::nullopt;
   }
+  GMainContext* context = g_main_context_new();
+  g_main_context_push_thread_default(context);
+  GCancellable* cancellable = g_cancellable_new();
+  TCallReply call;
+  g_dbus_connection_call(
+      bus, kPlasmaBusName, kPlasmaPath, kPlasmaInterface, "evaluateScript", g_variant_new("(s)", script.c_str()),
+      G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, limit_ms,
+      cancellable,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        auto* reply = static_cast<TCallReply*>(data);
+        reply->Reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &reply->Error);
+        reply->Done = true;
+      },
+      &call);
+  std::optional<steady_clock::time_point> cut;
+  bool cut_short = false;
+  while (!call.Done) {
+    if (!stopping_at_start && !cut && PoliteStopRequested()) {
+      cut = steady_clock::now() + milliseconds(HelperLimitMs(kCallTimeoutMs));
+    }
+    if (cut && steady_clock::now() >= *cut && !cut_short) {
+      cut_short = true;
+      g_cancellable_cancel(cancellable);
+    }
+    // A timer wakes the loop to look at the stop again.
+    GSource* tick = g_timeout_source_new(20);
+    g_source_set_callback(tick, [](gpointer) { return G_SOURCE_REMOVE; }, nullptr, nullptr);
+    g_source_attach(tick, context);
+    g_main_context_iteration(context, TRUE);
+    g_source_destroy(tick);
+    g_source_unref(tick);
+  }
+  g_object_unref(cancellable);
+  g_main_context_pop_thread_default(context);
+  g_main_context_unref(context);
+  g_object_unref(bus);
+  if (!call.Reply) {
+    if (problem) {
+      *problem = cut_short    ? "Plasma did not answer within " + StopLimitText() + " of the stop"
+                 : call.Error ? call.Error->message
+                              : "no answer";
+    }
+    if (call.Error) g_error_free(call.Error);
+    return std::nullopt;
+  }
+  if (call.Error) g_error_free(call.Error);
   const gchar* printed = nullptr;
-  g_variant_get(reply, "(&s)", &printed);
+  g_variant_get(call.Reply, "(&s)", &printed);
   std::string text = printed ? printed : "";
-  g_variant_unref(reply);
+  g_variant_unref(call.Reply);
   return text;
 }
 
@@ -117,22 +174,32 @@ class TKdeDesktop final : public TDesktop {
     }
   }
 
-  void SetDesktopWallpaper(const std::string& value) override {
-    if (value.empty() || value == KDE_DEFAULT_WALLPAPER) {
-      std::vector<TKdeScreen> neutral = ListScreens();
-      for (TKdeScreen& screen : neutral) {
+  bool SetDesktopWallpaper(const std::string& value) override {
+    std::vector<TKdeScreen> wanted;
+    bool fine = false;
+    if (const std::optional<std::vector<TKdeScreen>> saved = ParseKdeToken(value)) {
+      wanted = *saved;
+      fine = Run(KdeRestoreScript(wanted)).has_value();
+    } else if (value.empty() || value == KDE_DEFAULT_WALLPAPER || !NamesExistingFile(value)) {
+      if (!value.empty() && value != KDE_DEFAULT_WALLPAPER) reporter_.Report("kde-value", RefusedValueText("kde", value));
+      wanted = ListScreens();
+      for (TKdeScreen& screen : wanted) {
         screen.Plugin = "org.kde.image";
         screen.Image.clear();
       }
-      Run(KdeRestoreScript(neutral));
-    } else if (const std::optional<std::vector<TKdeScreen>> saved = ParseKdeToken(value)) {
-      Run(KdeRestoreScript(*saved));
+      fine = Run(KdeRestoreScript(wanted)).has_value() && (value.empty() || value == KDE_DEFAULT_WALLPAPER);
     } else {
       std::vector<std::pair<int, std::string>> all;
-      for (const TKdeScreen& screen : ListScreens()) all.emplace_back(screen.Screen, FileUri(value));
-      Run(KdeShowScript(all));
+      for (TKdeScreen& screen : ListScreens()) {
+        all.emplace_back(screen.Screen, FileUri(value));
+        screen.Plugin = "org.kde.image";
+        screen.Image = FileUri(value);
+        wanted.push_back(screen);
+      }
+      fine = Run(KdeShowScript(all)).has_value();
     }
     RemoveLinks();
+    return fine && ReadsBack(wanted);
   }
 
   std::string GetDesktopWallpaper() override {
@@ -156,6 +223,24 @@ class TKdeDesktop final : public TDesktop {
   bool StopRequested() override { return PoliteStopRequested(); }
 
  private:
+  // Whether every screen of wanted shows its picture now (a plugin of ""
+  // was left as it was).
+  bool ReadsBack(const std::vector<TKdeScreen>& wanted) {
+    const std::vector<TKdeScreen> now = ListScreens();
+    for (const TKdeScreen& screen : wanted) {
+      const auto found =
+          std::find_if(now.begin(), now.end(), [&](const TKdeScreen& s) { return s.Screen == screen.Screen; });
+      if (found == now.end()) continue;
+      if (found->Image != screen.Image || (!screen.Plugin.empty() && found->Plugin != screen.Plugin)) {
+        reporter_.Report("kde", "Plasma shows " + (found->Image.empty() ? std::string("its default") : found->Image) +
+                                    " on screen " + std::to_string(screen.Screen) + " after it was handed " +
+                                    (screen.Image.empty() ? std::string("its default") : screen.Image));
+        return false;
+      }
+    }
+    return true;
+  }
+
   std::vector<TKdeScreen> ListScreens() {
     const std::optional<std::string> printed = Run(KdeListScript());
     return printed ? ParseKdeList(*printed) : std::vector<TKdeScreen>();

@@ -42,12 +42,25 @@ std::string FrameLinkPath(std::string_view wallpaper_file, int slot);
 // The bitmap file that a frame link was made of; nullopt for other paths.
 std::optional<std::string> WallpaperFileOfFrameLink(std::string_view path);
 
+// Whether value names a file that is there: besides a binding's own values
+// and its neutral one, the only kind SetDesktopWallpaper can show.
+bool NamesExistingFile(const std::string& value);
+// One line for a value binding cannot show (a damaged state file, the value
+// of another binding): a bounded, printable excerpt of it.
+std::string RefusedValueText(std::string_view binding, std::string_view value);
+
 // Values of GetDesktopWallpaper that are not paths (platform/desktop.h tells what
 // each means).
 inline constexpr std::string_view X11_PIXMAP_PREFIX = "x11-pixmap:";
 inline constexpr std::string_view X11_DEFAULT_BACKGROUND = "x11-default-background";
 inline constexpr std::string_view GNOME_SAVED_PREFIX = "gnome-background:";
 inline constexpr std::string_view GNOME_DEFAULT_BACKGROUND = "gnome-default-background";
+
+// "x11-solid:0x<pixel>": a plain colour as the root's background, in the
+// server's pixel value (xsetroot -solid).
+inline constexpr std::string_view X11_SOLID_PREFIX = "x11-solid:";
+std::string FormatX11SolidToken(unsigned long pixel);
+std::optional<unsigned long> ParseX11SolidToken(std::string_view token);
 
 // The root pixmaps named by _XROOTPMAP_ID and ESETROOT_PMAP_ID; 0 for none.
 struct TX11RootPixmaps {
@@ -68,12 +81,34 @@ struct TGnomeBackground {
 std::string FormatGnomeToken(const TGnomeBackground& background);
 std::optional<TGnomeBackground> ParseGnomeToken(std::string_view token);
 
+// What RunCommand gives where the program did not exit by itself.
+inline constexpr int kCommandNotRun = -1;
+// Still running at its time limit: ended.
+inline constexpr int kCommandTimedOut = -2;
+// Still running a short while after a polite stop was asked, or not started
+// because the time the exit path has for helpers was used up: ended.
+inline constexpr int kCommandCutShort = -3;
+// Ended by a signal (a crash): -(kCommandSignalBase + the signal's number).
+inline constexpr int kCommandSignalBase = 1000;
+
+// How long a helper may take once a polite stop was asked; all of them
+// together get twice that from then on, so that the exit path stays quick
+// whatever the desktop does.
+inline constexpr int kStopCommandLimitMs = 1500;
+// The limit for a helper (or a call to the desktop) starting now whose own
+// limit is own_ms: own_ms, or after a stop the stop's, 0 when the stop's
+// share is used up.
+int HelperLimitMs(int own_ms);
+// kStopCommandLimitMs for messages: "1.5 s".
+std::string StopLimitText();
+
 // Starts argv[0] (looked up on PATH) with argv, never through a shell, and
 // waits for it. Its standard input is /dev/null and its standard error is
 // discarded; its standard output goes into *output, or is discarded when
-// output is null. Returns the exit status, or -1 when the program could not
-// be started, did not exit normally, or was still running after timeout_ms
-// (it is then killed), so that a hung helper cannot stall the update loop.
+// output is null. Returns the exit status, or one of the kCommand values
+// above: a program still running after timeout_ms (or, after a stop, after
+// the stop's limits) is killed, so that a hung helper can neither stall the
+// update loop nor the exit.
 int RunCommand(const std::vector<std::string>& argv, std::string* output, int timeout_ms = 20000);
 
 }  // namespace dayarc::platform::linux_desktop

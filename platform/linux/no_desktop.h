@@ -17,8 +17,15 @@ class TNoDesktop final : public TDesktop {
       : reason_(std::move(reason)), screen_(screen) {}
   std::string Name() const override { return "none"; }
   std::string Reason() const override { return reason_; }
-  TDesktopLayout Layout() override { return SingleMonitorLayout(screen_); }
-  void SetDesktopWallpaper(const std::string&) override {}
+  TDesktopLayout Layout() override {
+    TDesktopLayout layout = SingleMonitorLayout(screen_);
+    layout.Assumed = screen_ == kFallbackScreen ? "a common screen size: without a desktop no monitor can be asked"
+                                                : "the size asked for: without a desktop no monitor can be asked";
+    return layout;
+  }
+  // Nothing was ever shown, so there is nothing to hand back; a picture
+  // cannot be shown.
+  bool SetDesktopWallpaper(const std::string& value) override { return value.empty(); }
   std::string GetDesktopWallpaper() override { return std::string(); }
   std::string NeutralWallpaper() override { return std::string(); }
   void PollMessages() override {}

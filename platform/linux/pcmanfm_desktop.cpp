@@ -81,23 +81,33 @@ class TPcmanfmDesktop final : public TDesktop {
     if (Tell(shown, mode)) links_.Settle();
   }
 
-  void SetDesktopWallpaper(const std::string& value) override {
-    if (value.empty() || value == NeutralWallpaper()) {
-      Tell(std::string(), "color");
-      links_.RemoveAll();
-      return;
-    }
+  bool SetDesktopWallpaper(const std::string& value) override {
+    if (value.empty() || value == NeutralWallpaper()) return ShowDefault();
     if (const auto saved = ParseSavedValues(row_.SavedPrefix, value, 2)) {
-      const std::optional<std::string> file = ParseGVariantString((*saved)[0]);
+      const std::string file = ParseGVariantString((*saved)[0]).value_or(std::string());
+      // A fresh profile names no picture: the desktop's own default is what
+      // the user saw before.
+      if (file.empty()) return ShowDefault();
+      if (!NamesExistingFile(file)) {
+        reporter_.Report(std::string(row_.Name) + "-value", "The picture of before, " + file +
+                                                                ", is gone; the desktop's default is shown instead");
+        ShowDefault();
+        return false;
+      }
       const std::string& mode = (*saved)[1];
-      Tell(file.value_or(std::string()), IsCommandLineMode(mode)  ? mode.c_str()
-                                         : file && !file->empty() ? "stretch"
-                                                                  : "color");
+      const bool fine = Tell(file, IsCommandLineMode(mode) ? mode.c_str() : "stretch") && ProfileReads(file);
       links_.RemoveAll();
-      return;
+      return fine;
+    }
+    if (!NamesExistingFile(value)) {
+      reporter_.Report(std::string(row_.Name) + "-value", RefusedValueText(row_.Name, value));
+      ShowDefault();
+      return false;
     }
     const std::string shown = links_.Next(value);
-    if (Tell(shown, "stretch")) links_.Settle();
+    if (!Tell(shown, "stretch")) return false;
+    links_.Settle();
+    return ProfileReads(shown);
   }
 
   std::string GetDesktopWallpaper() override {
@@ -130,6 +140,83 @@ class TPcmanfmDesktop final : public TDesktop {
   bool Lost() override { return tools_.Monitors && tools_.Monitors->Lost(); }
 
  private:
+  // The picture and mode of the desktop's own default profile; without one,
+  // no picture (pcmanfm's plain colour). No line of the user's profile is
+  // left naming a file of ours.
+  bool ShowDefault() {
+    std::string file;
+    std::string mode;
+    for (const std::string& folder : tools_.DefaultFolders) {
+      const std::string path = folder + "/" + row_.SettingsFile;
+      if (!NamesExistingFile(path)) continue;
+      file = ReadSettingFrom(path, row_.WallpaperKey).value_or(std::string());
+      mode = ReadSettingFrom(path, row_.ModeKey).value_or(std::string());
+      break;
+    }
+    if (!NamesExistingFile(file)) file.clear();
+    if (!IsCommandLineMode(mode) || (file.empty() && mode != "color")) mode = file.empty() ? "color" : "stretch";
+    const bool told = Tell(file, mode.c_str());
+    links_.RemoveAll();
+    return told && ProfileReads(file);
+  }
+
+  // Whether the profile names expected now; with expected "", whether it
+  // names no file of ours, its line taken out where it did.
+  bool ProfileReads(const std::string& expected) {
+    const std::optional<std::string> now = ReadSetting(row_.WallpaperKey);
+    if (!expected.empty()) {
+      if (now == expected) return true;
+      reporter_.Report(row_.Name, std::string(row_.Program) + " names " + now.value_or("no picture") + " in " +
+                                      ProfilePath() + " after it was given " + expected);
+      return false;
+    }
+    if (!now || !WallpaperFileOfFrameLink(*now)) return true;
+    std::string problem;
+    if (RemoveProfileLine(row_.WallpaperKey, &problem)) return true;
+    reporter_.Report(row_.Name, "The frame's name cannot be taken out of " + ProfilePath() + ": " + problem);
+    return false;
+  }
+
+  std::string ProfilePath() const { return tools_.ConfigHome + "/" + row_.SettingsFile; }
+
+  // Takes key's lines of the group out of the profile, the rest kept as it
+  // was, the file replaced in one step.
+  bool RemoveProfileLine(const char* key, std::string* problem) {
+    const std::string path = ProfilePath();
+    const std::optional<std::string> text = ReadSmallFile(path, kSettingsLimit, problem);
+    if (!text) return problem->empty();
+    const std::string group = std::string("[") + row_.Group + "]";
+    std::string kept;
+    bool in_group = false;
+    for (std::size_t at = 0; at < text->size();) {
+      std::size_t end = text->find('\n', at);
+      end = end == std::string::npos ? text->size() : end + 1;
+      const std::string_view line = std::string_view(*text).substr(at, end - at);
+      at = end;
+      if (line.starts_with('[')) in_group = line.substr(0, line.find_last_not_of("\r\n") + 1) == group;
+      if (in_group && line.starts_with(key)) {
+        const std::string_view rest = line.substr(std::string_view(key).size());
+        const std::size_t sign = rest.find_first_not_of(" \t");
+        if (sign != std::string_view::npos && rest[sign] == '=') continue;
+      }
+      kept += line;
+    }
+    const std::string fresh = path + ".dayarc-new";
+    DeleteFile(fresh);
+    const int fd = CreateNewFile(fresh);
+    if (fd < 0) {
+      *problem = "cannot create " + fresh;
+      return false;
+    }
+    const bool written = WriteToFile(fd, kept.data(), kept.size()) == kept.size();
+    if (!CloseFile(fd) || !written || !ReplaceFile(fresh, path)) {
+      DeleteFile(fresh);
+      *problem = "cannot write " + path;
+      return false;
+    }
+    return true;
+  }
+
   // file "" leaves the picture and sets only the mode.
   bool Tell(const std::string& file, const char* mode) {
     if (tools_.DesktopMissing) {
@@ -153,9 +240,10 @@ class TPcmanfmDesktop final : public TDesktop {
     return true;
   }
 
-  std::optional<std::string> ReadSetting(const char* key) {
+  std::optional<std::string> ReadSetting(const char* key) { return ReadSettingFrom(ProfilePath(), key); }
+
+  std::optional<std::string> ReadSettingFrom(const std::string& path, const char* key) {
     std::string problem;
-    const std::string path = tools_.ConfigHome + "/" + row_.SettingsFile;
     const std::optional<std::string> text = ReadSmallFile(path, kSettingsLimit, &problem);
     if (!text) return std::nullopt;
     GKeyFile* settings = g_key_file_new();
@@ -218,6 +306,25 @@ std::string LxdeDesktopMissing() {
   return std::string();
 }
 
+// $XDG_CONFIG_DIRS, then $XDG_DATA_DIRS (pcmanfm-qt keeps its defaults
+// there), each with its documented default.
+std::vector<std::string> DefaultSettingFolders() {
+  std::vector<std::string> folders;
+  for (const auto& [variable, fallback] : {std::pair{"XDG_CONFIG_DIRS", "/etc/xdg"},
+                                           std::pair{"XDG_DATA_DIRS", "/usr/local/share:/usr/share"}}) {
+    const char* set = std::getenv(variable);
+    std::string_view list = set && *set ? set : fallback;
+    while (!list.empty()) {
+      const std::size_t colon = list.find(':');
+      const std::string_view folder = list.substr(0, colon);
+      if (folder.starts_with('/')) folders.emplace_back(folder);
+      if (colon == std::string_view::npos) break;
+      list.remove_prefix(colon + 1);
+    }
+  }
+  return folders;
+}
+
 bool ProgramOnPath(const char* program) {
   const char* path = std::getenv("PATH");
   std::string_view list = path ? path : "";
@@ -236,7 +343,7 @@ std::unique_ptr<TDesktop> CreateOnThisSystem(const TPcmanfmRow& row, TReporter& 
     reporter.Report(row.Name, std::string(row.Program) + " is not on PATH");
     return nullptr;
   }
-  TPcmanfmTools tools{SystemCommandRunner(), CreateX11MonitorSource(), ConfigHome(), nullptr};
+  TPcmanfmTools tools{SystemCommandRunner(), CreateX11MonitorSource(), ConfigHome(), nullptr, DefaultSettingFolders()};
   if (&row == &kLxdeRow) {
     tools.DesktopMissing = LxdeDesktopMissing;
     // A socket left by a pcmanfm that died: the new one would stay.

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/linux/command_runner.h"
 #include "platform/linux/screen_monitors.h"
@@ -44,6 +45,9 @@ struct TPcmanfmTools {
   // Whether the instance that draws the desktop is there to take the
   // picture; "" when it is, else why not.
   std::function<std::string()> DesktopMissing;
+  // Where the desktop's own default settings of a profile lie, searched in
+  // order ($XDG_CONFIG_DIRS, then $XDG_DATA_DIRS).
+  std::vector<std::string> DefaultFolders;
 };
 
 std::unique_ptr<TDesktop> CreatePcmanfmDesktop(const TPcmanfmRow& row, TReporter& reporter, std::string reason,

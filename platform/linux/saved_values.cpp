@@ -1,5 +1,7 @@
 #include "platform/linux/saved_values.h"
 
+#include <string.h>
+
 #include "platform/linux/command_runner.h"
 
 namespace dayarc::platform::linux_desktop {
@@ -29,8 +31,20 @@ std::optional<std::vector<std::string>> ParseSavedValues(std::string_view prefix
 }
 
 std::string CommandFailureText(int status) {
-  if (status < 0) return "could not be run or did not finish in time";
-  return "exit status " + std::to_string(status);
+  if (status <= -kCommandSignalBase) {
+    const int signal_number = -status - kCommandSignalBase;
+    return "crashed with signal " + std::to_string(signal_number) + " (" + strsignal(signal_number) + ")";
+  }
+  switch (status) {
+    case kCommandNotRun:
+      return "could not be run";
+    case kCommandTimedOut:
+      return "did not finish in time and was ended";
+    case kCommandCutShort:
+      return "did not finish within " + StopLimitText() + " of the stop and was ended";
+    default:
+      return "exit status " + std::to_string(status);
+  }
 }
 
 }  // namespace dayarc::platform::linux_desktop

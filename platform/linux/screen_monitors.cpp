@@ -111,13 +111,16 @@ std::unique_ptr<TMonitorSource> CreateX11MonitorSource() {
   return std::make_unique<TX11MonitorSource>(display);
 }
 
-TWake WaitForWakeOrLayout(TMonitorSource* source, std::chrono::system_clock::time_point deadline) {
-  if (!source) return WaitForWake(deadline, {});
+TWake WaitForWakeOrLayout(TMonitorSource* source, std::chrono::system_clock::time_point deadline,
+                          std::vector<TWatchedDescriptor> also) {
+  if (!source) return WaitForWake(deadline, also);
   source->Serve();
   // A lost server ends the wait like a stop; Lost() says which it was.
   if (source->Lost()) return TWake::Stop;
   if (source->TakeLayoutChange()) return TWake::LayoutChanged;
-  return WaitForWake(deadline, source->Watched());
+  std::vector<TWatchedDescriptor> watched = source->Watched();
+  for (TWatchedDescriptor& descriptor : also) watched.push_back(std::move(descriptor));
+  return WaitForWake(deadline, watched);
 }
 
 TDesktopLayout SpannedScreenLayout(const std::vector<TScreenMonitor>& monitors, TRect screen) {

@@ -40,8 +40,10 @@ class TMonitorSource {
 };
 
 // WaitForWake that also wakes (LayoutChanged) when source's layout changes,
-// also for a change that was read before the wait began. source may be null.
-TWake WaitForWakeOrLayout(TMonitorSource* source, std::chrono::system_clock::time_point deadline);
+// also for a change that was read before the wait began, and watches also
+// besides. source may be null.
+TWake WaitForWakeOrLayout(TMonitorSource* source, std::chrono::system_clock::time_point deadline,
+                          std::vector<TWatchedDescriptor> also = {});
 
 // The monitors of the display DISPLAY names, as ListX11Monitors lists them,
 // with their outputs. Null when no display opens.

@@ -10,7 +10,8 @@
 
 namespace dayarc::platform::linux_desktop {
 
-TSessionWatch::TSessionWatch(const std::vector<std::string>& schemas, const std::string& owner_name) {
+TSessionWatch::TSessionWatch(const std::vector<std::string>& schemas, const std::string& owner_name,
+                             const std::vector<TWatchedSignal>& signals) {
   if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
     wake_[0] = wake_[1] = -1;
     return;
@@ -30,7 +31,7 @@ TSessionWatch::TSessionWatch(const std::vector<std::string>& schemas, const std:
     settings_.push_back(settings);
   }
   std::string problem;
-  if (!owner_name.empty()) {
+  if (!owner_name.empty() || !signals.empty()) {
     if (const std::optional<std::string> address = SessionBusAddress(&problem)) {
       connection_ = g_dbus_connection_new_for_address_sync(
           address->c_str(),
@@ -41,8 +42,15 @@ TSessionWatch::TSessionWatch(const std::vector<std::string>& schemas, const std:
     if (connection_) {
       g_dbus_connection_set_exit_on_close(connection_, FALSE);
       g_signal_connect(connection_, "closed", G_CALLBACK(OnClosed), this);
-      name_watch_ = g_bus_watch_name_on_connection(connection_, owner_name.c_str(), G_BUS_NAME_WATCHER_FLAGS_NONE,
-                                                   OnAppeared, OnVanished, this, nullptr);
+      if (!owner_name.empty()) {
+        name_watch_ = g_bus_watch_name_on_connection(connection_, owner_name.c_str(), G_BUS_NAME_WATCHER_FLAGS_NONE,
+                                                     OnAppeared, OnVanished, this, nullptr);
+      }
+      for (const TWatchedSignal& signal : signals) {
+        subscriptions_.push_back(g_dbus_connection_signal_subscribe(
+            connection_, nullptr, signal.Interface, signal.Member, nullptr, signal.FirstArgument,
+            G_DBUS_SIGNAL_FLAGS_NONE, OnSignal, this, nullptr));
+      }
     }
   }
   g_main_context_pop_thread_default(context_);
@@ -81,6 +89,7 @@ TSessionWatch::~TSessionWatch() {
     g_source_unref(grace_);
   }
   if (name_watch_) g_bus_unwatch_name(name_watch_);
+  for (const unsigned subscription : subscriptions_) g_dbus_connection_signal_unsubscribe(connection_, subscription);
   for (GSettings* settings : settings_) {
     g_signal_handlers_disconnect_by_data(settings, this);
     g_object_unref(settings);
@@ -132,6 +141,11 @@ namespace {
 constexpr unsigned kGraceMs = 1500;
 
 }  // namespace
+
+void TSessionWatch::OnSignal(GDBusConnection*, const char*, const char*, const char*, const char*, GVariant*,
+                             gpointer self) {
+  OnChanged(nullptr, nullptr, self);
+}
 
 void TSessionWatch::OnAppeared(GDBusConnection*, const char*, const char*, gpointer self) {
   auto* watch = static_cast<TSessionWatch*>(self);

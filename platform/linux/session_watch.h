@@ -15,13 +15,22 @@
 
 namespace dayarc::platform::linux_desktop {
 
+// A signal on the session bus that announces a change of the wallpaper.
+struct TWatchedSignal {
+  const char* Interface;
+  const char* Member;
+  // The first argument it must carry (a settings channel), null for any.
+  const char* FirstArgument;
+};
+
 class TSessionWatch {
  public:
   // schemas: those whose changes are announced (one missing from the
   // system is left out); owner_name: the bus name whose end means the
-  // session is over, "" for none. Without a session bus only the schemas
-  // are watched.
-  TSessionWatch(const std::vector<std::string>& schemas, const std::string& owner_name);
+  // session is over, "" for none; signals: more announcements. Without a
+  // session bus only the schemas are watched.
+  TSessionWatch(const std::vector<std::string>& schemas, const std::string& owner_name,
+                const std::vector<TWatchedSignal>& signals = {});
   ~TSessionWatch();
   TSessionWatch(const TSessionWatch&) = delete;
   TSessionWatch& operator=(const TSessionWatch&) = delete;
@@ -41,12 +50,15 @@ class TSessionWatch {
   static void OnVanished(GDBusConnection*, const char*, gpointer self);
   static void OnClosed(GDBusConnection*, gboolean, GError*, gpointer self);
   static gboolean OnGone(gpointer self);
+  static void OnSignal(GDBusConnection*, const char*, const char*, const char*, const char*, GVariant*,
+                       gpointer self);
   void Wake();
 
   GMainContext* context_ = nullptr;
   GMainLoop* loop_ = nullptr;
   GDBusConnection* connection_ = nullptr;
   unsigned name_watch_ = 0;
+  std::vector<unsigned> subscriptions_;
   GSource* grace_ = nullptr;
   std::vector<GSettings*> settings_;
   std::thread listener_;

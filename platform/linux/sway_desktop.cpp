@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/linux/child_processes.h"
+#include "platform/linux/command_runner.h"
 #include "platform/linux/linux_desktop.h"
 #include "platform/linux/sway_ipc.h"
 #include "platform/linux/wait.h"
@@ -57,21 +58,27 @@ class TSwayDesktop final : public TDesktop {
     for (std::size_t i = 0; i < files.size(); ++i) ShowFile(layout.Monitors[i].Name, files[i]);
   }
 
-  void SetDesktopWallpaper(const std::string& value) override {
-    if (value.empty() || value == SWAY_DEFAULT_BACKGROUND) {
-      Send(std::string(SWAY_DEFAULT_COMMAND));
-      return;
-    }
+  // sway cannot say which bg it shows; its answer to each command is the
+  // read-back there is.
+  bool SetDesktopWallpaper(const std::string& value) override {
+    if (value.empty() || value == SWAY_DEFAULT_BACKGROUND) return Send(std::string(SWAY_DEFAULT_COMMAND));
     if (value.starts_with(SWAY_SAVED_PREFIX)) {
       // Every output first (the configuration may name only some of those
       // that got a frame of ours), then the configuration's settings in
       // their order. Parsed again, so that a state file can only ever carry
       // bg commands.
-      Send(std::string(SWAY_DEFAULT_COMMAND));
-      for (const std::string& command : SwayBackgroundCommands(value.substr(SWAY_SAVED_PREFIX.size()))) Send(command);
-      return;
+      bool fine = Send(std::string(SWAY_DEFAULT_COMMAND));
+      for (const std::string& command : SwayBackgroundCommands(value.substr(SWAY_SAVED_PREFIX.size()))) {
+        fine = Send(command) && fine;
+      }
+      return fine;
     }
-    ShowFile("*", value);
+    if (!NamesExistingFile(value)) {
+      reporter_.Report("sway-value", RefusedValueText("sway", value));
+      Send(std::string(SWAY_DEFAULT_COMMAND));
+      return false;
+    }
+    return ShowFile("*", value);
   }
 
   // sway does not report the bg in force; what its configuration sets is
@@ -135,30 +142,31 @@ class TSwayDesktop final : public TDesktop {
     return monitors;
   }
 
-  void ShowFile(const std::string& output, const std::string& file) {
+  bool ShowFile(const std::string& output, const std::string& file) {
     const std::string path = AbsolutePath(file);
     const std::optional<std::string> command = SwayBackgroundCommand(output, path);
     const std::string topic = "sway:" + output;
     if (!command) {
       reporter_.Report(topic, "sway cannot be given " + path + " for output " + output +
                                   ": the name holds a quote, '\\', '$' or a control character");
-      return;
+      return false;
     }
-    Send(*command, topic);
+    return Send(*command, topic);
   }
 
   // Each output's failure is its own topic, so that another output's
   // success does not clear it.
-  void Send(const std::string& command, const std::string& topic = "sway:*") {
+  bool Send(const std::string& command, const std::string& topic = "sway:*") {
     std::string answer;
     const int status = processes_.Run({"swaymsg", command}, &answer, kSwaymsgTimeoutMs);
     if (status == 0) {
       reporter_.Clear(topic);
-      return;
+      return true;
     }
     std::string why = SwayCommandError(answer);
-    if (why.empty()) why = status < 0 ? "swaymsg did not run or timed out" : "exit status " + std::to_string(status);
+    if (why.empty()) why = CommandFailureText(status);
     reporter_.Report(topic, "swaymsg " + command + " failed: " + why);
+    return false;
   }
 
   void StartSubscription() {

@@ -88,17 +88,22 @@ class TWlrootsDesktop final : public TDesktop {
     replacing_ = true;
   }
 
-  void SetDesktopWallpaper(const std::string& value) override {
-    if (value.empty() || value == kNoPictureOfOurs) {
+  // The compositor draws its own background once our drawers are gone;
+  // for a picture, whether every drawer started.
+  bool SetDesktopWallpaper(const std::string& value) override {
+    const bool neutral = value.empty() || value == kNoPictureOfOurs;
+    if (neutral || !NamesExistingFile(value)) {
+      if (!neutral) reporter_.Report("wlroots-value", RefusedValueText("wlroots", value));
       EndAll(shown_);
       EndAll(retiring_);
       replacing_ = false;
-      return;
+      return neutral;
     }
     TDesktopLayout everywhere = SingleMonitorLayout(
         layout_.Canvas.Width > 0 ? TScreenSize{layout_.Canvas.Width, layout_.Canvas.Height} : kFallback, "*");
     everywhere.Mode = TPictureMode::PerMonitor;
     SetWallpapers(everywhere, {value});
+    return !shown_.empty();
   }
 
   std::string GetDesktopWallpaper() override { return kNoPictureOfOurs; }

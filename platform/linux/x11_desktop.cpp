@@ -52,10 +52,16 @@ class TX11Desktop final : public TDesktop {
         root_(DefaultRootWindow(display)),
         root_pixmap_atom_(XInternAtom(display, "_XROOTPMAP_ID", False)),
         esetroot_atom_(XInternAtom(display, "ESETROOT_PMAP_ID", False)),
+        setroot_atom_(XInternAtom(display, "_XSETROOT_ID", False)),
         own_pixmap_atom_(XInternAtom(display, "_DAYARC_PMAP_ID", False)),
         own_file_atom_(XInternAtom(display, "_DAYARC_WALLPAPER", False)),
         utf8_atom_(XInternAtom(display, "UTF8_STRING", False)) {
     SelectX11LayoutEvents(display_);
+    // A new root picture is announced by its properties.
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display_, root_, &attributes)) {
+      XSelectInput(display_, root_, attributes.your_event_mask | PropertyChangeMask);
+    }
     const Visual* visual = DefaultVisual(display_, DefaultScreen(display_));
     if (!ChannelTablesFor(visual)) {
       // A palette visual (8-bit PseudoColor) has no fixed colour masks to
@@ -81,36 +87,67 @@ class TX11Desktop final : public TDesktop {
     return layout_;
   }
 
-  void SetDesktopWallpaper(const std::string& value) override {
-    // Where no frame can be shown the root was never changed: nothing to
-    // hand back either.
-    if (X11ConnectionLost(display_) || !frames_shown_) return;
-    if (value.empty() || value == X11_DEFAULT_BACKGROUND) {
-      Show(None, None, nullptr);
-      return;
+  bool SetDesktopWallpaper(const std::string& value) override {
+    if (X11ConnectionLost(display_)) return false;
+    // Where no frame can be shown the root was never changed: it still
+    // shows what it did at the start.
+    if (!frames_shown_) return true;
+    if (value.empty() || value == X11_DEFAULT_BACKGROUND) return ShowAndCheck(None, None, nullptr);
+    if (const std::optional<unsigned long> pixel = ParseX11SolidToken(value)) {
+      ShowSolid(*pixel);
+      if (X11ConnectionLost(display_)) return false;
+      const std::optional<unsigned long> named = ReadPixmapProperty(root_pixmap_atom_);
+      return !X11ConnectionLost(display_) && named.value_or(None) == None;
     }
     if (const std::optional<TX11RootPixmaps> saved = ParseX11PixmapToken(value)) {
+      if (PixmapFitsRoot(saved->RootPixmap)) return ShowAndCheck(saved->RootPixmap, saved->EsetrootPixmap, nullptr);
       // A pixmap that has gone since the start cannot be shown again.
-      if (PixmapFitsRoot(saved->RootPixmap)) {
-        Show(saved->RootPixmap, saved->EsetrootPixmap, nullptr);
-      } else {
-        Show(None, None, nullptr);
-      }
-      return;
+      reporter_.Report("x11-value", "The root pixmap of before (" + value +
+                                        ") is gone from the X server; its default background is shown instead");
+      ShowAndCheck(None, None, nullptr);
+      return false;
     }
-    const PPixmap image = LoadBitmap(value);
-    if (!image) return;
+    const PPixmap image = NamesExistingFile(value) ? LoadBitmap(value) : nullptr;
+    if (!image) {
+      reporter_.Report("x11-value", NamesExistingFile(value)
+                                        ? value + " cannot be read as a bitmap; the X server's default background "
+                                                  "is shown instead"
+                                        : RefusedValueText("x11", value));
+      ShowAndCheck(None, None, nullptr);
+      return false;
+    }
     const Pixmap pixmap = CreateRetainedPixmap(*image);
-    if (pixmap == None) return;
-    Show(pixmap, pixmap, &value);
+    if (pixmap == None) return false;
+    const bool shown = ShowAndCheck(pixmap, pixmap, &value);
     shown_rows_ = EdgeRowsOnThisServer(*image);
+    return shown;
   }
 
   std::string GetDesktopWallpaper() override {
     if (X11ConnectionLost(display_)) return std::string();
+    PollMessages();
     const std::optional<unsigned long> root_pixmap = ReadPixmapProperty(root_pixmap_atom_);
+    const std::optional<unsigned long> setroot = ReadPixmapProperty(setroot_atom_);
     if (X11ConnectionLost(display_)) return std::string();
-    if (!root_pixmap || *root_pixmap == None) return std::string(X11_DEFAULT_BACKGROUND);
+    // xsetroot and display -window root name only _XSETROOT_ID, and leave
+    // the other properties as they were: written since we began painting,
+    // it is the user's choice (by the event: a new pixmap there may have
+    // the id of the one it replaced). Said until it was said once, also
+    // when a frame of ours came between.
+    if (setroot && shown_ != None && setroot_written_) {
+      setroot_written_ = false;
+      return SetrootWallpaper(*setroot);
+    }
+    if (setroot && shown_ == None && (!root_pixmap || *root_pixmap == None)) return SetrootWallpaper(*setroot);
+    if (!root_pixmap || *root_pixmap == None) {
+      // xsetroot -solid on a true-colour screen publishes nothing at all:
+      // before our first frame a root of one colour is taken for it.
+      if (shown_ == None) {
+        if (const std::optional<unsigned long> pixel = RootColour()) return FormatX11SolidToken(*pixel);
+      }
+      return std::string(X11_DEFAULT_BACKGROUND);
+    }
+    if (*root_pixmap == shown_ && shown_ != None) return shown_file_;
     // Our own picture, left by a run that was killed: say which file it was.
     if (ReadPixmapProperty(own_pixmap_atom_) == root_pixmap) {
       std::string file = ReadTextProperty(own_file_atom_);
@@ -128,6 +165,12 @@ class TX11Desktop final : public TDesktop {
   }
 
   std::string NeutralWallpaper() override { return std::string(X11_DEFAULT_BACKGROUND); }
+  // A colour read off the screen is no proof of a choice (a new server's
+  // own black reads the same as xsetroot -solid black): it never replaces
+  // a picture kept from before.
+  bool NamesNoPicture(const std::string& value) override {
+    return TDesktop::NamesNoPicture(value) || ParseX11SolidToken(value).has_value();
+  }
 
   void PollMessages() override {
     // The end of the connection is seen on the socket before Xlib reads it.
@@ -136,6 +179,15 @@ class TX11Desktop final : public TDesktop {
       XEvent event;
       XNextEvent(display_, &event);
       if (IsX11LayoutEvent(display_, event)) layout_event_ = true;
+      if (event.type == PropertyNotify && event.xproperty.window == root_ &&
+          (event.xproperty.atom == root_pixmap_atom_ || event.xproperty.atom == setroot_atom_)) {
+        wallpaper_event_ = true;
+        // Never ours: we do not write it.
+        if (event.xproperty.atom == setroot_atom_ && event.xproperty.state == PropertyNewValue) {
+          setroot_written_ = true;
+          copied_token_.clear();
+        }
+      }
     }
   }
 
@@ -157,6 +209,10 @@ class TX11Desktop final : public TDesktop {
   // monitors are not what Layout() said last.
   std::optional<TWake> Woken() {
     if (X11ConnectionLost(display_)) return TWake::Stop;
+    if (wallpaper_event_ && !layout_event_) {
+      wallpaper_event_ = false;
+      return TWake::WallpaperChanged;
+    }
     if (!layout_event_) return std::nullopt;
     SettleLayoutEvents();
     layout_event_ = false;
@@ -177,6 +233,15 @@ class TX11Desktop final : public TDesktop {
     }
   }
 
+  // Show, and whether the root names pixmap afterwards (None: names none).
+  bool ShowAndCheck(Pixmap pixmap, Pixmap esetroot, const std::string* own_file) {
+    Show(pixmap, esetroot, own_file);
+    if (X11ConnectionLost(display_)) return false;
+    const std::optional<unsigned long> named = ReadPixmapProperty(root_pixmap_atom_);
+    if (X11ConnectionLost(display_)) return false;
+    return named.value_or(None) == pixmap;
+  }
+
   // Makes pixmap the root's background (None: the server's default one) and
   // publishes it. own_file is set for a frame of ours.
   void Show(Pixmap pixmap, Pixmap esetroot, const std::string* own_file) {
@@ -194,9 +259,109 @@ class TX11Desktop final : public TDesktop {
       XDeleteProperty(display_, root_, own_file_atom_);
     }
     shown_ = own_file ? pixmap : None;
+    shown_file_ = own_file ? *own_file : std::string();
     leftover_ = None;
     // The window holds its own reference to its background, so a pixmap
     // that is no longer named anywhere can go.
+    for (const Pixmap old : expired) XKillClient(display_, old);
+    XSync(display_, False);
+  }
+
+  // What xsetroot or display -window root left. A pixmap there that can be
+  // the root's background is shown again at the stop (their RetainPermanent
+  // keeps it alive). Both keep only a 1x1 placeholder there for the
+  // resources they hold, and set the picture on the root alone, where no
+  // property names it: then what the root shows is copied into a pixmap of
+  // ours, published Esetroot's way so that the next tool of that kind frees
+  // it. Copied once for each announcement.
+  std::string SetrootWallpaper(unsigned long setroot) {
+    if (PixmapFitsRoot(setroot)) {
+      const std::optional<TPixmapGeometry> geometry = PixmapGeometry(setroot);
+      if (geometry && geometry->Width > 1 && geometry->Height > 1) return FormatX11PixmapToken({setroot, None});
+    }
+    if (copied_for_ != setroot || copied_token_.empty()) {
+      const Pixmap copy = CopyOfRoot();
+      copied_for_ = setroot;
+      copied_token_ = copy == None ? std::string(X11_DEFAULT_BACKGROUND) : FormatX11PixmapToken({copy, copy});
+    }
+    return copied_token_;
+  }
+
+  // What the root window shows now, in a new pixmap that stays on the
+  // server after we are gone; None when it could not be made.
+  Pixmap CopyOfRoot() {
+    Display* display = OpenX11Display(DisplayString(display_));
+    if (!display) return None;
+    const int screen = DefaultScreen(display);
+    const TScreenSize size = X11RootSize(display);
+    if (size.Width <= 0 || size.Height <= 0) {
+      CloseX11Display(display);
+      return None;
+    }
+    ResetX11Error();
+    const Window root = RootWindow(display, screen);
+    const Pixmap pixmap = XCreatePixmap(display, root, static_cast<unsigned>(size.Width),
+                                        static_cast<unsigned>(size.Height),
+                                        static_cast<unsigned>(DefaultDepth(display, screen)));
+    const GC gc = XCreateGC(display, pixmap, 0, nullptr);
+    // Windows over the root are not copied; what they hide stays black.
+    XSetForeground(display, gc, BlackPixel(display, screen));
+    XFillRectangle(display, pixmap, gc, 0, 0, static_cast<unsigned>(size.Width), static_cast<unsigned>(size.Height));
+    XCopyArea(display, root, pixmap, gc, 0, 0, static_cast<unsigned>(size.Width), static_cast<unsigned>(size.Height),
+              0, 0);
+    XFreeGC(display, gc);
+    XSync(display, False);
+    if (LastX11Error() != Success || X11ConnectionLost(display)) {
+      CloseX11Display(display);
+      return None;
+    }
+    XSetCloseDownMode(display, RetainPermanent);
+    CloseX11Display(display);
+    return pixmap;
+  }
+
+  // The one colour that a 2x2 block at each corner of the root shows;
+  // nullopt where they differ (the server's woven background, a window).
+  std::optional<unsigned long> RootColour() {
+    const TScreenSize size = X11RootSize(display_);
+    if (size.Width < 4 || size.Height < 4) return std::nullopt;
+    const int corners[4][2] = {{0, 0}, {size.Width - 2, 0}, {0, size.Height - 2}, {size.Width - 2, size.Height - 2}};
+    const unsigned long mask = [&] {
+      const Visual* visual = DefaultVisual(display_, DefaultScreen(display_));
+      return visual->red_mask | visual->green_mask | visual->blue_mask;
+    }();
+    std::optional<unsigned long> colour;
+    for (const auto& corner : corners) {
+      ResetX11Error();
+      XImage* image = XGetImage(display_, root_, corner[0], corner[1], 2, 2, AllPlanes, ZPixmap);
+      if (!image) return std::nullopt;
+      bool same = LastX11Error() == Success;
+      for (int y = 0; same && y < 2; ++y) {
+        for (int x = 0; same && x < 2; ++x) {
+          const unsigned long pixel = XGetPixel(image, x, y) & mask;
+          if (!colour) colour = pixel;
+          same = pixel == *colour;
+        }
+      }
+      XDestroyImage(image);
+      if (!same) return std::nullopt;
+    }
+    return colour;
+  }
+
+  // A plain colour as the root's background, as xsetroot -solid sets it:
+  // no pixmap is published.
+  void ShowSolid(unsigned long pixel) {
+    const std::vector<Pixmap> expired = OurPixmapsToFree(None);
+    XSetWindowBackground(display_, root_, pixel);
+    XClearWindow(display_, root_);
+    XDeleteProperty(display_, root_, root_pixmap_atom_);
+    XDeleteProperty(display_, root_, esetroot_atom_);
+    XDeleteProperty(display_, root_, own_pixmap_atom_);
+    XDeleteProperty(display_, root_, own_file_atom_);
+    shown_ = None;
+    shown_file_.clear();
+    leftover_ = None;
     for (const Pixmap old : expired) XKillClient(display_, old);
     XSync(display_, False);
   }
@@ -362,6 +527,7 @@ class TX11Desktop final : public TDesktop {
   Window root_;
   Atom root_pixmap_atom_;
   Atom esetroot_atom_;
+  Atom setroot_atom_;
   Atom own_pixmap_atom_;
   Atom own_file_atom_;
   Atom utf8_atom_;
@@ -370,8 +536,16 @@ class TX11Desktop final : public TDesktop {
   // What Layout() said last, and whether an event may have changed it.
   TDesktopLayout layout_;
   bool layout_event_ = false;
-  // Our retained pixmap that the root shows now.
+  // A root picture property changed.
+  bool wallpaper_event_ = false;
+  // Our retained pixmap that the root shows now, and its file.
   Pixmap shown_ = None;
+  std::string shown_file_;
+  // Someone wrote _XSETROOT_ID since our frame was shown.
+  bool setroot_written_ = false;
+  // The copy of the root SetrootWallpaper made for that _XSETROOT_ID.
+  unsigned long copied_for_ = None;
+  std::string copied_token_;
   std::vector<uint32_t> shown_rows_;
   // The retained pixmap of a killed run, found on the root at the start.
   Pixmap leftover_ = None;

@@ -6,6 +6,8 @@
 // gets the frame, so that switching shows the same sky.
 #include "platform/linux/xfce_desktop.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <optional>
@@ -16,6 +18,7 @@
 #include "platform/linux/frame_links.h"
 #include "platform/linux/linux_desktop.h"
 #include "platform/linux/saved_values.h"
+#include "platform/linux/session_watch.h"
 #include "platform/stop_requests.h"
 
 namespace dayarc::platform::linux_desktop {
@@ -58,8 +61,13 @@ std::string TrimmedLine(std::string text) {
 
 class TXfceDesktop final : public TDesktop {
  public:
-  TXfceDesktop(TReporter& reporter, std::string reason, TCommandRunner run, std::unique_ptr<TMonitorSource> monitors)
-      : reporter_(reporter), reason_(std::move(reason)), run_(std::move(run)), monitors_(std::move(monitors)) {}
+  TXfceDesktop(TReporter& reporter, std::string reason, TCommandRunner run, std::unique_ptr<TMonitorSource> monitors,
+               std::unique_ptr<TSessionWatch> watch)
+      : reporter_(reporter),
+        reason_(std::move(reason)),
+        run_(std::move(run)),
+        monitors_(std::move(monitors)),
+        watch_(std::move(watch)) {}
 
   std::string Name() const override { return "xfce"; }
   std::string Reason() const override { return reason_; }
@@ -92,29 +100,15 @@ class TXfceDesktop final : public TDesktop {
     }
     Settled(fine);
     if (fine) links_.Settle();
+    last_frame_set_ = fine;
   }
 
-  void SetDesktopWallpaper(const std::string& value) override {
-    if (value.empty() || value == kNeutral) {
-      // xfdesktop's own default then: the backdrops of every monitor there
-      // is, and whatever else this run has set.
-      std::set<std::string> properties = touched_;
-      const int workspaces = WorkspaceCount();
-      for (const TMonitor& monitor : Layout().Monitors) {
-        for (int workspace = 0; workspace < workspaces; ++workspace) {
-          for (const TBackdropKey& key : kBackdropKeys) {
-            properties.insert(BackdropPath(monitor.Name, workspace) + std::string(key.Key));
-          }
-        }
-      }
-      bool fine = true;
-      for (const std::string& property : properties) fine = Reset(property) && fine;
-      Settled(fine);
-      links_.RemoveAll();
-      return;
-    }
+  bool SetDesktopWallpaper(const std::string& value) override {
+    if (value.empty() || value == kNeutral) return ShowDefault();
     if (const auto saved = ParseSavedValues(kSavedPrefix, value)) {
       std::set<std::string> left = touched_;
+      // The pictures as they must read afterwards; nullopt: no such property.
+      std::vector<std::pair<std::string, std::optional<std::string>>> pictures;
       bool fine = true;
       for (const std::string& line : *saved) {
         const std::size_t tab = line.find('\t');
@@ -126,20 +120,33 @@ class TXfceDesktop final : public TDesktop {
         if (!key) continue;
         if (text == "-") {
           fine = Reset(property) && fine;
+          if (key->Key == kImageKey) pictures.emplace_back(property, std::nullopt);
         } else if (key->Key == kImageKey) {
-          if (const std::optional<std::string> path = ParseGVariantString(text))
+          if (const std::optional<std::string> path = ParseGVariantString(text)) {
             fine = Set(property, "string", *path) && fine;
+            pictures.emplace_back(property, *path);
+          }
         } else {
           fine = Set(property, key->Type, text) && fine;
         }
       }
-      for (const std::string& property : left) fine = Reset(property) && fine;
+      for (const std::string& property : left) {
+        fine = Reset(property) && fine;
+        if (property.ends_with(kImageKey)) pictures.emplace_back(property, std::nullopt);
+      }
+      fine = fine && ReadsBack(pictures);
       Settled(fine);
       links_.RemoveAll();
-      return;
+      return fine;
+    }
+    if (!NamesExistingFile(value)) {
+      reporter_.Report("xfce-value", RefusedValueText("xfce", value));
+      ShowDefault();
+      return false;
     }
     const TDesktopLayout layout = Layout();
     SetWallpapers(layout, std::vector<std::string>(layout.Monitors.size(), value));
+    return last_frame_set_;
   }
 
   // The backdrops of every monitor and workspace as they are now.
@@ -155,8 +162,11 @@ class TXfceDesktop final : public TDesktop {
           const std::string property = backdrop + std::string(key);
           const std::optional<std::string> value = Get(property);
           if (key == kImageKey && value && lines.empty()) {
-            // A frame of a run that was killed.
-            if (std::optional<std::string> file = WallpaperFileOfFrameLink(*value)) return *file;
+            // A frame of ours: this run's, or one a run that was killed left.
+            if (std::optional<std::string> file = WallpaperFileOfFrameLink(*value)) {
+              links_.Showing(*value);
+              return *file;
+            }
           }
           std::string text = !value ? "-" : key == kImageKey ? QuoteGVariantString(*value) : *value;
           lines.push_back(property + '\t' + text);
@@ -167,14 +177,85 @@ class TXfceDesktop final : public TDesktop {
   }
 
   std::string NeutralWallpaper() override { return std::string(kNeutral); }
+
+  // No backdrop names a picture that is there: xfdesktop shows its colour.
+  bool NamesNoPicture(const std::string& value) override {
+    if (TDesktop::NamesNoPicture(value)) return true;
+    const auto saved = ParseSavedValues(kSavedPrefix, value);
+    if (!saved) return false;
+    for (const std::string& line : *saved) {
+      const std::size_t tab = line.find('\t');
+      if (tab == std::string::npos || !std::string_view(line).substr(0, tab).ends_with(kImageKey)) continue;
+      const std::optional<std::string> path = ParseGVariantString(line.substr(tab + 1));
+      if (path && !path->empty() && access(path->c_str(), F_OK) == 0) return false;
+    }
+    return true;
+  }
+
+  std::string DescribeWallpaper(const std::string& value) override {
+    if (const auto saved = ParseSavedValues(kSavedPrefix, value)) {
+      for (const std::string& line : *saved) {
+        const std::size_t tab = line.find('\t');
+        if (tab == std::string::npos || !std::string_view(line).substr(0, tab).ends_with(kImageKey)) continue;
+        if (const std::optional<std::string> path = ParseGVariantString(line.substr(tab + 1))) return *path;
+      }
+    }
+    return value;
+  }
+
   void PollMessages() override { monitors_->Serve(); }
   TWake WaitUntil(std::chrono::system_clock::time_point deadline) override {
-    return WaitForWakeOrLayout(monitors_.get(), deadline);
+    if (!watch_ || watch_->Descriptor() < 0) return WaitForWakeOrLayout(monitors_.get(), deadline);
+    if (watch_->TakeWallpaperChanged()) return TWake::WallpaperChanged;
+    return WaitForWakeOrLayout(monitors_.get(), deadline,
+                               {{watch_->Descriptor(), [this]() -> std::optional<TWake> {
+                                   if (watch_->TakeWallpaperChanged()) return TWake::WallpaperChanged;
+                                   return std::nullopt;
+                                 }}});
   }
   bool StopRequested() override { return PoliteStopRequested(); }
   bool Lost() override { return monitors_ && monitors_->Lost(); }
 
  private:
+  // xfdesktop's own default: the backdrops of every monitor there is, and
+  // whatever else this run has set, without a value of ours.
+  bool ShowDefault() {
+    std::set<std::string> properties = touched_;
+    const int workspaces = WorkspaceCount();
+    for (const TMonitor& monitor : Layout().Monitors) {
+      for (int workspace = 0; workspace < workspaces; ++workspace) {
+        for (const TBackdropKey& key : kBackdropKeys) {
+          properties.insert(BackdropPath(monitor.Name, workspace) + std::string(key.Key));
+        }
+      }
+    }
+    bool fine = true;
+    std::vector<std::pair<std::string, std::optional<std::string>>> pictures;
+    for (const std::string& property : properties) {
+      fine = Reset(property) && fine;
+      if (property.ends_with(kImageKey)) pictures.emplace_back(property, std::nullopt);
+    }
+    fine = fine && ReadsBack(pictures);
+    Settled(fine);
+    links_.RemoveAll();
+    return fine;
+  }
+
+  // Whether each picture property reads as expected; the first that does
+  // not is the failure said.
+  bool ReadsBack(const std::vector<std::pair<std::string, std::optional<std::string>>>& pictures) {
+    for (const auto& [property, expected] : pictures) {
+      const std::optional<std::string> now = Get(property);
+      if (now == expected) continue;
+      if (failure_.empty()) {
+        failure_ = "xfconf-query reads " + property + " as " + (now ? "\"" + *now + "\"" : std::string("unset")) +
+                   " after setting it to " + (expected ? "\"" + *expected + "\"" : std::string("unset"));
+      }
+      return false;
+    }
+    return true;
+  }
+
   // xfwm4's count, or as many as xfdesktop has backdrops for.
   int WorkspaceCount() {
     int count = 1;
@@ -231,17 +312,21 @@ class TXfceDesktop final : public TDesktop {
   std::string reason_;
   TCommandRunner run_;
   std::unique_ptr<TMonitorSource> monitors_;
+  std::unique_ptr<TSessionWatch> watch_;
   TFrameLinks links_;
   // Every property this run has set, reset at exit unless the user's value
   // was saved.
   std::set<std::string> touched_;
   std::string failure_;
+  // Whether every property of the last frame was taken.
+  bool last_frame_set_ = false;
 };
 
 }  // namespace
 
 std::unique_ptr<TDesktop> CreateXfceDesktop(TReporter& reporter, std::string reason, TCommandRunner run,
-                                            std::unique_ptr<TMonitorSource> monitors) {
+                                            std::unique_ptr<TMonitorSource> monitors,
+                                            std::unique_ptr<TSessionWatch> watch) {
   if (!monitors) {
     reporter.Report("xfce", "XFCE needs an X display to list its monitors, and DISPLAY names none that opens");
     return nullptr;
@@ -253,11 +338,17 @@ std::unique_ptr<TDesktop> CreateXfceDesktop(TReporter& reporter, std::string rea
         "xfce", std::string("xfconf-query cannot read the ") + kChannel + " settings: " + CommandFailureText(status));
     return nullptr;
   }
-  return std::make_unique<TXfceDesktop>(reporter, std::move(reason), std::move(run), std::move(monitors));
+  return std::make_unique<TXfceDesktop>(reporter, std::move(reason), std::move(run), std::move(monitors),
+                                        std::move(watch));
 }
 
 std::unique_ptr<TDesktop> CreateXfceDesktop(TReporter& reporter, std::string reason) {
-  return CreateXfceDesktop(reporter, std::move(reason), SystemCommandRunner(), CreateX11MonitorSource());
+  // xfconfd announces every change:
+  //   dbus-monitor "type='signal',interface='org.xfce.Xfconf',member='PropertyChanged',arg0='xfce4-desktop'"
+  return CreateXfceDesktop(reporter, std::move(reason), SystemCommandRunner(), CreateX11MonitorSource(),
+                           std::make_unique<TSessionWatch>(
+                               std::vector<std::string>{}, "",
+                               std::vector<TWatchedSignal>{{"org.xfce.Xfconf", "PropertyChanged", kChannel}}));
 }
 
 }  // namespace dayarc::platform::linux_desktop

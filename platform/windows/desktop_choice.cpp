@@ -4,6 +4,9 @@
 #include <shobjidl.h>
 
 #include <string>
+#include <string_view>
+
+#include "platform/ascii_case.h"
 
 #include "platform/windows/monitors.h"
 #include "platform/windows/windows_desktop.h"
@@ -13,16 +16,49 @@ namespace dayarc::platform {
 
 using namespace windows_desktop;
 
+namespace {
+
+constexpr const char* kKnownBindings = "windows, windows-spi";
+
+// DAYARC_DESKTOP as a list of names tried in order, case ignored. Both
+// bindings always start (the first gives way to the second by itself), so
+// the first name decides; every name must still be known. "" when unset.
+std::string AskedBinding(const std::string& forced, std::string& error) {
+  std::string first;
+  std::string unknown;
+  std::string_view list = forced;
+  for (;;) {
+    const std::size_t comma = list.find(',');
+    const std::string name = LowerAscii(list.substr(0, comma));
+    if (name == "windows" || name == "windows-spi") {
+      if (first.empty()) first = name;
+    } else if (!name.empty()) {
+      unknown += (unknown.empty() ? "" : ", ") + name;
+    }
+    if (comma == std::string_view::npos) break;
+    list.remove_prefix(comma + 1);
+  }
+  if (!unknown.empty() || first.empty()) {
+    const bool whole = forced.find(',') == std::string::npos;
+    error = "DAYARC_DESKTOP=" + forced + (whole || unknown.empty() ? "" : ": " + unknown) +
+            " names no desktop binding; known: " + kKnownBindings;
+  }
+  return first;
+}
+
+}  // namespace
+
 std::unique_ptr<TDesktop> CreateDesktop(TReporter& reporter) {
-  const std::string asked = EnvironmentVariable(L"DAYARC_DESKTOP");
-  if (!asked.empty() && asked != "windows" && asked != "windows-spi") {
-    reporter.Report("desktop", "DAYARC_DESKTOP names no desktop binding known here (\"" + asked +
-                                   "\"); known: windows, windows-spi");
+  const std::string forced = EnvironmentVariable(L"DAYARC_DESKTOP");
+  std::string error;
+  const std::string asked = forced.empty() ? std::string() : AskedBinding(forced, error);
+  if (!error.empty()) {
+    reporter.Report("desktop", error);
     return nullptr;
   }
   MakeProcessDpiAware();
   if (asked == "windows-spi") {
-    return NewSystemParametersDesktop(reporter, "SystemParametersInfoW, as DAYARC_DESKTOP asks");
+    return NewSystemParametersDesktop(reporter, "SystemParametersInfoW, as DAYARC_DESKTOP=" + forced + " asks");
   }
 
   // One thread, which serves its messages: a single-threaded apartment.

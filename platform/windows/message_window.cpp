@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstdint>
 #include <limits>
+#include <optional>
 
+#include "platform/windows/config_watch.h"
 #include "platform/windows/stop_requests.h"
 #include "platform/windows/windows_text.h"
 #include "platform/stop_requests.h"
@@ -17,9 +20,13 @@ namespace {
 
 unsigned Bit(TWake wake) { return 1u << static_cast<unsigned>(wake); }
 
-// The order in which wakes that came together are told: a changed layout
-// needs more than a new frame, and a clock change also re-reads the zone.
-constexpr TWake kWakeOrder[] = {TWake::LayoutChanged, TWake::ClockChanged, TWake::Resumed};
+// The order in which wakes that came together are told: a request to read
+// Config.ini again must not be lost (the layout is looked at before every
+// frame anyway), a changed layout needs more than a new frame, and a clock
+// change also re-reads the zone.
+constexpr TWake kWakeOrder[] = {TWake::Reload, TWake::LayoutChanged, TWake::ClockChanged, TWake::Resumed};
+
+int64_t SteadyMs() { return static_cast<int64_t>(GetTickCount64()); }
 
 ATOM RegisterWindowClass(HINSTANCE instance, WNDPROC procedure) {
   WNDCLASSEXW window_class{};
@@ -47,6 +54,11 @@ void WatchForExit() {
 
 }  // namespace
 
+UINT ReloadMessage() {
+  static const UINT message = RegisterWindowMessageW(L"dayarc-reload");
+  return message;
+}
+
 LONGLONG FileTimeOf(std::chrono::system_clock::time_point moment) {
   // 1601-01-01 to 1970-01-01 in 100 ns units.
   constexpr LONGLONG kUnixEpoch = 116444736000000000LL;
@@ -65,7 +77,7 @@ TMessageWindow::TMessageWindow() {
   } else {
     // No WS_VISIBLE and never shown; WS_EX_TOOLWINDOW keeps it off the
     // task switcher should anything ever show it.
-    window_ = CreateWindowExW(WS_EX_TOOLWINDOW, kMessageWindowClass, L"dayarc", WS_POPUP, 0, 0, 0, 0, nullptr,
+    window_ = CreateWindowExW(WS_EX_TOOLWINDOW, kMessageWindowClass, kMessageWindowTitle, WS_POPUP, 0, 0, 0, 0, nullptr,
                               nullptr, instance, this);
     if (!window_) problem_ = "cannot create the hidden window: " + LastErrorText();
   }
@@ -104,10 +116,11 @@ TWake TMessageWindow::WaitUntil(std::chrono::system_clock::time_point deadline) 
         return wake;
       }
     }
+    if (TakeSettledConfigChange(SteadyMs())) return TWake::Reload;
     const auto now = std::chrono::system_clock::now();
     if (now >= deadline) return TWake::Due;
 
-    HANDLE handles[2];
+    HANDLE handles[3];
     DWORD count = 0;
     DWORD timeout = INFINITE;
     LARGE_INTEGER due;
@@ -120,9 +133,16 @@ TWake TMessageWindow::WaitUntil(std::chrono::system_clock::time_point deadline) 
       timeout = static_cast<DWORD>(std::clamp<long long>(left, 1, 1000));
     }
     if (HANDLE stop = StopEvent()) handles[count++] = stop;
+    const DWORD config_index = count;
+    if (HANDLE config = ConfigChangeHandle()) handles[count++] = config;
+    // A save of Config.ini is read once it has settled.
+    if (const std::optional<int64_t> settle_ms = ConfigSettleLeftMs(SteadyMs())) {
+      timeout = std::min<DWORD>(timeout, static_cast<DWORD>(*settle_ms));
+    }
     const DWORD result = MsgWaitForMultipleObjectsEx(count, count ? handles : nullptr, timeout, QS_ALLINPUT,
                                                      MWMO_INPUTAVAILABLE);
     if (result == WAIT_FAILED) Sleep(static_cast<DWORD>(std::min<DWORD>(timeout, 1000)));
+    if (config_index < count && result == WAIT_OBJECT_0 + config_index) NoteConfigChange(SteadyMs());
   }
 }
 
@@ -139,6 +159,10 @@ LRESULT CALLBACK TMessageWindow::Procedure(HWND window, UINT message, WPARAM wpa
 }
 
 LRESULT TMessageWindow::OnMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == ReloadMessage() && message != 0) {
+    Note(TWake::Reload);
+    return 0;
+  }
   switch (message) {
     case WM_POWERBROADCAST:
       if (wparam == PBT_APMRESUMEAUTOMATIC || wparam == PBT_APMRESUMESUSPEND) Note(TWake::Resumed);

@@ -14,6 +14,11 @@
 namespace dayarc::platform::windows_desktop {
 
 inline constexpr wchar_t kMessageWindowClass[] = L"dayarc hidden window";
+inline constexpr wchar_t kMessageWindowTitle[] = L"dayarc";
+
+// The message a second start posts to the hidden window: read Config.ini
+// again and paint (TWake::Reload).
+UINT ReloadMessage();
 
 class TMessageWindow {
  public:

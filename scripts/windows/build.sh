@@ -32,7 +32,7 @@ report() {
 packages="cmake make g++ g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
   libz-mingw-w64-dev wine wine64 xvfb xauth dpkg-dev nasm googletest python3 \
   libpng-dev libjpeg-dev libx11-dev libxrandr-dev libgtest-dev pkg-config \
-  libglib2.0-dev xserver-xephyr x11-apps nsis"
+  libglib2.0-dev xserver-xephyr x11-apps x11-utils nsis"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$' || missing="$missing $p"

@@ -74,5 +74,40 @@ TEST(MessageLog, TheLogFileStartsAfreshIsNeverWrittenThroughALinkAndStaysSmall) 
   fs::remove_all(dir);
 }
 
+TEST(MessageLog, WhatWasSaidBeforeTheLogFileOpenedComesFirstInIt) {
+  std::string pattern = (fs::temp_directory_path() / "dayarc-log-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const fs::path dir = pattern;
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  {
+    TMessageLog log(out, err);
+    log.Info("dayarc 1.0");
+    log.Report("lock", "Running without the one-copy lock: Permission denied");
+    ASSERT_EQ(log.OpenLogFile((dir / "dayarc.log").string()), "");
+    log.Info("Place: 47.3667N 8.5500E");
+    // A second log file (a new folder) starts without the early lines.
+    ASSERT_EQ(log.OpenLogFile((dir / "second.log").string()), "");
+    log.Info("Pace: a new frame every 10 minutes");
+  }
+  const auto read = [&](const char* name) {
+    std::ifstream in(dir / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+#ifdef _WIN32
+  const std::string nl = "\r\n";
+#else
+  const std::string nl = "\n";
+#endif
+  EXPECT_EQ(read("dayarc.log"), "dayarc 1.0" + nl + "Running without the one-copy lock: Permission denied" + nl +
+                                    "Place: 47.3667N 8.5500E" + nl);
+  EXPECT_EQ(read("second.log"), "Pace: a new frame every 10 minutes" + nl);
+  // The console shows each line once.
+  EXPECT_EQ(Contents(out), "dayarc 1.0\nPlace: 47.3667N 8.5500E\nPace: a new frame every 10 minutes\n");
+  std::fclose(out);
+  std::fclose(err);
+  fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace dayarc

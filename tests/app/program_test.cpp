@@ -77,6 +77,8 @@ class TScriptedDesktop final : public platform::TDesktop {
   std::string LogPath;
   // Says to the reporter, at every frame, that the picture was refused.
   bool Refuses = false;
+  // What SetDesktopWallpaper answers: whether the desktop took the value.
+  bool HandsBack = true;
   platform::TReporter* Reporter = nullptr;
 
   std::string Name() const override { return "double"; }
@@ -91,9 +93,10 @@ class TScriptedDesktop final : public platform::TDesktop {
     if (!files.empty()) Wallpaper = files.front();
     if (Refuses && Reporter) Reporter->Report("double", "the double refused the picture");
   }
-  void SetDesktopWallpaper(const std::string& path) override {
+  bool SetDesktopWallpaper(const std::string& path) override {
     Record("SetDesktopWallpaper", path);
-    Wallpaper = path;
+    if (HandsBack) Wallpaper = path;
+    return HandsBack;
   }
   std::string GetDesktopWallpaper() override {
     Record("GetDesktopWallpaper", "");
@@ -170,6 +173,7 @@ class ProgramTest : public ::testing::Test {
           };
           hooks.Now = [] { return fake_now; };
           hooks.Out = std::fopen((root_ / "stdout.txt").c_str(), "w");
+          if (one_stream_) hooks.Err = hooks.Out;
           RunProgram({}, program, hooks);
         },
         testing::ExitedWithCode(expected_status), stderr_pattern);
@@ -202,6 +206,8 @@ class ProgramTest : public ::testing::Test {
   fs::path StateFolder() const { return root_ / "state" / "dayarc"; }
 
   fs::path root_;
+  // Standard error into stdout.txt too, to see the order of both.
+  bool one_stream_ = false;
 };
 
 TEST_F(ProgramTest, OwnFilesAreTheFramesOfTheWallpaperFolderOnly) {
@@ -272,6 +278,25 @@ TEST_F(ProgramTest, RunsStartUpTheLoopAndAPoliteStopHandsTheWallpaperBack) {
   }
 }
 
+TEST_F(ProgramTest, TheReportStartsWithTheBannerAndNamesNoMonitorThatWasNotAsked) {
+  // A line Config.ini cannot use: a warning while starting.
+  std::ofstream(root_ / "bin" / "Config.ini", std::ios::binary | std::ios::app) << "Colour = blue\r\n";
+  TScriptedDesktop desktop;
+  desktop.Current.Assumed = "a common screen size: without a desktop no monitor can be asked";
+  desktop.Steps = {{TWake::Stop}};
+  one_stream_ = true;
+  Run(desktop, 0);
+  const std::string report = Read(root_ / "stdout.txt");
+  EXPECT_TRUE(report.starts_with("dayarc ")) << report;
+  const std::size_t warning = report.find("\ndayarc: ");
+  EXPECT_NE(warning, std::string::npos) << report;
+  EXPECT_NE(report.find("\nMonitors: none known; the picture is 9x7, a common screen size: without a desktop no "
+                        "monitor can be asked\n"),
+            std::string::npos)
+      << report;
+  EXPECT_EQ(report.find("(primary)"), std::string::npos) << report;
+}
+
 TEST_F(ProgramTest, AfterAKillTheNextRunStillHandsBackTheOriginalWallpaper) {
   TScriptedDesktop first;
   first.Wallpaper = "/home/ann/Pictures/lake.jpg";
@@ -291,6 +316,26 @@ TEST_F(ProgramTest, AfterAKillTheNextRunStillHandsBackTheOriginalWallpaper) {
   ASSERT_FALSE(calls.empty());
   EXPECT_EQ(calls.back(), (TCall{"SetDesktopWallpaper", "/home/ann/Pictures/lake.jpg"}));
   EXPECT_TRUE(Entries(root_ / "temp").empty());
+}
+
+// A desktop that does not take the wallpaper back: what was kept stays for
+// the next start, which hands it back, and the stop says where it is.
+TEST_F(ProgramTest, AHandBackThatFailedKeepsTheSavedWallpaperForTheNextStart) {
+  TScriptedDesktop refusing;
+  refusing.Wallpaper = "/home/ann/Pictures/lake.jpg";
+  refusing.HandsBack = false;
+  refusing.Steps = {{TWake::Stop}};
+  Run(refusing, 0, "could not be handed back; it is kept in .*previous-wallpaper for the next start\n");
+  EXPECT_EQ(Calls().back(), (TCall{"SetDesktopWallpaper", "/home/ann/Pictures/lake.jpg"}));
+  EXPECT_TRUE(fs::exists(StateFolder() / SAVED_WALLPAPER_FILE_NAME));
+
+  // Our frame is still shown: the next start knows it by its file.
+  TScriptedDesktop next;
+  next.Wallpaper = OwnFile();
+  next.Steps = {{TWake::Stop}};
+  Run(next, 0);
+  EXPECT_EQ(Calls().back(), (TCall{"SetDesktopWallpaper", "/home/ann/Pictures/lake.jpg"}));
+  EXPECT_FALSE(fs::exists(StateFolder() / SAVED_WALLPAPER_FILE_NAME));
 }
 
 TEST_F(ProgramTest, TheDeadlineHoldsAcrossAResumeAndAClockJump) {

@@ -26,7 +26,10 @@ class TChoiceDesktop final : public platform::TDesktop {
 
   std::string Name() const override { return "double"; }
   platform::TDesktopLayout Layout() override { return platform::SingleMonitorLayout({4, 3}); }
-  void SetDesktopWallpaper(const std::string& value) override { Shown = value; }
+  bool SetDesktopWallpaper(const std::string& value) override {
+    Shown = value;
+    return true;
+  }
   std::string GetDesktopWallpaper() override {
     ++Reads;
     return Shown;

@@ -16,13 +16,14 @@ TEST(ChooseConfigLocationTest, Table) {
     TDefaultFileForm form;
     bool make_folder;
   };
-  const auto facts = [&](const char* folder, bool beside, bool own, const char* xdg = "", const char* home = "/home/ann",
-                         bool windows = false) {
+  // own: the folder is the user's to write; it no longer decides anything,
+  // and the table shows that.
+  const auto facts = [&](const char* folder, bool beside, [[maybe_unused]] bool own, const char* xdg = "",
+                         const char* home = "/home/ann", bool windows = false) {
     TConfigLocationFacts f;
     f.Windows = windows;
     f.ProgramFolder = folder;
     f.BesideExists = beside;
-    f.FolderIsOwnAndWritable = own;
     f.PathVariable = path;
     f.XdgConfigHome = xdg;
     f.Home = home;
@@ -31,9 +32,15 @@ TEST(ChooseConfigLocationTest, Table) {
   const TDefaultFileForm classic = TDefaultFileForm::Classic;
   const TDefaultFileForm unix_form = TDefaultFileForm::Unix;
   const TCase cases[] = {
-      {"portable copy", facts("/home/ann/dayarc", false, true), "/home/ann/dayarc/Config.ini", classic, false},
-      {"build folder", facts("/home/ann/src/dayarc/build", false, true), "/home/ann/src/dayarc/build/Config.ini",
-       classic, false},
+      // A copy of the user's own keeps the settings in the user's folder, so
+      // that removing a build folder never takes the place with it...
+      {"portable copy", facts("/home/ann/dayarc", false, true), "/home/ann/.config/dayarc/Config.ini", unix_form, true},
+      {"build folder", facts("/home/ann/src/dayarc/build", false, true), "/home/ann/.config/dayarc/Config.ini",
+       unix_form, true},
+      // ...unless a Config.ini lies beside it: a portable copy chooses
+      // itself by its file.
+      {"portable copy with its file", facts("/home/ann/dayarc", true, true), "/home/ann/dayarc/Config.ini", classic,
+       false},
       {"system folder", facts("/usr/bin", false, false), "/home/ann/.config/dayarc/Config.ini", unix_form, true},
       {"system folder, XDG_CONFIG_HOME", facts("/usr/bin", false, false, "/home/ann/etc"),
        "/home/ann/etc/dayarc/Config.ini", unix_form, true},
@@ -50,7 +57,8 @@ TEST(ChooseConfigLocationTest, Table) {
        true},
       {"read-only copy with its Config.ini", facts("/media/cd", true, false), "/media/cd/Config.ini", classic, false},
       {"no HOME at all", facts("/usr/bin", false, false, "", ""), "/usr/bin/Config.ini", classic, false},
-      {"root folder", facts("/", false, true), "/Config.ini", classic, false},
+      {"root folder", facts("/", false, true), "/home/ann/.config/dayarc/Config.ini", unix_form, true},
+      {"root folder with its file", facts("/", true, true), "/Config.ini", classic, false},
       {"Windows installer folder", facts("C:/Users/ann/AppData/Local/Programs/dayarc", false, false, "", "", true),
        "C:/Users/ann/AppData/Local/Programs/dayarc/Config.ini", classic, false},
   };

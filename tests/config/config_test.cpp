@@ -190,6 +190,19 @@ INSTANTIATE_TEST_SUITE_P(
                   "read as 70.66930\xC2\xB0 E as earlier versions did (west positive); write 70.6693W for west or "
                   "70.6693E for east, or the place as a map gives it (east positive): Place = latitude, longitude"},
         TLoadCase{"BareDecimalLongitudeIsWest", "Longitude = 70.67\r\n", LAT, 70.67, DELAY, "write 70.67W"},
+        // Place: the whole place in one value, winning over Latitude and
+        // Longitude wherever it stands.
+        TLoadCase{"PlaceAsMapsGiveIt", "Latitude = 10\xB0N\r\nPlace = -33.4489, -70.6693\r\nLongitude = 20\xB0W\r\n",
+                  -33.4489, 70.6693, DELAY},
+        TLoadCase{"PlaceWithLetters", "Place = 33\xC2\xB0" "27'S 70\xC2\xB0" "40'W\n", -(33 + 27 / 60.0), 70 + 40 / 60.0,
+                  DELAY},
+        TLoadCase{"PlaceCityUtf8", "place = S\xC3\xA3o Paulo\n", -(23 + 32 / 60.0), 46 + 37 / 60.0, DELAY},
+        TLoadCase{"PlaceCityLatin1", "PLACE = S\xE3o Paulo\r\n", -(23 + 32 / 60.0), 46 + 37 / 60.0, DELAY},
+        TLoadCase{"PlaceLastWins", "Place = Santiago\nPlace = 1, 2\n", 1.0, -2.0, DELAY},
+        TLoadCase{"PlaceRefusedKeepsTheAngles", "Latitude = 10\xB0N\r\nPlace = Atlantis\r\n", 10.0, LON, DELAY,
+                  "\"Place = Atlantis\": no city \"Atlantis\" in the time-zone table; the nearest names are "},
+        TLoadCase{"PlaceRefusedKeepsAnEarlierPlace", "Place = Santiago\r\nPlace = 3370\r\n", -(33 + 27 / 60.0),
+                  70 + 40 / 60.0, DELAY, "not a latitude and a longitude"},
         TLoadCase{"LatitudeBeyondNinety", "Latitude = 91\xB0N\r\n", LAT, LON, DELAY, "more than 90 degrees; skipped"},
         TLoadCase{"LongitudeBeyond180", "Longitude = 180.5\xB0W\r\n", LAT, LON, DELAY, "more than 180 degrees"},
         TLoadCase{"AtTheLimits", "Latitude = 90\xB0S\r\nLongitude = 180\xB0" "E\r\n", -90.0, -180.0, DELAY},
@@ -252,6 +265,80 @@ TEST_F(ConfigFileTest, EncodingsAndLineEnds) {
   }
 }
 
+TEST_F(ConfigFileTest, ReportSaysWhereThePlaceCameFrom) {
+  struct TCase {
+    const char* file;
+    const char* source;
+  };
+  const TCase cases[] = {
+      {"Latitude = 10\xB0N\nLongitude = 20\xB0W\n", "Latitude and Longitude"},
+      {"UpdateDelay = 3\n", "the built-in default"},
+      {"Latitude = 10\xB0N\nPlace = 1, 2\n", "Place on line 2, over Latitude and Longitude"},
+      {"\nPlace = 1, 2\n", "Place on line 2"},
+      {"Place = santiago\n", "Place on line 1, the city Santiago (America/Santiago)"},
+      {"Latitude = 10\xB0N\nPlace = Atlantis\n", "Latitude and Longitude"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.file);
+    EXPECT_EQ(TConfig::Load(Write(c.file)).PlaceSource, c.source);
+  }
+}
+
+// The first start: the file gets the place of the system's time zone, in
+// the form of the platform, and reads back as the place it names.
+TEST_F(ConfigFileTest, FirstStartWritesTheTimeZonesPlace) {
+  const TDefaultPlace new_york = DefaultPlaceOf({"America/New_York", "TZ"});
+  const fs::path path = dir_ / "xdg" / "dayarc" / "Config.ini";
+  TConfigReport report = TConfig::Load(path.string(), TDefaultFileForm::Unix, true, new_york);
+  EXPECT_TRUE(report.Created);
+  EXPECT_EQ(Read(path), DefaultFileText(new_york, true));
+  EXPECT_DOUBLE_EQ(Latitude, DefaultLatitude(new_york));
+  EXPECT_DOUBLE_EQ(Longitude, DefaultLongitude(new_york));
+  EXPECT_EQ(UpdateDelay, 600000);
+  EXPECT_TRUE(report.Messages.empty()) << report.Messages.front();
+  EXPECT_EQ(report.PlaceSource, "the time zone America/New_York (New York), written to the file");
+  // Read again, it is a file like any other.
+  report = TConfig::Load(path.string(), TDefaultFileForm::Unix, true, DefaultPlaceOf({"Asia/Tokyo", "TZ"}));
+  EXPECT_FALSE(report.Created);
+  EXPECT_DOUBLE_EQ(Latitude, DefaultLatitude(new_york));
+  EXPECT_EQ(report.PlaceSource, "Latitude and Longitude");
+
+  // Windows keeps CR LF and one byte a character.
+  const TDefaultPlace tokyo = DefaultPlaceOf({"Asia/Tokyo", "the Windows time zone \"Tokyo Standard Time\""});
+  const fs::path classic = dir_ / "Config.ini";
+  report = TConfig::Load(classic.string(), TDefaultFileForm::Classic, false, tokyo);
+  EXPECT_EQ(Read(classic), DefaultFileText(tokyo, false));
+  EXPECT_DOUBLE_EQ(Latitude, 35 + 39 / 60.0 + 16 / 3600.0);
+  EXPECT_DOUBLE_EQ(Longitude, -(139 + 44 / 60.0 + 41 / 3600.0));
+  EXPECT_EQ(report.Encoding, TTextEncoding::Latin1);
+}
+
+TEST_F(ConfigFileTest, ZoneWithoutCityGivesZurichAndSaysSoOnce) {
+  const TDefaultPlace utc = DefaultPlaceOf({"Etc/UTC", "/etc/localtime"});
+  const fs::path path = dir_ / "Config.ini";
+  const TConfigReport report = TConfig::Load(path.string(), TDefaultFileForm::Unix, false, utc);
+  EXPECT_DOUBLE_EQ(Latitude, 47 + 22 / 60.0);
+  EXPECT_DOUBLE_EQ(Longitude, -8.55);
+  ASSERT_EQ(report.Messages.size(), 1u);
+  EXPECT_EQ(report.Messages[0], NoCityMessage(utc));
+  EXPECT_EQ(report.PlaceSource, "the built-in default (Zurich), written to the file");
+  // The next start reads the file and has nothing to say.
+  EXPECT_TRUE(TConfig::Load(path.string(), TDefaultFileForm::Unix, false, utc).Messages.empty());
+}
+
+// No file can be made: the time zone's place all the same.
+TEST_F(ConfigFileTest, UncreatableFileStillGivesTheTimeZonesPlace) {
+  Write("not a directory", "plain");
+  const TDefaultPlace santiago = DefaultPlaceOf({"America/Santiago", "TZ"});
+  const TConfigReport report = TConfig::Load((dir_ / "plain" / "Config.ini").string(), TDefaultFileForm::Unix, false,
+                                             santiago);
+  EXPECT_EQ(report.Source, BUILTIN_DEFAULTS);
+  EXPECT_DOUBLE_EQ(Latitude, -(33 + 27 / 60.0));
+  EXPECT_DOUBLE_EQ(Longitude, 70 + 40 / 60.0);
+  EXPECT_EQ(UpdateDelay, 300000);
+  EXPECT_EQ(report.PlaceSource, "the time zone America/Santiago (Santiago)");
+}
+
 // Each message names the file and the line it is about, lines counted
 // whatever ends them.
 TEST_F(ConfigFileTest, MessagesNameFileAndLine) {
@@ -259,7 +346,8 @@ TEST_F(ConfigFileTest, MessagesNameFileAndLine) {
   const TConfigReport report = TConfig::Load(path);
   ASSERT_EQ(report.Messages.size(), 3u);
   EXPECT_EQ(report.Messages[0], path + ":3: \"Longitud = 8\xC2\xB0" "E\": unknown key; skipped (the keys are "
-                                       "Latitude, Longitude, UpdateDelay, Theme, ThemeOffset, ThemeLight and ThemeDark)");
+                                       "Place, Latitude, Longitude, UpdateDelay, Theme, ThemeOffset, ThemeLight and "
+                                       "ThemeDark)");
   EXPECT_EQ(report.Messages[1].rfind(path + ":4: \"Latitude = 91\xC2\xB0N\": more than 90 degrees", 0), 0u)
       << report.Messages[1];
   EXPECT_EQ(report.Messages[2].rfind(path + ":5: ", 0), 0u) << report.Messages[2];

@@ -16,6 +16,9 @@ a comment on the line above it that says how it is proven:
                                    Windows build, from the repository itself
   <!-- doc-test: skip REASON -->  not run here; the reason is printed
 
+"run" and "run-stop" may end in "expect TEXT": what the block printed must
+then hold TEXT (a start-up line of dayarc, a line of dayarc-render --info).
+
 A block of commands without a mark fails the test. Commands that need a
 desktop meet stand-ins: no X display (dayarc only writes its file), and
 systemctl and journalctl scripts that start, stop and show a dayarc of the
@@ -230,6 +233,16 @@ def tail(path, lines=15):
         return "".join(f.readlines()[-lines:])
 
 
+def expectation_missing(block, log_path):
+    if not block.argument.startswith("expect "):
+        return None
+    wanted = block.argument[len("expect "):]
+    with open(log_path, errors="replace") as f:
+        if wanted in f.read():
+            return None
+    return f"{block.where()}: the output does not hold {wanted!r}:\n{tail(log_path)}"
+
+
 def run_block(sandbox, block, index):
     log_path = os.path.join(sandbox.base, f"block-{index}.log")
     with open(log_path, "w") as log:
@@ -240,7 +253,9 @@ def run_block(sandbox, block, index):
             except subprocess.TimeoutExpired:
                 os.killpg(process.pid, signal.SIGKILL)
                 return f"{block.where()}: did not end within {BUILD_TIMEOUT_S} s"
-            return None if status == 0 else f"{block.where()}: status {status}:\n{tail(log_path)}"
+            if status != 0:
+                return f"{block.where()}: status {status}:\n{tail(log_path)}"
+            return expectation_missing(block, log_path)
 
         if block.kind == "run-stop":
             if os.path.exists(os.path.join(sandbox.tmp, "Wallpaper.bmp")):
@@ -260,7 +275,7 @@ def run_block(sandbox, block, index):
                 return f"{block.where()}: Ctrl-C ended it with status {status}:\n{tail(log_path)}"
             if sandbox.wallpaper_written():
                 return f"{block.where()}: Ctrl-C left Wallpaper.bmp behind"
-            return None
+            return expectation_missing(block, log_path)
 
         if block.kind == "with-dayarc":
             program = shutil.which("dayarc", path=sandbox.env["PATH"])

@@ -149,12 +149,20 @@ install_program() {
   program="$work/bin/dayarc"
 }
 
+# The Config.ini the program started from folder $1 (default $work) wrote or
+# read: beside it in bin/ when one lies there, else in the user's
+# configuration folder under $1.
+config_of() {
+  find "${1:-$work}" -name Config.ini -type f -print -quit 2>/dev/null
+}
+config_written() { [ -s "$(config_of "$1")" ]; }
+
 # The frame dayarc-render paints at $2 ("WxH") for the moment
 # $DAYARC_FRAME_TIME, with the Config.ini of the installed program, into $1.
 render_frame() {
   local moment
   moment=$(TZ=UTC date -d "@$DAYARC_FRAME_TIME" '+%Y-%m-%d %H:%M:%S')
-  TZ=UTC "$render" --config "$work/bin/Config.ini" --size "$2" --at "$moment" -o "$1" 2>"$work/render.log" ||
+  TZ=UTC "$render" --config "$(config_of)" --size "$2" --at "$moment" -o "$1" 2>"$work/render.log" ||
     fail "dayarc-render --size $2 failed: $(cat "$work/render.log")"
 }
 

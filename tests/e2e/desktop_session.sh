@@ -123,7 +123,7 @@ each_monitor_shows_its_frame() {
   local at="2024-06-20 10:00" size x crop monitor
   [ $frame_number = 1 ] || at="2024-06-20 22:00"
   for size in 1920x1080 1280x1024; do
-    TZ=UTC "$render" --config "$work/bin/Config.ini" --size $size --at "$at" -o "$work/render-$size.bmp" ||
+    TZ=UTC "$render" --config "$(config_of)" --size $size --at "$at" -o "$work/render-$size.bmp" ||
       fail "dayarc-render failed"
   done
   xwd -root -silent >"$work/screen.xwd" || fail "xwd failed"

@@ -45,12 +45,12 @@ run_until_it_ends
 xwd -root -silent >"$work/root.xwd" || fail "xwd failed"
 /usr/bin/python3 "$compare" "$work/root.xwd" --colour ff0000 || fail "the previous picture is not shown"
 
-# 2. No property, the root shows green: at exit the server's default
-# background (black with -br) is back.
+# 2. No property, the root shows plain green (as xsetroot -solid leaves it
+# on a true-colour screen): at exit green is back, still unpublished.
 "$root_tool" unpublish && "$root_tool" background "$green" || fail "cannot set up the root"
 run_until_it_ends
 [ "$("$root_tool" property _XROOTPMAP_ID)" = none ] || fail "_XROOTPMAP_ID is set after the exit"
 [ "$("$root_tool" property ESETROOT_PMAP_ID)" = none ] || fail "ESETROOT_PMAP_ID is set after the exit"
 xwd -root -silent >"$work/root.xwd" || fail "xwd failed"
-/usr/bin/python3 "$compare" "$work/root.xwd" --colour 000000 || fail "the default background is not shown"
+/usr/bin/python3 "$compare" "$work/root.xwd" --colour 00ff00 || fail "the plain colour of before is not shown"
 echo "PASS"

@@ -85,7 +85,7 @@ every_monitor_shows() {
 expect() {
   local size
   for size in "${sizes[@]}"; do
-    TZ=UTC "$render" --config "$user_dir/bin/Config.ini" --size "$size" --at "$2" -o "$1-$size.bmp" >/dev/null ||
+    TZ=UTC "$render" --config "$(config_of "$user_dir")" --size "$size" --at "$2" -o "$1-$size.bmp" >/dev/null ||
       fail "dayarc-render --size $size failed"
   done
 }
@@ -99,7 +99,7 @@ as_user "${session[@]}" DAYARC_FRAME_TIME=1782043200,43200 "$program" >"$work/st
 pid=$!
 pids+=($pid)
 started=$(date +%s%N)
-wait_for 60 test -s "$user_dir/bin/Config.ini" || fail "no Config.ini; stderr: $(cat "$work/stderr")"
+wait_for 60 config_written "$user_dir" || fail "no Config.ini; stderr: $(cat "$work/stderr")"
 expect "$work/noon" "2026-06-21 12:00"
 wait_for 60 every_monitor_shows "$work/noon" || fail "the noon frame does not show: $(cat "$work/why"); stderr: $(cat "$work/stderr")"
 echo "the first frame shows after $((($(date +%s%N) - started) / 1000000)) ms"

@@ -1,11 +1,13 @@
 #!/bin/bash
 # The real program on a real KDE Plasma desktop (plasmashell under Xvfb):
 # the screen shows the first frame, then the second, and after a polite stop
-# the user's own picture again.
-#   kde_desktop_test.sh DAYARC X11_ROOT_TOOL COMPARE_ROOT
+# the user's own picture again. With --hung, Plasma stops answering (it is
+# stopped with SIGSTOP) before the polite stop: the program still ends
+# within 5 s and keeps the user's picture, which the next run hands back.
+#   kde_desktop_test.sh DAYARC X11_ROOT_TOOL COMPARE_ROOT [--hung]
 set -u
 . "$(dirname "$0")/common.sh"
-dayarc=$1 compare=$3
+dayarc=$1 compare=$3 hung=${4:-}
 
 require plasmashell openbox dbus-daemon gdbus xwd convert /usr/bin/python3
 kactivitymanagerd=/usr/lib/x86_64-linux-gnu/libexec/kactivitymanagerd
@@ -30,7 +32,8 @@ pids+=($!)
 "$kactivitymanagerd" >"$work/kam.log" 2>&1 &
 pids+=($!)
 plasmashell --no-respawn >"$work/plasma.log" 2>&1 &
-pids+=($!)
+plasma_pid=$!
+pids+=($plasma_pid)
 
 plasma() {
   gdbus call --session --dest org.kde.plasmashell --object-path /PlasmaShell \
@@ -68,6 +71,31 @@ kill -USR1 $pid
 wait_for 30 eval '! cmp -s "$file" "$work/first.bmp"' || fail "no second frame"
 wait_for 30 shows "$file" || fail "the second frame does not show: $(/usr/bin/python3 "$compare" "$work/screen.xwd" "$file" --crop $crop)"
 ! shows "$work/first.bmp" || fail "the screen still shows the first frame"
+
+if [ "$hung" = --hung ]; then
+  saved="$XDG_STATE_HOME/dayarc/previous-wallpaper"
+  ended() {
+    own_child $pid && [ "$(ps -o stat= -p $pid | cut -c1)" != Z ] && return 1
+    wait $pid
+    status=$?
+  }
+  kill -STOP $plasma_pid
+  stopped_at=$(date +%s%N)
+  kill -TERM $pid
+  wait_for 5 ended || { kill -CONT $plasma_pid; fail "still running 5 s after SIGTERM with Plasma hung; stderr: $(cat "$work/stderr")"; }
+  echo "ended $((($(date +%s%N) - stopped_at) / 1000000)) ms after SIGTERM with Plasma hung"
+  kill -CONT $plasma_pid
+  [ "$status" = 0 ] || fail "exit status $status with Plasma hung; stderr: $(cat "$work/stderr")"
+  grep -q "could not be handed back; it is kept in $saved for the next start" "$work/stderr" ||
+    fail "the failed hand-back was not said: $(cat "$work/stderr")"
+  [ -s "$saved" ] || fail "the wallpaper of before was not kept"
+  # Plasma answers again; the next run hands the user's picture back.
+  (cd "$work" && exec env TMPDIR="$work/temp" "$program" >"$work/stdout" 2>"$work/stderr") &
+  pid=$!
+  pids+=($pid)
+  wait_for 30 test -s "$file" || fail "no file in the second run; stderr: $(cat "$work/stderr")"
+  wait_for 30 shows "$file" || fail "the second run's frame does not show"
+fi
 
 kill -TERM $pid
 wait $pid

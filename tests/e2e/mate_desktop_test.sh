@@ -2,13 +2,17 @@
 # The real program on a real MATE desktop (caja drawing it, under openbox
 # and Xvfb): the screen shows the first frame, then the second, and after a
 # polite stop the user's own picture again.
-#   mate_desktop_test.sh DAYARC X11_ROOT_TOOL COMPARE_ROOT [DAYARC_RENDER]
+#   mate_desktop_test.sh DAYARC X11_ROOT_TOOL COMPARE_ROOT [DAYARC_RENDER | --after-kde]
 # With DAYARC_RENDER, on two monitors: one picture spans both, each
-# monitor's own frame at its place.
+# monitor's own frame at its place. With --after-kde, DAYARC_DESKTOP=kde,mate:
+# Plasma is not there, so the KDE binding gives way to MATE, which says why.
 set -u
 . "$(dirname "$0")/common.sh"
 . "$(dirname "$0")/desktop_session.sh"
-dayarc=$1 compare=$3 render=${4:-}
+dayarc=$1 compare=$3 render=${4:-} after_kde=""
+if [ "$render" = --after-kde ]; then
+  render="" after_kde=yes
+fi
 
 require caja openbox gsettings dbus-daemon xwd convert /usr/bin/python3
 if [ -n "$render" ]; then
@@ -40,6 +44,16 @@ set_user_picture() {
 }
 show_user_picture set_user_picture
 
+if [ -n "$after_kde" ]; then
+  export DAYARC_DESKTOP=kde,mate
+  allowed_stderr='dayarc: Plasma does not answer on the session bus: .*|dayarc: The kde desktop binding could not start; using mate instead'
+fi
 run_program_frames mate ${render:+each_monitor_shows_its_frame}
+if [ -n "$after_kde" ]; then
+  grep -q -x "Desktop: mate (DAYARC_DESKTOP=kde,mate; kde could not start)" "$work/stdout" ||
+    fail "the Desktop line does not say why MATE: $(grep '^Desktop:' "$work/stdout")"
+  grep -q -x "dayarc: The kde desktop binding could not start; using mate instead" "$work/stderr" ||
+    fail "the fall-back from KDE is not said: $(cat "$work/stderr")"
+fi
 [ "$(gsettings get org.mate.background picture-options)" = "'$user_options'" ] || fail "picture-options is not the user's again"
 echo "PASS"

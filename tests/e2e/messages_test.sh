@@ -77,6 +77,15 @@ grep -q "^dayarc: DAYARC_DESKTOP=nosuch names no desktop binding; known: " "$wor
   fail "an unknown DAYARC_DESKTOP: $(cat "$work/stderr")"
 echo "ok: an unknown DAYARC_DESKTOP"
 
+# One unknown name refuses the whole list: a typo must not pass unseen.
+(cd "$work" && exec env TMPDIR="$work/temp" DAYARC_DESKTOP=nosuch,MATE "$program" >"$work/stdout" 2>"$work/stderr")
+status=$?
+[ $status = 2 ] || fail "an unknown name in a DAYARC_DESKTOP list: exit status $status, not 2"
+grep -q -x "dayarc: DAYARC_DESKTOP=nosuch,MATE: nosuch names no desktop binding; known: gnome, .*, none" "$work/stderr" ||
+  fail "an unknown name in a DAYARC_DESKTOP list: $(cat "$work/stderr")"
+[ "$(wc -l <"$work/stderr")" = 1 ] || fail "an unknown name in a DAYARC_DESKTOP list: more than one line: $(cat "$work/stderr")"
+echo "ok: an unknown name in a DAYARC_DESKTOP list"
+
 if [ "$(id -u)" = 0 ]; then
   # Root may write anywhere it has mode bits against it; a read-only mount
   # stops it all the same.

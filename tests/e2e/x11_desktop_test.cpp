@@ -286,7 +286,10 @@ TEST_F(X11DesktopTest, EachFrameReplacesTheLastAndTheUsersPictureComesBack) {
 }
 
 TEST_F(X11DesktopTest, TheNeutralChoiceIsTheServersBackground) {
-  EXPECT_EQ(desktop_->GetDesktopWallpaper(), desktop_->NeutralWallpaper());
+  // Xvfb -br's black root reads as a plain colour, which is nothing to keep
+  // over a picture kept from before.
+  EXPECT_EQ(desktop_->GetDesktopWallpaper(), linux_desktop::FormatX11SolidToken(0));
+  EXPECT_TRUE(desktop_->NamesNoPicture(desktop_->GetDesktopWallpaper()));
   desktop_->SetDesktopWallpaper(WriteFrame(1));
   const std::optional<unsigned long> ours = Property("_XROOTPMAP_ID");
   ASSERT_TRUE(ours.has_value());

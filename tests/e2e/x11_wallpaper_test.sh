@@ -32,7 +32,7 @@ file="$work/temp/Wallpaper.bmp"
 [ "$(bmp_geometry "$file")" = "1366 768 24" ] || fail "file is $(bmp_geometry "$file"), not 1366 768 24"
 [ "$(file_size "$file")" = 3148854 ] || fail "file has $(file_size "$file") bytes"
 [ "$(entries "$work/temp")" = "Wallpaper.bmp" ] || fail "temp folder holds: $(entries "$work/temp")"
-[ -f "$work/bin/Config.ini" ] || fail "no Config.ini beside the program"
+[ -f "$work/home/.config/dayarc/Config.ini" ] || fail "no Config.ini in the user's configuration folder"
 [ ! -e "$work/elsewhere/Config.ini" ] || fail "Config.ini was written in the starting directory"
 
 xwd -root -silent >"$work/root.xwd" || fail "xwd failed"

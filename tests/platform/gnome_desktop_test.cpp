@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/desktop.h"
 #include "platform/linux/gnome_desktop.h"
@@ -168,11 +169,47 @@ TEST_F(GnomeDesktopTest, ARunAfterAKilledOneRecognisesAndClearsItsLeftovers) {
   EXPECT_EQ(TempEntries(), (std::set<std::string>{"Wallpaper.bmp"}));
 }
 
-TEST_F(GnomeDesktopTest, AFileThatIsNotThereIsSetByItsOwnName) {
+// A frame whose file could not be written: no link can be made of it.
+TEST_F(GnomeDesktopTest, AFrameFileThatIsNotThereIsSetByItsOwnName) {
   const std::unique_ptr<TDesktop> desktop = CreateDesktop(SilentReporter());
-  desktop->SetDesktopWallpaper(file_);
+  desktop->SetWallpapers(SingleMonitorLayout({1920, 1080}), {file_});
   EXPECT_EQ(ShownPath(), file_);
   EXPECT_TRUE(TempEntries().empty());
+}
+
+class TKeptReports final : public TReporter {
+ public:
+  void Report(std::string_view topic, std::string_view message) override {
+    // Without a session bus the monitors are guessed; not what is tested.
+    if (topic == "gnome-monitors") return;
+    Lines.push_back(std::string(topic) + ": " + std::string(message));
+  }
+  void Clear(std::string_view) override {}
+  std::vector<std::string> Lines;
+};
+
+// What is handed back is read back from gsettings; a value that is neither
+// a file there is nor a saved setting is refused, and GNOME's default shown.
+TEST_F(GnomeDesktopTest, EachHandBackSaysWhetherItWorkedAndAnUnknownValueGivesTheDefault) {
+  TKeptReports reports;
+  const std::unique_ptr<TDesktop> desktop = CreateDesktop(reports);
+  Set("picture-uri", "'file:///home/u/mine.jpg'");
+  const std::string previous = desktop->GetDesktopWallpaper();
+  WriteFrame("frame");
+  EXPECT_TRUE(desktop->SetDesktopWallpaper(file_));
+  EXPECT_TRUE(desktop->SetDesktopWallpaper(previous));
+  EXPECT_EQ(Get("picture-uri"), "'file:///home/u/mine.jpg'");
+  EXPECT_TRUE(reports.Lines.empty()) << reports.Lines.front();
+
+  for (const std::string& value : {std::string("x11-pixmap:0xZZ"), (root_ / "temp" / "gone.bmp").string()}) {
+    EXPECT_TRUE(desktop->SetDesktopWallpaper(file_));
+    reports.Lines.clear();
+    EXPECT_FALSE(desktop->SetDesktopWallpaper(value));
+    EXPECT_EQ(Keyfile().find("picture-uri"), std::string::npos) << Keyfile();
+    ASSERT_EQ(reports.Lines.size(), 1u);
+    EXPECT_NE(reports.Lines[0].find("\"" + value + "\""), std::string::npos) << reports.Lines[0];
+  }
+  EXPECT_EQ(TempEntries(), (std::set<std::string>{"Wallpaper.bmp"}));
 }
 
 // The command lines against a recorded double: what is set, what a refusal

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -102,20 +103,103 @@ TEST_P(GsettingsDesktopTest, TheUsersKeysAndSlideShowComeBackAsTheyWereAndTheNeu
   auto later = Create(1);
   later->SetWallpapers(later->Layout(), {folder_.Write("Wallpaper.bmp")});
   commands_.Take();
-  later->SetDesktopWallpaper(saved);
-  EXPECT_EQ(commands_.Take(),
-            WithSlideshow({Set(Row().OptionsKey, "'scaled'"), Set(Row().PictureKey, users)}, "set", "true", false));
+  // Each hand-back is read back from the picture key.
+  const std::string read_back = get + Row().PictureKey;
+  EXPECT_TRUE(later->SetDesktopWallpaper(saved));
+  std::vector<std::string> expected =
+      WithSlideshow({Set(Row().OptionsKey, "'scaled'"), Set(Row().PictureKey, users)}, "set", "true", false);
+  expected.push_back(read_back);
+  EXPECT_EQ(commands_.Take(), expected);
   EXPECT_FALSE(folder_.Has(".dayarc-1-Wallpaper.bmp"));
 
-  later->SetDesktopWallpaper(later->NeutralWallpaper());
+  EXPECT_TRUE(later->SetDesktopWallpaper(later->NeutralWallpaper()));
   const std::string reset = std::string("gsettings reset ") + Row().Schema + " ";
-  EXPECT_EQ(commands_.Take(), WithSlideshow({reset + Row().OptionsKey, reset + Row().PictureKey}, "reset", "", false));
+  expected = WithSlideshow({reset + Row().OptionsKey, reset + Row().PictureKey}, "reset", "", false);
+  expected.push_back(read_back);
+  EXPECT_EQ(commands_.Take(), expected);
+  EXPECT_TRUE(reporter_.Reports.empty());
+}
+
+// The desktop that answers every command but keeps showing our frame, or
+// another picture than the user's: the hand-back did not work, and says so.
+TEST_P(GsettingsDesktopTest, AHandBackThatDoesNotReadBackFailsAndIsSaid) {
+  const std::string read_back = std::string("gsettings get ") + Row().Schema + " " + Row().PictureKey;
+  auto desktop = Create(1);
+  const std::string saved = std::string(Row().SavedPrefix) + Picture("/home/u/mine.png") + "\n'scaled'" +
+                            (Row().SlideshowKey ? "\ntrue" : "");
+  const struct {
+    std::string Value;
+    std::string Shown;
+  } cases[] = {
+      {saved, Picture("/home/u/other.png")},
+      {desktop->NeutralWallpaper(), Picture(folder_ / ".dayarc-2-Wallpaper.bmp")},
+      {desktop->NeutralWallpaper(), ""},
+  };
+  for (const auto& c : cases) {
+    commands_.Answer(read_back, {c.Shown.empty() ? 1 : 0, c.Shown + "\n"});
+    reporter_.Reports.clear();
+    EXPECT_FALSE(desktop->SetDesktopWallpaper(c.Value)) << c.Value << " shown as " << c.Shown;
+    ASSERT_EQ(reporter_.Reports.size(), 1u) << c.Value;
+    EXPECT_NE(reporter_.Reports[0].find(std::string("gsettings reads ") + Row().Schema + " " + Row().PictureKey),
+              std::string::npos)
+        << reporter_.Reports[0];
+  }
+}
+
+// A damaged state file, or another binding's value: no such file is set.
+TEST_P(GsettingsDesktopTest, AValueNoBindingKnowsIsRefusedAndTheDefaultIsShown) {
+  auto desktop = Create(1);
+  commands_.Answer(std::string("gsettings get ") + Row().Schema + " " + Row().PictureKey, {0, "'/usr/x.png'\n"});
+  for (const std::string& value : {std::string("x11-pixmap:0xZZ"), folder_ / "gone.bmp"}) {
+    reporter_.Reports.clear();
+    EXPECT_FALSE(desktop->SetDesktopWallpaper(value));
+    const std::vector<std::string> calls = commands_.Take();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.find(" set ") != std::string::npos; }), 0);
+    EXPECT_EQ(calls[0], std::string("gsettings reset ") + Row().Schema + " " + Row().OptionsKey);
+    ASSERT_EQ(reporter_.Reports.size(), 1u);
+    EXPECT_NE(reporter_.Reports[0].find("\"" + value + "\""), std::string::npos) << reporter_.Reports[0];
+  }
 }
 
 TEST_P(GsettingsDesktopTest, AFrameLeftByAKilledRunIsKnownAsTheProgramsFile) {
   commands_.Answer(std::string("gsettings get ") + Row().Schema + " " + Row().PictureKey,
                    {0, Picture(folder_ / ".dayarc-1-Wallpaper.bmp") + "\n"});
   EXPECT_EQ(Create(1)->GetDesktopWallpaper(), folder_ / "Wallpaper.bmp");
+}
+
+TEST_P(GsettingsDesktopTest, TheNextRunHandsOverTheOtherNameThanTheSettingHolds) {
+  // The link itself went with the session's runtime folder; the desktop may
+  // still hold the picture under its name.
+  const std::string file = folder_.Write("Wallpaper.bmp");
+  commands_.Answer(std::string("gsettings get ") + Row().Schema + " " + Row().PictureKey,
+                   {0, Picture(folder_ / ".dayarc-1-Wallpaper.bmp") + "\n"});
+  auto desktop = Create(1);
+  EXPECT_EQ(desktop->GetDesktopWallpaper(), file);
+  commands_.Take();
+  desktop->SetWallpapers(desktop->Layout(), {file});
+  EXPECT_EQ(commands_.Take().back(), Set(Row().PictureKey, Picture(folder_ / ".dayarc-2-Wallpaper.bmp")));
+}
+
+TEST_P(GsettingsDesktopTest, AClearedKeyOrAGoneFileIsNoPictureToKeep) {
+  auto desktop = Create(1);
+  const std::string there = folder_.Write("lake.jpg");
+  const auto token = [&](const std::string& picture_text) {
+    commands_.Answer(std::string("gsettings get ") + Row().Schema + " " + Row().PictureKey, {0, picture_text + "\n"});
+    commands_.Answer(std::string("gsettings get ") + Row().Schema + " " + Row().OptionsKey, {0, "'zoom'\n"});
+    if (Row().SlideshowKey) {
+      commands_.Answer(std::string("gsettings get ") + Row().SlideshowSchema, {0, "false\n"});
+    }
+    return desktop->GetDesktopWallpaper();
+  };
+  const std::string kept = token(Picture(there));
+  EXPECT_FALSE(desktop->NamesNoPicture(kept)) << kept;
+  EXPECT_EQ(desktop->DescribeWallpaper(kept), there);
+  // caja's answer to a picture whose file went with the session.
+  EXPECT_TRUE(desktop->NamesNoPicture(token("''")));
+  EXPECT_TRUE(desktop->NamesNoPicture(token(Picture(folder_ / "gone.jpg"))));
+  EXPECT_TRUE(desktop->NamesNoPicture(desktop->NeutralWallpaper()));
+  EXPECT_TRUE(desktop->NamesNoPicture(""));
 }
 
 TEST_P(GsettingsDesktopTest, AFailedKeyIsSaidOnceAndAMissingSchemaGivesWay) {

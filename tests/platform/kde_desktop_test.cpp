@@ -118,13 +118,33 @@ TEST(KdeDesktop, EachScreenGetsItsOwnFrameThroughAlternatingLinksAndTheUsersCome
                    std::string("file%3A%2F%2F") + FileUri(FrameLinkPath(first, 1)).substr(7) + "\n";
   EXPECT_EQ(desktop->GetDesktopWallpaper(), first);
 
+  // Plasma takes the script but still shows our frame: not handed back.
   plasma.Scripts.clear();
-  desktop->SetDesktopWallpaper(previous);
+  EXPECT_FALSE(desktop->SetDesktopWallpaper(previous));
+  ASSERT_EQ(reporter.Lines.size(), 1u);
+  EXPECT_NE(reporter.Lines[0].find("on screen 0 after it was handed file:///home/ann/lake.jpg"), std::string::npos)
+      << reporter.Lines[0];
+  reporter.Lines.clear();
+  // Where it shows the user's picture again, it is.
+  plasma.Screens = "0\t0\t0\t1920\t1080\torg.kde.image\tfile%3A%2F%2F%2Fhome%2Fann%2Flake.jpg\n";
+  plasma.Scripts.clear();
+  EXPECT_TRUE(desktop->SetDesktopWallpaper(previous));
   ASSERT_EQ(plasma.Scripts.size(), 1u);
   EXPECT_NE(plasma.Scripts[0].find("saved[1] = ["), std::string::npos) << plasma.Scripts[0];
   EXPECT_FALSE(fs::exists(FrameLinkPath(first, 1)));
   EXPECT_FALSE(fs::exists(FrameLinkPath(second, 1)));
   EXPECT_TRUE(reporter.Lines.empty());
+
+  // A value that is no file and no setting of Plasma's: its default.
+  plasma.Scripts.clear();
+  EXPECT_FALSE(desktop->SetDesktopWallpaper("x11-pixmap:0xZZ"));
+  ASSERT_EQ(plasma.Scripts.size(), 1u);
+  EXPECT_NE(plasma.Scripts[0].find("saved[0] = [decodeURIComponent(\"org.kde.image\"), decodeURIComponent(\"\")]"),
+            std::string::npos)
+      << plasma.Scripts[0];
+  ASSERT_EQ(reporter.Lines.size(), 1u);
+  EXPECT_NE(reporter.Lines[0].find("\"x11-pixmap:0xZZ\""), std::string::npos) << reporter.Lines[0];
+  reporter.Lines.clear();
 
   plasma.Answers = false;
   desktop->SetWallpapers(layout, {first, second});

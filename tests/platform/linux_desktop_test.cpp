@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,7 +13,11 @@
 #include <vector>
 
 #include "platform/linux/desktop_choice.h"
+#include "platform/linux/command_runner.h"
 #include "platform/linux/linux_desktop.h"
+#include "platform/linux/no_desktop.h"
+#include "tests/platform/recorded_commands.h"
+#include "platform/stop_requests.h"
 
 namespace dayarc::platform::linux_desktop {
 namespace {
@@ -69,7 +74,7 @@ TEST(ChooseBinding, WaylandCompositorsComeBeforeTheirXwaylandRoot) {
     const char* reason;
   } cases[] = {
       {":0", "wayland-1", "/run/user/1000/sway-ipc.1000.77.sock", "sway", "sway", "the session names sway"},
-      {":0", "wayland-1", "/run/user/1000/sway-ipc.1000.77.sock", "", "sway", "SWAYSOCK is set"},
+      {":0", "wayland-1", "/run/user/1000/sway-ipc.1000.77.sock", "", "sway", "SWAYSOCK is set and no known desktop is named"},
       {"", "", "", "sway", "sway", "the session names sway"},
       {":0", "wayland-1", "", "river", "wlroots", "the session names river"},
       {"", "wayland-1", "", "Hyprland", "wlroots", "the session names hyprland"},
@@ -97,21 +102,135 @@ TEST(ChooseBinding, WaylandCompositorsComeBeforeTheirXwaylandRoot) {
   EXPECT_STREQ(forced.Binding->Name, "wlroots");
 }
 
-TEST(ChooseBinding, DayarcDesktopForcesABindingAndAnUnknownNameIsAnError) {
-  TSessionEnvironment env;
-  env.Display = ":0";
-  env.CurrentDesktop = "GNOME";
-  env.Forced = "nosuch,X11";
-  TChoice choice = ChooseBinding(env, Bindings());
-  ASSERT_NE(choice.Binding, nullptr);
-  EXPECT_STREQ(choice.Binding->Name, "x11");
-  EXPECT_EQ(choice.Reason, "DAYARC_DESKTOP=nosuch,X11");
+TEST(ChooseBinding, DayarcDesktopIsAListOfKnownNamesInAnyCase) {
+  const struct {
+    const char* forced;
+    std::vector<std::string> expected;  // the binding, then its fallbacks
+  } cases[] = {
+      {"X11", {"x11", "none"}},
+      {"kde,MATE", {"kde", "mate", "none"}},
+      {"Mate,kde,", {"mate", "kde", "none"}},
+      {"sway,none", {"sway", "none"}},
+      {"none", {"none"}},
+  };
+  for (const auto& c : cases) {
+    TSessionEnvironment env;
+    env.Display = ":0";
+    env.CurrentDesktop = "GNOME";
+    env.Forced = c.forced;
+    const TChoice choice = ChooseBinding(env, Bindings());
+    ASSERT_NE(choice.Binding, nullptr) << c.forced << ": " << choice.Error;
+    std::vector<std::string> tried{choice.Binding->Name};
+    for (const TFallback& next : choice.Fallbacks) {
+      tried.push_back(next.Binding->Name);
+      EXPECT_EQ(next.Reason, std::string("DAYARC_DESKTOP=") + c.forced);
+    }
+    EXPECT_EQ(tried, c.expected) << c.forced;
+    EXPECT_EQ(choice.Reason, std::string("DAYARC_DESKTOP=") + c.forced);
+  }
+}
 
-  env.Forced = "nosuch";
-  choice = ChooseBinding(env, Bindings());
-  EXPECT_EQ(choice.Binding, nullptr);
-  EXPECT_NE(choice.Error.find("DAYARC_DESKTOP=nosuch names no desktop binding"), std::string::npos) << choice.Error;
-  EXPECT_NE(choice.Error.find("gnome"), std::string::npos) << choice.Error;
+TEST(ChooseBinding, AnUnknownNameInDayarcDesktopIsRefusedWithTheKnownOnes) {
+  const struct {
+    const char* forced;
+    const char* error_start;
+  } cases[] = {
+      {"nosuch", "DAYARC_DESKTOP=nosuch names no desktop binding; known: gnome, xfce, "},
+      {"nosuch,mate", "DAYARC_DESKTOP=nosuch,mate: nosuch names no desktop binding; known: gnome, xfce, "},
+      {"mate,Gnome3", "DAYARC_DESKTOP=mate,Gnome3: gnome3 names no desktop binding; known: gnome, xfce, "},
+      {",", "DAYARC_DESKTOP=, names no desktop binding; known: gnome, xfce, "},
+  };
+  for (const auto& c : cases) {
+    TSessionEnvironment env;
+    env.Display = ":0";
+    env.Forced = c.forced;
+    const TChoice choice = ChooseBinding(env, Bindings());
+    EXPECT_EQ(choice.Binding, nullptr) << c.forced;
+    EXPECT_TRUE(choice.Error.starts_with(c.error_start)) << choice.Error;
+    EXPECT_TRUE(choice.Error.ends_with(", x11, none")) << choice.Error;
+    TRecordedReporter reporter;
+    EXPECT_EQ(StartDesktop(choice, reporter), nullptr);
+    EXPECT_EQ(reporter.Reports, std::vector<std::string>{"desktop: " + choice.Error});
+  }
+}
+
+// A table of stand-ins: the bindings named in `broken` cannot start, the
+// others start as a file-only desktop that keeps the reason it was given.
+std::vector<std::string> started;
+std::string broken;
+
+template <const char* Name>
+std::unique_ptr<TDesktop> StandIn(TReporter&, std::string reason) {
+  started.push_back(Name);
+  if (("," + broken + ",").find("," + std::string(Name) + ",") != std::string::npos) return nullptr;
+  return std::make_unique<TNoDesktop>(Name + std::string(": ") + reason, TScreenSize{64, 48});
+}
+
+constexpr char kKde[] = "kde", kMate[] = "mate", kX11[] = "x11", kNone[] = "none";
+
+std::optional<std::string> DisplaySet(const TSessionEnvironment& env) {
+  return env.Display.empty() ? std::nullopt : std::optional<std::string>("DISPLAY is set");
+}
+std::optional<std::string> Always(const TSessionEnvironment&) { return "nothing else"; }
+
+const std::vector<TBinding> kStandIns = {
+    {"kde", {"kde"}, nullptr, StandIn<kKde>},
+    {"mate", {"mate"}, nullptr, StandIn<kMate>},
+    {"x11", {}, DisplaySet, StandIn<kX11>},
+    {"none", {}, Always, StandIn<kNone>},
+};
+
+TEST(StartDesktop, ABindingThatCannotStartGivesWayToTheNextOfTheList) {
+  const struct {
+    const char* forced;
+    const char* current_desktop;
+    const char* broken;
+    std::vector<std::string> tried;
+    const char* reason;  // of the desktop that started
+    std::vector<std::string> reports;
+  } cases[] = {
+      {"kde,mate", "", "kde", {"kde", "mate"}, "mate: DAYARC_DESKTOP=kde,mate; kde could not start",
+       {"desktop-fallback: The kde desktop binding could not start; using mate instead"}},
+      {"KDE,Mate", "", "", {"kde"}, "kde: DAYARC_DESKTOP=KDE,Mate", {}},
+      // x11 is not in the list: after it comes the file alone, never a row
+      // the list does not name.
+      {"kde,mate", "", "kde,mate", {"kde", "mate", "none"},
+       "none: DAYARC_DESKTOP=kde,mate; kde and mate could not start",
+       {"desktop-fallback: The kde and mate desktop bindings could not start; using none instead"}},
+      {"", "MATE", "mate", {"mate", "x11"}, "x11: DISPLAY is set; mate could not start",
+       {"desktop-fallback: The mate desktop binding could not start; using x11 instead"}},
+      {"", "", "", {"x11"}, "x11: DISPLAY is set and no known desktop is named", {}},
+  };
+  for (const auto& c : cases) {
+    TSessionEnvironment env;
+    env.Display = ":0";
+    env.Forced = c.forced;
+    env.CurrentDesktop = c.current_desktop;
+    started.clear();
+    broken = c.broken;
+    TRecordedReporter reporter;
+    const std::unique_ptr<TDesktop> desktop = StartDesktop(ChooseBinding(env, kStandIns), reporter);
+    ASSERT_NE(desktop, nullptr) << c.forced;
+    EXPECT_EQ(started, c.tried) << c.forced << " " << c.current_desktop;
+    EXPECT_EQ(desktop->Reason(), c.reason);
+    EXPECT_EQ(reporter.Reports, c.reports);
+  }
+}
+
+// Every binding the chooser knows is an entry of the manual's list, as
+// DAYARC_DESKTOP takes it: ".TP" and then ".B name" on the next line.
+TEST(ManPage, NamesEveryBindingOfTheTable) {
+  std::ifstream in(DAYARC_MAN_PAGE);
+  ASSERT_TRUE(in) << DAYARC_MAN_PAGE;
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  for (const TBinding& binding : Bindings()) {
+    std::string roff = ".B ";
+    for (const char c : std::string(binding.Name)) roff += c == '-' ? std::string("\\-") : std::string(1, c);
+    bool listed = false;
+    for (std::size_t i = 1; i < lines.size(); ++i) listed = listed || (lines[i - 1] == ".TP" && lines[i] == roff);
+    EXPECT_TRUE(listed) << binding.Name << " is not an entry of " << DAYARC_MAN_PAGE;
+  }
 }
 
 TEST(FileUri, PercentEncodesAllButUnreservedBytesAndSlashes) {
@@ -226,6 +345,16 @@ TEST(X11PixmapToken, RoundTripsAndRefusesOtherText) {
   for (const char* text : refused) EXPECT_FALSE(ParseX11PixmapToken(text).has_value()) << text;
 }
 
+TEST(X11SolidToken, RoundTripsAPixelAndRefusesOtherText) {
+  for (const unsigned long pixel : {0ul, 0x3366aaul, 0xfffffful}) {
+    EXPECT_EQ(ParseX11SolidToken(FormatX11SolidToken(pixel)), std::optional<unsigned long>(pixel)) << pixel;
+  }
+  EXPECT_EQ(FormatX11SolidToken(0x3366aa), "x11-solid:0x3366aa");
+  for (const char* text : {"x11-solid:", "x11-solid:3366aa", "x11-solid:0x33g6", "x11-pixmap:0x1,0x0", ""}) {
+    EXPECT_FALSE(ParseX11SolidToken(text).has_value()) << text;
+  }
+}
+
 TEST(GnomeToken, RoundTripsTheThreeTexts) {
   const TGnomeBackground backgrounds[] = {
       {"'file:///usr/share/a.webp'", "'file:///usr/share/a-d.webp'", "'zoom'"},
@@ -293,7 +422,9 @@ TEST_F(RunCommandTest, ReportsTheExitStatusAndKeepsTheChildsStreamsApart) {
       {{"sh", "-c", "echo out; echo err >&2"}, false, 0, ""},
       // Standard input is empty, not ours.
       {{"sh", "-c", "cat; echo done"}, true, 0, "done\n"},
-      {{"sh", "-c", "kill -9 $$"}, true, -1, ""},
+      // A crash is told apart, with its signal.
+      {{"sh", "-c", "kill -9 $$"}, true, -(kCommandSignalBase + SIGKILL), ""},
+      {{"sh", "-c", "kill -SEGV $$"}, false, -(kCommandSignalBase + SIGSEGV), ""},
       {{"dayarc-no-such-program-anywhere"}, true, -1, ""},
       {{}, true, -1, ""},
   };
@@ -316,9 +447,9 @@ TEST_F(RunCommandTest, ReportsTheExitStatusAndKeepsTheChildsStreamsApart) {
 
 TEST_F(RunCommandTest, AHungProgramIsKilledAtTheDeadline) {
   // sleep 30 would exit with status 0 if it were allowed to finish.
-  EXPECT_EQ(RunCommand({"sleep", "30"}, nullptr, 200), -1);
+  EXPECT_EQ(RunCommand({"sleep", "30"}, nullptr, 200), kCommandTimedOut);
   std::string output;
-  EXPECT_EQ(RunCommand({"sh", "-c", "echo early; exec sleep 30"}, &output, 200), -1);
+  EXPECT_EQ(RunCommand({"sh", "-c", "echo early; exec sleep 30"}, &output, 200), kCommandTimedOut);
   EXPECT_EQ(output, "early\n");
   errno = 0;
   EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
@@ -331,6 +462,36 @@ TEST_F(RunCommandTest, ReadsLongOutputToTheEndWithoutBlockingTheChild) {
   EXPECT_EQ(RunCommand({"sh", "-c", "head -c 300000 /dev/zero | tr '\\0' x; echo tail"}, &output), 0);
   EXPECT_EQ(output.size(), 1u << 16);
   EXPECT_EQ(output.find_first_not_of('x'), std::string::npos);
+}
+
+// Once a polite stop was asked, a hung helper is ended after the stop's
+// short limit, whether the stop came before it started or while it ran, and
+// once the helpers' share of the exit path is used up none is started. Run
+// in a child process: the stop cannot be taken back.
+TEST_F(RunCommandTest, AfterAStopHelpersGetAShortLimitAndThenNoneStarts) {
+  const std::string trace = (dir_ / "started").string();
+  EXPECT_EXIT(
+      {
+        InstallStopRequests();
+        // The helper itself asks for the stop, then hangs: its 20 s limit
+        // gives way to the stop's.
+        const int during = RunCommand({"sh", "-c", "kill -TERM $PPID; exec sleep 30"}, nullptr, 20000);
+        const bool stopped = PoliteStopRequested();
+        const int after = RunCommand({"sleep", "30"}, nullptr, 20000);
+        const int used_up = RunCommand({"sh", "-c", "touch " + trace}, nullptr, 20000);
+        std::fprintf(stderr, "%d %d %d %d %s\n", stopped, during, after, used_up, CommandFailureText(during).c_str());
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0),
+      "^1 -3 -3 -3 did not finish within 1.5 s of the stop and was ended\n$");
+  EXPECT_FALSE(fs::exists(trace));
+}
+
+TEST(CommandFailureText, SaysACrashWithItsSignal) {
+  EXPECT_EQ(CommandFailureText(-(kCommandSignalBase + SIGSEGV)), "crashed with signal 11 (Segmentation fault)");
+  EXPECT_EQ(CommandFailureText(kCommandNotRun), "could not be run");
+  EXPECT_EQ(CommandFailureText(kCommandTimedOut), "did not finish in time and was ended");
+  EXPECT_EQ(CommandFailureText(3), "exit status 3");
 }
 
 }  // namespace

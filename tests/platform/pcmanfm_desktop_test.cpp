@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -26,8 +27,21 @@ std::unique_ptr<TMonitorSource> Monitors(int count) {
 class PcmanfmDesktopTest : public ::testing::Test {
  protected:
   std::unique_ptr<TDesktop> Create(const TPcmanfmRow& row, int monitors, std::string missing = std::string()) {
-    TPcmanfmTools tools{commands_.Runner(), Monitors(monitors), folder_.Path.string(), [missing]() { return missing; }};
+    TPcmanfmTools tools{commands_.Runner(), Monitors(monitors), folder_.Path.string(), [missing]() { return missing; },
+                        {defaults_.Path.string()}};
     return CreatePcmanfmDesktop(row, reporter_, "test", std::move(tools));
+  }
+
+  // The desktop's own default profile, as its package installs it.
+  void WriteDefaults(const TPcmanfmRow& row, const std::string& text) {
+    const std::filesystem::path path = defaults_.Path / row.SettingsFile;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+  }
+
+  std::string Settings(const TPcmanfmRow& row) const {
+    std::ifstream in(folder_.Path / row.SettingsFile);
+    return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
   void WriteSettings(const TPcmanfmRow& row, const std::string& text) {
@@ -39,6 +53,7 @@ class PcmanfmDesktopTest : public ::testing::Test {
   TRecordedCommands commands_;
   TRecordedReporter reporter_;
   TFrameFolder folder_;
+  TFrameFolder defaults_;
 };
 
 TEST_F(PcmanfmDesktopTest, EachFrameIsHandedToTheRunningDesktopUnderAFreshName) {
@@ -78,26 +93,84 @@ TEST_F(PcmanfmDesktopTest, SeveralMonitorsGetOneSpannedPictureOnLxdeAndTheZoomed
 }
 
 TEST_F(PcmanfmDesktopTest, TheUsersPictureIsReadFromTheProfileAndComesBack) {
+  const std::string sea = folder_.Write("sea, 1.jpg");
+  const std::string sun = folder_.Write("sea, \xE6\x97\xA5 1.jpg");
   const struct {
     const TPcmanfmRow* Row;
     std::string Settings;
     std::string Restore;
   } cases[] = {
-      {&kLxdeRow, "[*]\nwallpaper_mode=crop\nwallpaper_common=1\nwallpaper=\\s/home/u/Pictures/sea, 1.jpg\n",
-       "pcmanfm --profile=LXDE --set-wallpaper= /home/u/Pictures/sea, 1.jpg --wallpaper-mode=crop"},
+      {&kLxdeRow, "[*]\nwallpaper_mode=crop\nwallpaper_common=1\nwallpaper=" + sea + "\n",
+       "pcmanfm --profile=LXDE --set-wallpaper=" + sea + " --wallpaper-mode=crop"},
       {&kLxqtRow,
-       "[Behavior]\nWallpaper=/not/this\n\n[Desktop]\nWallpaper=\"/home/u/sea, \\x65e5 1.jpg\"\nWallpaperMode=none\n",
-       "pcmanfm-qt --profile=lxqt --set-wallpaper=/home/u/sea, \xE6\x97\xA5 1.jpg --wallpaper-mode=stretch"},
-      {&kLxqtRow, "[Desktop]\nWallpaperMode=zoom\n", "pcmanfm-qt --profile=lxqt --wallpaper-mode=zoom"},
+       "[Behavior]\nWallpaper=/not/this\n\n[Desktop]\nWallpaper=\"" + (folder_ / "sea, \\x65e5 1.jpg") +
+           "\"\nWallpaperMode=none\n",
+       "pcmanfm-qt --profile=lxqt --set-wallpaper=" + sun + " --wallpaper-mode=stretch"},
+      // A fresh profile: the desktop's own default, here none installed.
+      {&kLxqtRow, "[Desktop]\nWallpaperMode=zoom\n", "pcmanfm-qt --profile=lxqt --wallpaper-mode=color"},
       {&kLxdeRow, "", "pcmanfm --profile=LXDE --wallpaper-mode=color"},
   };
   for (const auto& c : cases) {
     WriteSettings(*c.Row, c.Settings);
     const std::string saved = Create(*c.Row, 1)->GetDesktopWallpaper();
     EXPECT_TRUE(saved.starts_with(c.Row->SavedPrefix)) << saved;
-    Create(*c.Row, 1)->SetDesktopWallpaper(saved);
+    // The double does not save the profile: it reads as before, which is
+    // what the picture is handed back to.
+    EXPECT_TRUE(Create(*c.Row, 1)->SetDesktopWallpaper(saved)) << c.Settings;
     EXPECT_EQ(commands_.Take(), std::vector<std::string>{c.Restore}) << c.Settings;
   }
+  EXPECT_TRUE(reporter_.Reports.empty());
+}
+
+// With no picture of the user's the desktop shows its own default again,
+// and the profile names no file of ours, even where pcmanfm kept the name.
+TEST_F(PcmanfmDesktopTest, TheNeutralChoiceIsTheDesktopsDefaultAndLeavesNoNameOfOurs) {
+  const std::string frame = folder_.Write("Wallpaper.bmp");
+  const std::string waves = defaults_.Write("waves.png");
+  WriteDefaults(kLxqtRow, "[Desktop]\nWallpaperMode=fit\nWallpaper=" + waves + "\n");
+  auto lxqt = Create(kLxqtRow, 1);
+  lxqt->SetWallpapers(lxqt->Layout(), {frame});
+  commands_.Take();
+  WriteSettings(kLxqtRow, "[Desktop]\nWallpaper=" + waves + "\nWallpaperMode=fit\n");
+  EXPECT_TRUE(lxqt->SetDesktopWallpaper(lxqt->NeutralWallpaper()));
+  EXPECT_EQ(commands_.Take(), std::vector<std::string>{"pcmanfm-qt --profile=lxqt --set-wallpaper=" + waves +
+                                                       " --wallpaper-mode=fit"});
+  EXPECT_FALSE(folder_.Has(".dayarc-1-Wallpaper.bmp"));
+
+  // LXDE has no default picture; pcmanfm keeps the frame's name in the
+  // profile, which is taken out, the user's other lines kept.
+  auto lxde = Create(kLxdeRow, 1);
+  lxde->SetWallpapers(lxde->Layout(), {frame});
+  commands_.Take();
+  WriteSettings(kLxdeRow, "[*]\nwallpaper_mode=stretch\nwallpaper=" + (folder_ / ".dayarc-1-Wallpaper.bmp") +
+                              "\ndesktop_bg=#102030\n[other]\nwallpaper=keep\n");
+  EXPECT_TRUE(lxde->SetDesktopWallpaper(lxde->NeutralWallpaper()));
+  EXPECT_EQ(commands_.Take(), std::vector<std::string>{"pcmanfm --profile=LXDE --wallpaper-mode=color"});
+  EXPECT_EQ(Settings(kLxdeRow), "[*]\nwallpaper_mode=stretch\ndesktop_bg=#102030\n[other]\nwallpaper=keep\n");
+  EXPECT_TRUE(reporter_.Reports.empty());
+}
+
+// A dead picture (a frame of another folder's run, a deleted file) or a
+// value of no binding is never handed over.
+TEST_F(PcmanfmDesktopTest, AValueThatNamesNothingThereIsRefusedAndTheDefaultShown) {
+  const std::string dead_frame = "lxde-wallpaper:'" + (folder_ / "other/.dayarc-1-Wallpaper.bmp") + "'\nstretch";
+  for (const std::string& value : {dead_frame, std::string("x11-pixmap:0xZZ")}) {
+    reporter_.Reports.clear();
+    EXPECT_FALSE(Create(kLxdeRow, 1)->SetDesktopWallpaper(value)) << value;
+    EXPECT_EQ(commands_.Take(), std::vector<std::string>{"pcmanfm --profile=LXDE --wallpaper-mode=color"});
+    ASSERT_EQ(reporter_.Reports.size(), 1u);
+    EXPECT_TRUE(reporter_.Reports[0].starts_with("lxde-value: ")) << reporter_.Reports[0];
+  }
+}
+
+// pcmanfm-qt exits 0 also where it did not take the picture.
+TEST_F(PcmanfmDesktopTest, AProfileThatDoesNotNameTheHandedPictureIsAFailureSaid) {
+  const std::string mine = folder_.Write("mine.jpg");
+  WriteSettings(kLxqtRow, "[Desktop]\nWallpaper=/usr/share/other.png\n");
+  EXPECT_FALSE(Create(kLxqtRow, 1)->SetDesktopWallpaper("lxqt-wallpaper:'" + mine + "'\nstretch"));
+  ASSERT_EQ(reporter_.Reports.size(), 1u);
+  EXPECT_EQ(reporter_.Reports[0], "lxqt: pcmanfm-qt names /usr/share/other.png in " + (folder_ / std::string(kLxqtRow.SettingsFile)) +
+                                      " after it was given " + mine);
 }
 
 TEST_F(PcmanfmDesktopTest, AFrameLeftByAKilledRunIsKnownAsTheProgramsFile) {
@@ -139,13 +212,13 @@ TEST_F(PcmanfmDesktopTest, WithoutItsDesktopOrWhenTheCommandFailsTheReasonIsSaid
   EXPECT_EQ(reporter_.Reports,
             (std::vector<std::string>{
                 "lxde: pcmanfm is not drawing the desktop",
-                "lxqt: pcmanfm-qt could not set the wallpaper: could not be run or did not finish in time"}));
+                "lxqt: pcmanfm-qt could not set the wallpaper: could not be run"}));
 }
 
 // At log-in pcmanfm may start after dayarc.
 TEST_F(PcmanfmDesktopTest, ADesktopThatComesLaterCallsForAFrameAtOnce) {
   auto missing = std::make_shared<std::string>("pcmanfm is not drawing the desktop");
-  TPcmanfmTools tools{commands_.Runner(), Monitors(1), folder_.Path.string(), [missing]() { return *missing; }};
+  TPcmanfmTools tools{commands_.Runner(), Monitors(1), folder_.Path.string(), [missing]() { return *missing; }, {}};
   auto desktop = CreatePcmanfmDesktop(kLxdeRow, reporter_, "test", std::move(tools));
   desktop->SetWallpapers(desktop->Layout(), {folder_.Write("Wallpaper.bmp")});
   EXPECT_TRUE(commands_.Take().empty());

@@ -3,15 +3,19 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <thread>
 #include <vector>
 
 #include "platform/linux/wait.h"
+#include "platform/config_watch.h"
 #include "platform/desktop.h"
 #include "platform/stop_requests.h"
 
@@ -120,6 +124,54 @@ TEST(WaitForWake, AWatchedDescriptorWakesOnlyWhenItsHandlerSaysSo) {
   writer.join();
   close(fds[0]);
   close(fds[1]);
+}
+
+TEST(WaitForWake, ASaveOfConfigIniEndsTheWaitOnceWhateverTheWritesItTakes) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "dayarc-wait-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const std::filesystem::path folder = pattern;
+  const std::filesystem::path file = folder / "Config.ini";
+  const auto write = [](const std::filesystem::path& path, const char* text) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+  };
+  write(file, "UpdateDelay = 10\n");
+  ASSERT_EQ(WatchConfigFile(file.string()), "");
+
+  write(folder / ".Config.ini.swp", "an editor's own file");
+  EXPECT_EQ(WaitForWake(system_clock::now() + std::chrono::milliseconds(500), {}), TWake::Due)
+      << "another file of the folder ended the wait";
+
+  const struct {
+    const char* what;
+    std::function<void()> save;
+  } saves[] = {
+      // Each write closed on its own, as a program that saves in two
+      // steps does: read once, after the second.
+      {"written in place in two writes", [&] {
+         write(file, "Latitude = 33");
+         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+         write(file, "Latitude = 33\xB0" "27'S\n");
+       }},
+      {"renamed over", [&] {
+         write(folder / "Config.ini~", "UpdateDelay = 3\n");
+         std::filesystem::rename(folder / "Config.ini~", file);
+       }},
+      {"removed", [&] { std::filesystem::remove(file); }},
+  };
+  for (const auto& save : saves) {
+    std::thread saver([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      save.save();
+    });
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(WaitForWake(InAMinute(), {}), TWake::Reload) << save.what;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30)) << save.what << ": ran to its deadline";
+    saver.join();
+    EXPECT_EQ(WaitForWake(system_clock::now() + std::chrono::milliseconds(600), {}), TWake::Due)
+        << save.what << ": one save read twice";
+  }
+  EXPECT_EQ(WatchConfigFile(""), "");
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

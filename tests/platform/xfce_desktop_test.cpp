@@ -107,7 +107,7 @@ TEST_F(XfceDesktopTest, TheUsersBackdropsComeBackInALaterRunAndWhatTheyLackedIsR
   AllowWrites();
   later->SetWallpapers(later->Layout(), {folder_.Write("Wallpaper.bmp"), folder_.Write("Wallpaper-1280x1024.bmp")});
   commands_.Take();
-  later->SetDesktopWallpaper(saved);
+  EXPECT_TRUE(later->SetDesktopWallpaper(saved));
   const std::vector<std::string> expected = {
       kBackdrop + "HDMI-1/workspace0/last-image -n -t string -s /home/u/it's a\tpicture.jpg",
       kBackdrop + "HDMI-1/workspace0/image-style -n -t int -s 3",
@@ -121,15 +121,86 @@ TEST_F(XfceDesktopTest, TheUsersBackdropsComeBackInALaterRunAndWhatTheyLackedIsR
       kBackdrop + "DP-2/workspace1/last-image -n -t string -s /usr/share/backgrounds/xfce/xfce-shapes.svg",
       kBackdrop + "DP-2/workspace1/image-style -r",
       kBackdrop + "DP-2/workspace1/backdrop-cycle-enable -r",
+      // Read back: the pictures as they were.
+      kBackdrop + "HDMI-1/workspace0/last-image",
+      kBackdrop + "HDMI-1/workspace1/last-image",
+      kBackdrop + "DP-2/workspace0/last-image",
+      kBackdrop + "DP-2/workspace1/last-image",
   };
   EXPECT_EQ(commands_.Take(), expected);
   EXPECT_FALSE(folder_.Has(".dayarc-1-Wallpaper.bmp"));
   EXPECT_FALSE(folder_.Has(".dayarc-1-Wallpaper-1280x1024.bmp"));
+  EXPECT_TRUE(reporter_.Reports.empty());
+}
+
+// xfconfd answers every write, yet a backdrop still names our frame (or
+// another picture): the hand-back failed and is said with the property.
+TEST_F(XfceDesktopTest, AHandBackThatDoesNotReadBackFailsAndIsSaidByName) {
+  AllowWrites();
+  const std::string property = "/backdrop/screen0/monitorDP-2/workspace1/last-image";
+  const std::string saved = "xfce-backdrop:" + property + "\t'/home/u/mine.jpg'\n";
+  const struct {
+    std::string Value;
+    std::string Shown;
+    std::string Said;
+  } cases[] = {
+      {saved, "/home/u/other.jpg", "\"/home/u/other.jpg\" after setting it to \"/home/u/mine.jpg\""},
+      {"xfce-default-backdrop", folder_ / ".dayarc-1-Wallpaper.bmp",
+       "\"" + (folder_ / ".dayarc-1-Wallpaper.bmp") + "\" after setting it to unset"},
+  };
+  for (const auto& c : cases) {
+    commands_.Answer(kBackdrop + "DP-2/workspace1/last-image", {0, c.Shown + "\n"});
+    reporter_.Reports.clear();
+    EXPECT_FALSE(desktop_->SetDesktopWallpaper(c.Value)) << c.Value;
+    ASSERT_EQ(reporter_.Reports.size(), 1u);
+    EXPECT_EQ(reporter_.Reports[0], "xfce: xfconf-query reads " + property + " as " + c.Said);
+  }
+}
+
+TEST_F(XfceDesktopTest, AValueNoBindingKnowsIsRefusedAndEveryBackdropIsReset) {
+  AllowWrites();
+  for (const std::string& value : {std::string("x11-pixmap:0xZZ"), folder_ / "gone.bmp"}) {
+    reporter_.Reports.clear();
+    EXPECT_FALSE(desktop_->SetDesktopWallpaper(value));
+    const std::vector<std::string> calls = commands_.Take();
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.ends_with(" -r"); }), 12);
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.find(" -s ") != std::string::npos; }), 0);
+    ASSERT_EQ(reporter_.Reports.size(), 1u);
+    EXPECT_TRUE(reporter_.Reports[0].starts_with("xfce-value: ")) << reporter_.Reports[0];
+    EXPECT_NE(reporter_.Reports[0].find(value), std::string::npos) << reporter_.Reports[0];
+  }
 }
 
 TEST_F(XfceDesktopTest, AFrameLeftByAKilledRunIsKnownAsTheProgramsFile) {
   commands_.Answer(kBackdrop + "HDMI-1/workspace0/last-image", {0, folder_ / ".dayarc-2-Wallpaper.bmp\n"});
   EXPECT_EQ(desktop_->GetDesktopWallpaper(), folder_ / "Wallpaper.bmp");
+}
+
+TEST_F(XfceDesktopTest, TheNextRunHandsOverTheOtherNameThanTheBackdropHolds) {
+  // Logged out and in: the runtime folder and its links are gone, xfdesktop
+  // still names the killed run's link.
+  commands_.Answer(kBackdrop + "HDMI-1/workspace0/last-image", {0, folder_ / ".dayarc-1-Wallpaper.bmp\n"});
+  EXPECT_EQ(desktop_->GetDesktopWallpaper(), folder_ / "Wallpaper.bmp");
+  AllowWrites();
+  commands_.Take();
+  desktop_->SetWallpapers(desktop_->Layout(),
+                          {folder_.Write("Wallpaper.bmp"), folder_.Write("Wallpaper-1280x1024.bmp")});
+  EXPECT_EQ(commands_.Take(),
+            FrameCommands(folder_ / ".dayarc-2-Wallpaper.bmp", folder_ / ".dayarc-1-Wallpaper-1280x1024.bmp"));
+}
+
+TEST_F(XfceDesktopTest, BackdropsWithoutAPictureThatIsThereAreNothingToKeep) {
+  const std::string there = folder_.Write("lake.jpg");
+  const auto shown = [&](const std::string& hdmi_picture) {
+    commands_.Answer(kBackdrop + "HDMI-1/workspace0/last-image", {0, hdmi_picture + "\n"});
+    return desktop_->GetDesktopWallpaper();
+  };
+  // Only the unset backdrops and one of a file that is gone.
+  EXPECT_TRUE(desktop_->NamesNoPicture(shown(folder_ / "gone.jpg")));
+  const std::string kept = shown(there);
+  EXPECT_FALSE(desktop_->NamesNoPicture(kept));
+  EXPECT_EQ(desktop_->DescribeWallpaper(kept), there);
+  EXPECT_TRUE(desktop_->NamesNoPicture(desktop_->NeutralWallpaper()));
 }
 
 TEST_F(XfceDesktopTest, TheNeutralChoiceResetsEveryBackdropAndAFailureIsSaidOnceByName) {

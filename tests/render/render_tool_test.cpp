@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/bitmap_writer.h"
+#include "app/command_line.h"
 #include "assets/builtin_resources.h"
 #include "image/image_decoder.h"
 #include "image/resource_store.h"
@@ -149,11 +150,15 @@ class RenderToolTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  TRun Run(const std::vector<std::string>& args) const {
+  // The tool in a home of its own: the Config.ini it looks for without
+  // --config is the test's, never the user's.
+  TRun Run(const std::vector<std::string>& args, const char* zone = CENTRAL_EUROPE) const {
     // Appended piece by piece: GCC 12 at -O3 reports a false overlap for
     // "literal" + std::string here.
-    std::string command = "TZ=";
-    command += Quoted(CENTRAL_EUROPE);
+    std::string command = "env -u XDG_CONFIG_HOME HOME=";
+    command += Quoted(dir_.string());
+    command += " TZ=";
+    command += Quoted(zone);
     command += ' ';
     command += Quoted(DAYARC_RENDER_TOOL);
     for (const std::string& arg : args) command += " " + Quoted(arg);
@@ -270,7 +275,8 @@ TEST_F(RenderToolTest, InfoReadsTheConfigurationAndCreatesNoFile) {
             "E\r\n");
   const TRun run = Run({"--info", "--config", Path("Config.ini"), "--at", "2024-12-21 12:00"});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("place:       78.00000N 15.00000E"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.rfind("config:      " + Path("Config.ini") + "\nplace from:  Latitude and Longitude\n"
+                          "place:       78.00000N 15.00000E\n", 0), 0u) << run.out;
   EXPECT_NE(run.out.find("scene:       polar night"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("theme:       off\n"), std::string::npos) << run.out;
 
@@ -280,6 +286,10 @@ TEST_F(RenderToolTest, InfoReadsTheConfigurationAndCreatesNoFile) {
   EXPECT_EQ(theme.status, 0) << theme.err;
   EXPECT_NE(theme.out.find("theme:       sun, 15 minutes offset, dark now; light at 2025-02-"), std::string::npos)
       << theme.out;
+  WriteFile(Path("Place.ini"), "Latitude = 78\xB0N\nPlace = Tokyo\n");
+  const TRun place = Run({"--info", "--config", Path("Place.ini"), "--lon", "15E"});
+  EXPECT_NE(place.out.find("place from:  --lon, the latitude from Place on line 2, the city Tokyo (Asia/Tokyo), over "
+                           "Latitude and Longitude\nplace:       35.65444N 15.00000E\n"), std::string::npos) << place.out;
 
   // Without --config: the Config.ini beside the program, or the default
   // file's place without writing one.
@@ -298,8 +308,25 @@ TEST_F(RenderToolTest, InfoReadsTheConfigurationAndCreatesNoFile) {
   EXPECT_EQ(plain.status, 0) << plain.err;
   if (!existed) {
     EXPECT_FALSE(fs::exists(beside));
-    EXPECT_NE(plain.out.find("place:       47.36667N 8.55000E"), std::string::npos) << plain.out;
+    const std::string file = (dir_ / ".config" / "dayarc" / "Config.ini").string();
+    EXPECT_EQ(plain.out.rfind("config:      none yet: dayarc writes " + file + " on its first start\n"
+                              "place from:  the built-in default (Zurich): the time zone " + CENTRAL_EUROPE +
+                              " (TZ) names no city; set Place in Config.ini to yours\n"
+                              "place:       47.36667N 8.55000E\n", 0), 0u) << plain.out;
+    // The place of the time zone, as dayarc's first start writes it.
+    const TRun new_york = Run({"--info", "--at", "2026-06-21 12:00"}, "America/New_York");
+    EXPECT_NE(new_york.out.find("place from:  the time zone America/New_York (New York)\n"
+                                "place:       40.71417N 74.00639W\n"), std::string::npos) << new_york.out;
+    EXPECT_NE(new_york.out.find("scene:       day\n"), std::string::npos) << new_york.out;
+    EXPECT_FALSE(fs::exists(file));
   }
+}
+
+TEST_F(RenderToolTest, VersionIsThatOfDayarc) {
+  const TRun run = Run({"--version"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "dayarc-render" + VersionText().substr(6));
+  EXPECT_EQ(run.err, "");
 }
 
 }  // namespace

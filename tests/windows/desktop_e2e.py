@@ -2,8 +2,15 @@
 """dayarc.exe and the Windows desktop under Wine: one copy, polite stops,
 several monitors and display changes.
 
-second-copy     A second dayarc.exe exits at once with status 3 and its
-                message, and leaves the first one's file and setting alone.
+second-copy     A second dayarc.exe (started as at log-in, so without a
+                message box) asks the first one to read Config.ini again,
+                says so, exits with status 3 and leaves the setting alone;
+                the first one paints a new frame.
+config-edit     Config.ini saved while dayarc.exe runs, in place and through
+                a rename: the next frame is dayarc-render's for the new
+                place at the same moment, long before the pace's next one;
+                a broken save keeps the place and is said once in
+                dayarc.log.
 virtual-desktop The next three, in one Wine session.
 polite-stop     In a Wine virtual desktop (which paints the wallpaper, so the
                 screen can be looked at): taskkill without /F hands the
@@ -224,20 +231,132 @@ def run_second_copy(wine, args, base):
         before = os.stat(first.bmp)
         setting = wine.registry_value(DESKTOP_KEY, "Wallpaper")
         started = time.monotonic()
-        second = subprocess.run([args.wine, args.program], stdin=subprocess.DEVNULL, capture_output=True,
+        second = subprocess.run([args.wine, args.program, "--login"], stdin=subprocess.DEVNULL, capture_output=True,
                                 timeout=START_TIMEOUT_S)
         took = time.monotonic() - started
-        message = second.stderr.decode("utf-8", "replace").strip()
+        message = second.stdout.decode("utf-8", "replace").strip()
         check(second.returncode == 3, f"the second copy exits with status 3 (is {second.returncode}, {took:.1f} s)")
-        check(re.fullmatch(r"dayarc is already running \(process \d+\)", message) is not None,
-              f"and says so with the first one's process id ({message!r})")
-        after = os.stat(first.bmp)
-        check((after.st_mtime_ns, after.st_size) == (before.st_mtime_ns, before.st_size),
-              "the first copy's file is untouched")
-        check(wine.registry_value(DESKTOP_KEY, "Wallpaper") == setting, "and so is the wallpaper setting")
+        check(re.fullmatch(r"dayarc is already running \(process \d+\); it reads Config.ini again now", message)
+              is not None, f"and says so with the first one's process id ({message!r}, "
+                           f"{second.stderr.decode('utf-8', 'replace').strip()!r})")
+
+        def repainted():
+            try:
+                after = os.stat(first.bmp)
+            except OSError:
+                return False
+            return (after.st_mtime_ns, after.st_ino) != (before.st_mtime_ns, before.st_ino)
+        check(wait_for(repainted, 30), "the first copy, asked to read again, paints a new frame")
+        check(wine.registry_value(DESKTOP_KEY, "Wallpaper") == setting, "the wallpaper setting still names its file")
         check(first.process.poll() is None, "the first copy keeps running")
+
+        # Started by the user (no --login), it has no console to be read:
+        # the same words in a message box, which it waits on.
+        xwininfo = shutil.which("xwininfo")
+        require(xwininfo, "xwininfo (x11-utils) is not installed")
+        by_user = subprocess.Popen([args.wine, args.program], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        try:
+            def box():
+                tree = subprocess.run([xwininfo, "-root", "-tree"], capture_output=True, text=True).stdout
+                # The hidden window is 1x1; the box is the one of a real size.
+                return any(int(w) >= 100 for w in re.findall(r'"dayarc": \("dayarc\.exe" [^)]*\)\s+(\d+)x\d+',
+                                                              tree))
+            check(wait_for(box, 30), "started by the user, the second copy shows a message box")
+            check(by_user.poll() is None, "and waits for it to be closed")
+        finally:
+            # taskkill /IM ends both copies.
+            first.kill()
+            by_user.wait(timeout=30)
     finally:
         first.kill()
+
+
+def latin1_config(latitude, longitude, delay):
+    return f"Latitude = {latitude}\r\nLongitude = {longitude}\r\nUpdateDelay = {delay}\r\n".encode("latin-1")
+
+
+def run_config_edit(wine, args, base):
+    # A copy of its own, so that its Config.ini is the test's.
+    folder = os.path.join(base, "program")
+    os.makedirs(folder)
+    program = os.path.join(folder, "dayarc.exe")
+    shutil.copyfile(args.program, program)
+    config = os.path.join(folder, "Config.ini")
+    zurich = latin1_config("47\xb022'N", "8\xb033'E", 60)
+    # Sydney at 20:00 on a winter evening: the night scene.
+    sydney = latin1_config("33\xb052'S", "151\xb012'E", 60)
+    broken = latin1_config("banana", "151\xb012'E", 1)
+    with open(config, "wb") as f:
+        f.write(zurich)
+    env = dict(os.environ)
+    env.update({"TZ": "UTC", "DAYARC_FRAME_TIME": str(FRAME_TIME)})
+    temp = os.path.join(base, "temp")
+    use_temp(wine, temp)
+    run = Run(wine, program, temp, env=env)
+    try:
+        if not check(run.wait_for_frame(), "the frame for Zurich is painted"):
+            return
+        width, height = bmp_size(run.bmp)
+        frames = {}
+        for name, text in (("zurich", zurich), ("sydney", sydney)):
+            place = os.path.join(base, f"{name}.ini")
+            with open(place, "wb") as f:
+                f.write(text)
+            frames[name] = os.path.join(base, f"{name}.bmp")
+            rendered = wine.run([args.render, "--config", windows_path(place), "--size", f"{width}x{height}",
+                                 "--at", FRAME_AT, "-o", windows_path(frames[name])], env=env,
+                                stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+            check(rendered.returncode == 0, f"dayarc-render paints {name} ({rendered.stderr.strip()!r})")
+        with open(frames["zurich"], "rb") as f, open(frames["sydney"], "rb") as g:
+            if not check(f.read() != g.read(), "the two places paint different frames"):
+                return
+
+        def shows(name):
+            def same():
+                try:
+                    with open(run.bmp, "rb") as f, open(frames[name], "rb") as g:
+                        return f.read() == g.read()
+                except OSError:
+                    return False
+            return same
+        check(wait_for(shows("zurich"), 30), "the first frame is dayarc-render's for Zurich")
+
+        for how, name, text in (("in place", "sydney", sydney), ("through a rename", "zurich", zurich)):
+            started = time.monotonic()
+            if how == "in place":
+                with open(config, "r+b") as f:
+                    f.truncate(0)
+                    f.write(text)
+            else:
+                with open(config + ".new", "wb") as f:
+                    f.write(text)
+                os.replace(config + ".new", config)
+            # The pace's next frame is an hour away: a new frame is the
+            # re-read's.
+            followed = wait_for(shows(name), 60)
+            check(followed, f"saved {how}: the frame is dayarc-render's for {name} "
+                            f"({time.monotonic() - started:.1f} s after the save)")
+
+        log = os.path.join(temp, "dayarc.log")
+        with open(config, "wb") as f:
+            f.write(broken)
+
+        def said():
+            try:
+                with open(log, "rb") as f:
+                    return f.read().decode("utf-8", "replace").count("Config.ini was not applied")
+            except OSError:
+                return 0
+        check(wait_for(lambda: said() > 0, 30), "the broken save is said in dayarc.log")
+        with open(config, "wb") as f:
+            f.write(broken)
+        time.sleep(3)
+        check(said() == 1, f"once ({said()} times)")
+        check(shows("zurich")(), "and the frame is still Zurich's")
+        check(run.process.poll() is None, "dayarc.exe keeps running")
+    finally:
+        run.kill(env=env)
 
 
 def start_in_desktop(wine, args, base, name, env=None):
@@ -444,6 +563,7 @@ def run_virtual_desktop(wine, args, base):
 
 CASES = {
     "second-copy": run_second_copy,
+    "config-edit": run_config_edit,
     "polite-stop": run_polite_stop,
     "killed-restart": run_killed_restart,
     "long-path": run_long_path,
@@ -470,7 +590,7 @@ def main():
     try:
         CASES[args.case](wine, args, base)
     finally:
-        if args.case not in ("second-copy", "long-path"):
+        if args.case not in ("second-copy", "long-path", "config-edit"):
             plain_session(wine)
         for (key, name), value in saved.items():
             wine.set_registry_value(key, name, value)

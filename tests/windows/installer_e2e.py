@@ -106,7 +106,9 @@ def run(wine, setup, program, version, base):
     check(os.path.isfile(start_menu), "a Start-menu entry dayarc.lnk")
 
     run_value = wine.registry_value(RUN_KEY, "dayarc")
-    check(run_value == f'"{install_dir}\\dayarc.exe"', f"the Run value names the installed program ({run_value!r})")
+    # --login: a start at log-in that finds dayarc running shows no box.
+    check(run_value == f'"{install_dir}\\dayarc.exe" --login',
+          f"the Run value names the installed program, started as at log-in ({run_value!r})")
 
     apps = wine.registry_key(UNINSTALL_KEY) or {}
     check(apps.get("displayname") == "dayarc", f"Apps & features: DisplayName ({apps.get('displayname')!r})")

@@ -130,8 +130,13 @@ TEST(WindowsDesktopChoiceTest, DayarcDesktopPicksTheBindingOrIsRefused) {
   const TCase cases[] = {
       {L"", true, "IDesktopWallpaper"},  // Wine has none: the fallback says so
       {L"windows", true, "IDesktopWallpaper"},
-      {L"windows-spi", true, "as DAYARC_DESKTOP asks"},
-      {L"gnome", false, nullptr},
+      {L"windows-spi", true, "SystemParametersInfoW, as DAYARC_DESKTOP=windows-spi asks"},
+      {L"WINDOWS", true, "IDesktopWallpaper"},
+      {L"Windows-SPI,windows", true, "SystemParametersInfoW, as DAYARC_DESKTOP=Windows-SPI,windows asks"},
+      {L"windows,windows-spi", true, "IDesktopWallpaper"},
+      {L"gnome", false, "DAYARC_DESKTOP=gnome names no desktop binding; known: windows, windows-spi"},
+      {L"gnome,windows", false,
+       "DAYARC_DESKTOP=gnome,windows: gnome names no desktop binding; known: windows, windows-spi"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(testing::Message() << std::string(c.value, c.value + wcslen(c.value)));
@@ -145,8 +150,7 @@ TEST(WindowsDesktopChoiceTest, DayarcDesktopPicksTheBindingOrIsRefused) {
       EXPECT_TRUE(reporter.messages.empty());
     } else {
       ASSERT_EQ(reporter.messages["desktop"].size(), 1u);
-      EXPECT_NE(reporter.messages["desktop"][0].find("\"gnome\""), std::string::npos);
-      EXPECT_NE(reporter.messages["desktop"][0].find("windows-spi"), std::string::npos);
+      EXPECT_EQ(reporter.messages["desktop"][0], c.reason_part);
     }
   }
   _wputenv(L"DAYARC_DESKTOP=");

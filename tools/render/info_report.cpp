@@ -50,6 +50,10 @@ std::string Place(double latitude, double longitude) {
 
 }  // namespace
 
+std::string SourceLines(const std::string& config, const std::string& place_source) {
+  return "config:      " + config + "\n" + "place from:  " + place_source + "\n";
+}
+
 std::string InfoReport(double latitude, double longitude, std::time_t moment) {
   const TDayPhase phase = ComputeDayPhaseAt(latitude, longitude, moment);
   std::string report;

@@ -11,4 +11,8 @@ namespace dayarc::render_tool {
 // clock times, the day ratio and the scene, one item a line.
 std::string InfoReport(double latitude, double longitude, std::time_t moment);
 
+// The two lines --info begins with: the Config.ini read ("none", with why)
+// and where the place came from.
+std::string SourceLines(const std::string& config, const std::string& place_source);
+
 }  // namespace dayarc::render_tool

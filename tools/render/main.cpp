@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/bitmap_writer.h"
+#include "app/command_line.h"
 #include "assets/builtin_resources.h"
 #include "app/theme_switcher.h"
 #include "config/config.h"
@@ -27,41 +28,53 @@
 namespace dayarc::render_tool {
 namespace {
 
-// The lines of dayarc's default Config.ini: what dayarc paints on its first
-// run, when it writes that file.
-constexpr std::string_view DEFAULT_LATITUDE =
-    "47\xB0"
-    "22'N";
-constexpr std::string_view DEFAULT_LONGITUDE =
-    "8\xB0"
-    "33'E";
-
 void SayConfigMessages(const TConfigReport& report) {
   for (const std::string& message : report.Messages) std::fprintf(stderr, "dayarc-render: %s\n", message.c_str());
 }
 
+// What the place was read from, for --info.
+struct TPlaceOrigin {
+  std::string Config;
+  std::string PlaceSource;
+};
+
 // Sets Latitude and Longitude as dayarc would; never creates a file.
-void LoadPlace(const TRenderOptions& options) {
+TPlaceOrigin LoadPlace(const TRenderOptions& options) {
+  TPlaceOrigin origin;
   if (options.ConfigPath) {
     const TConfigReport report = TConfig::Read(*options.ConfigPath);
     if (report.Source == BUILTIN_DEFAULTS) throw TUsageError("--config " + *options.ConfigPath + ": " + report.Reason);
     SayConfigMessages(report);
+    origin = {report.Source, report.PlaceSource};
   } else {
-    // The file dayarc beside this program reads.
+    // The file a dayarc beside this program reads.
     const TConfigLocation location = FindConfigLocation(platform::ProgramFilePath());
     const TConfigReport report = TConfig::Read(location.File);
+    origin = {report.Source, report.PlaceSource};
     if (report.FileMissing) {
       // What dayarc paints on its first run, when it writes that file.
-      Latitude = TConfig::ConvertToDegrees(DEFAULT_LATITUDE);
-      Longitude = TConfig::ConvertToDegrees(DEFAULT_LONGITUDE);
+      const TDefaultPlace place = DefaultPlaceOf(SystemZoneOf(platform::ReadTimeZoneFacts()));
+      Latitude = DefaultLatitude(place);
+      Longitude = DefaultLongitude(place);
+      const std::string no_city = NoCityMessage(place);
+      origin = {"none yet: dayarc writes " + location.File + " on its first start",
+                DefaultPlaceText(place) + (no_city.empty() ? "" : ": " + no_city)};
     } else if (report.Source == BUILTIN_DEFAULTS) {
       std::fprintf(stderr, "dayarc-render: %s; dayarc uses its built-in defaults then, and so does this\n",
                    report.Why.c_str());
+      origin.Config = "none: " + report.Why;
     }
     SayConfigMessages(report);
   }
+  if (options.Latitude || options.Longitude) {
+    origin.PlaceSource = std::string(options.Latitude && options.Longitude ? "--lat and --lon"
+                                     : options.Latitude                    ? "--lat, the longitude from "
+                                                                           : "--lon, the latitude from ") +
+                         (options.Latitude && options.Longitude ? "" : origin.PlaceSource);
+  }
   if (options.Latitude) Latitude = *options.Latitude;
   if (options.Longitude) Longitude = *options.Longitude;
+  return origin;
 }
 
 TFrameSize ScreenSize() {
@@ -86,11 +99,12 @@ void SaveBitmapChecked(const TPixmap& frame, const std::string& path) {
 int Run(const TRenderOptions& options) {
   // No window and no message queue to serve.
   SetMessagePoll(nullptr);
-  LoadPlace(options);
+  const TPlaceOrigin origin = LoadPlace(options);
   const std::time_t moment = options.At ? LocalMoment(*options.At) : std::time(nullptr);
 
   if (options.Info) {
-    std::fputs(InfoReport(Latitude, Longitude, moment).c_str(), stdout);
+    std::fputs((SourceLines(origin.Config, origin.PlaceSource) + InfoReport(Latitude, Longitude, moment)).c_str(),
+               stdout);
     // The theme dayarc would show at that moment, by the same Config.ini.
     std::fputs(("theme:       " + ThemeReportText(ThemeSettingsInForce(), moment) + "\n").c_str(), stdout);
     return 0;
@@ -140,6 +154,12 @@ int main(int argc, char** argv) {
     const TRenderOptions options = ParseRenderOptions(args);
     if (options.Help) {
       std::fputs(USAGE, stdout);
+      return 0;
+    }
+    if (options.Version) {
+      // The version of the dayarc it belongs to: one build, one number.
+      const std::string version = dayarc::VersionText();
+      std::fputs(("dayarc-render" + version.substr(version.find(' '))).c_str(), stdout);
       return 0;
     }
     return Run(options);

@@ -36,13 +36,15 @@ const char USAGE[] =
     "                   Config.ini; quote it for the shell: --lat \"47°22'N\")\n"
     "  --lon ANGLE      longitude, such as 8°33'E or 8.55E; a bare number is\n"
     "                   refused, because Config.ini counts west as positive\n"
-    "  --info           print the place, the local time, yesterday's, today's and\n"
-    "                   tomorrow's sunrise and sunset, the day ratio, the scene and\n"
-    "                   the theme (Theme in Config.ini) with its next switch\n"
+    "  --info           print the Config.ini read and where the place came from,\n"
+    "                   the place, the local time, yesterday's, today's and\n"
+    "                   tomorrow's sunrise and sunset, the day ratio, the scene\n"
+    "                   and the theme (Theme in Config.ini) with its next switch\n"
     "                   instead of painting\n"
     "  --sheet          write a PNG contact sheet of 24 small frames, one for each\n"
     "                   hour of the day given by --at (default: today)\n"
     "  --help           print this text\n"
+    "  --version        print the version\n"
     "\n"
     "Bad arguments are reported on one line and end the program with status 2.\n";
 
@@ -237,6 +239,10 @@ TRenderOptions ParseRenderOptions(std::span<const std::string_view> args) {
   for (const std::string_view arg : args) {
     if (arg == "--help" || arg == "-h") {
       options.Help = true;
+      return options;
+    }
+    if (arg == "--version") {
+      options.Version = true;
       return options;
     }
   }

@@ -37,6 +37,7 @@ struct TLocalTime {
 
 struct TRenderOptions {
   bool Help = false;
+  bool Version = false;
   bool Info = false;
   bool Sheet = false;
   std::optional<std::string> Output;
