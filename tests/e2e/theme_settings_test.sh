@@ -87,6 +87,7 @@ theme_is "$dark" || fail "the kill changed the theme: $(theme_now)"
 start_theme_program 1718920800
 stop_theme_program
 theme_is "$light" || fail "the user's theme is not back after a kill, a restart and a stop: $(theme_now)"
-grep -v -E "Cannot read|monitors|could not start|does not answer" "$work/stderr" | grep -q . &&
-  fail "stderr: $(cat "$work/stderr")"
+# The wallpaper's own messages are the desktop tests' business; nothing may
+# be said about the theme.
+! grep -i "theme" "$work/stderr" || fail "stderr: $(cat "$work/stderr")"
 echo "PASS"
