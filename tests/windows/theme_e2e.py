@@ -106,8 +106,9 @@ def run(wine, args, base):
             check(wait_for(lambda: personalize(wine) == (1, 1), TIMEOUT_S), f"light at noon ({personalize(wine)})")
             check(wait_for(lambda: broadcasts(heard) >= 1, 20), "the switch to light is broadcast")
             check(len(saved_theme_files()) == 1, "the user's values are kept in previous-theme")
-            # A second start asks the running copy for a new frame: midnight.
-            wine.run([exe], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            # A second start asks the running copy for a new frame: midnight
+            # (as at log-in, without the message box a user's start shows).
+            wine.run([exe, "--login"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                      env=dict(os.environ, DAYARC_FRAME_TIME=str(NOON)), timeout=TIMEOUT_S)
             check(wait_for(lambda: personalize(wine) == (0, 0), TIMEOUT_S), f"dark at midnight ({personalize(wine)})")
             check(wait_for(lambda: broadcasts(heard) >= 2, 20), "the switch to dark is broadcast")
@@ -127,7 +128,7 @@ def run(wine, args, base):
         check(personalize(wine) == (0, 0), "killed with /F, the dark values stay")
         again = Run(wine, exe, str(MIDNIGHT), base)
         try:
-            check(wait_for(lambda: os.path.getsize(again.err_path) >= 0 and personalize(wine) == (0, 0), TIMEOUT_S),
+            check(wait_for(lambda: personalize(wine) == (0, 0), TIMEOUT_S),
                   "a new start stays dark")
             status = again.stop_politely()
             check(status == 0, f"a polite stop ends it with status 0 ({status})")
