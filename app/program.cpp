@@ -390,7 +390,10 @@ void RunProgram(const std::vector<std::string>& args, const std::string& program
 
     static TFrameSet frames(WallpaperFile);
     static TThemeSwitcher theme(
-        [desktop] { return platform::CreateThemeChannel(desktop->Name(), log); }, program_state_folder, log,
+        [desktop, make = hooks.MakeThemeChannel] {
+          return make ? make(desktop->Name(), log) : platform::CreateThemeChannel(desktop->Name(), log);
+        },
+        program_state_folder, log,
         [](platform::TThemeMode mode) { platform::RunThemeHooks(mode, log); },
         [](const std::string& line) { log.Info(line); });
     theme.Start();
@@ -403,8 +406,10 @@ void RunProgram(const std::vector<std::string>& args, const std::string& program
 
     frames.Fit(desktop->Layout());
     SayStartUp(log, config_report, *desktop, frames, program_state_folder);
+    const std::function<TClockPoint()> now = hooks.Now ? hooks.Now : [] { return std::chrono::system_clock::now(); };
     const std::optional<TFrameClock> fixed = FixedFrameClock();
-    log.Info("Theme: " + ThemeReportText(ThemeSettingsInForce(), fixed ? fixed->First : std::time(nullptr)));
+    log.Info("Theme: " + ThemeReportText(ThemeSettingsInForce(),
+                                         fixed ? fixed->First : std::chrono::system_clock::to_time_t(now())));
     static TConfigReload config(config_report.File, config_report.Messages);
     const std::string watch_problem = platform::WatchConfigFile(config_report.File);
     if (!watch_problem.empty()) {
@@ -413,8 +418,7 @@ void RunProgram(const std::vector<std::string>& args, const std::string& program
     }
     static TUserChoice choice(WallpaperFile, program_state_folder, log);
     choice.Accept(PreviousWallpaper);
-    RunUpdates(*desktop, frames, log, config, choice,
-               hooks.Now ? hooks.Now : [] { return std::chrono::system_clock::now(); });
+    RunUpdates(*desktop, frames, log, config, choice, now);
   } catch (const std::exception& error) {
     log.Fatal(error.what());
   } catch (...) {
