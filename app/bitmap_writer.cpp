@@ -92,6 +92,26 @@ class TTemporaryFile {
     }
   }
 
+  // The same for the bytes of every span in order (none of them empty).
+  void WriteAll(std::vector<platform::TWriteSpan> spans) {
+    std::size_t next = 0;
+    while (next < spans.size()) {
+      std::size_t written = platform::WriteSpansToFile(fd_, &spans[next], spans.size() - next);
+      if (written == 0) throw TStreamWriteError(target_ + ": " + platform::LastErrorText());
+      while (written > 0) {
+        platform::TWriteSpan& span = spans[next];
+        if (written >= span.Size) {
+          written -= span.Size;
+          ++next;
+        } else {
+          span.Data = static_cast<const uint8_t*>(span.Data) + written;
+          span.Size -= written;
+          written = 0;
+        }
+      }
+    }
+  }
+
   // "" when the file is in place, else why not.
   std::string CommitAs(const std::string& target) {
     const int fd = fd_;
@@ -126,28 +146,61 @@ class TTemporaryFile {
 
 namespace {
 
+// The rows of an image in memory, converted from its own format.
+class TImageRows final : public TBitmapRows {
+ public:
+  explicit TImageRows(const TPixmap& image) : image_(image) {}
+  int32_t Width() const override { return image_.width; }
+  int32_t Height() const override { return image_.height; }
+  void RowBgr(int32_t y, uint8_t* out) const override {
+    ConvertPixels(image_.PixelPtr(0, y), image_.format, out, FORMAT_BGR, image_.width);
+  }
+  const uint8_t* StoredBgrRow(int32_t y) const override {
+    return image_.format == FORMAT_BGR ? image_.PixelPtr(0, y) : nullptr;
+  }
+
+ private:
+  const TPixmap& image_;
+};
+
 // One attempt: "" when the frame is in place, else why not.
-std::string WriteFrame(const TPixmap& image, const std::string& path) {
+std::string WriteFrame(const TBitmapRows& rows, const std::string& path) {
   TTemporaryFile file(path);
   if (!file.IsOpen()) return file.Problem();
 
   // The headers and as many rows as fit in a buffer of bounded size go out
   // in one write: a 1080p frame takes a handful of writes instead of one per
   // row, and the buffer stays small beside the frame.
-  const auto stride = static_cast<std::size_t>(BitmapStride(image.width));
+  const int32_t width = rows.Width();
+  const int32_t height = rows.Height();
+  const auto stride = static_cast<std::size_t>(BitmapStride(width));
+  const std::size_t pixel_bytes = static_cast<std::size_t>(width) * 3;
+  const std::array<uint8_t, kHeaderSize> headers = BitmapHeaders(width, height);
+  if (width > 0 && height > 0 && rows.StoredBgrRow(0) != nullptr) {
+    // Rows already in the file's form go out from where they are, with the
+    // padding from a block of zeros, in as few writes as the system allows.
+    static constexpr uint8_t kZeros[4] = {};
+    std::vector<platform::TWriteSpan> spans;
+    spans.reserve(1 + 2 * static_cast<std::size_t>(height));
+    spans.push_back({headers.data(), headers.size()});
+    for (int32_t y = height - 1; y >= 0; --y) {
+      spans.push_back({rows.StoredBgrRow(y), pixel_bytes});
+      if (stride > pixel_bytes) spans.push_back({kZeros, stride - pixel_bytes});
+    }
+    file.WriteAll(std::move(spans));
+    return file.CommitAs(path);
+  }
   const std::size_t rows_per_write = std::max<std::size_t>(1, (kWriteBufferBytes - kHeaderSize) / stride);
-  const std::size_t buffered_rows = std::min<std::size_t>(rows_per_write, static_cast<std::size_t>(image.height));
+  const std::size_t buffered_rows = std::min<std::size_t>(rows_per_write, static_cast<std::size_t>(height));
   std::vector<uint8_t> buffer(kHeaderSize + buffered_rows * stride, 0);
-  const std::size_t pixel_bytes = static_cast<std::size_t>(image.width) * 3;
-  const std::array<uint8_t, kHeaderSize> headers = BitmapHeaders(image.width, image.height);
   std::copy(headers.begin(), headers.end(), buffer.begin());
   std::size_t used = kHeaderSize;
-  for (int32_t y = image.height - 1; y >= 0; --y) {
+  for (int32_t y = height - 1; y >= 0; --y) {
     if (used + stride > buffer.size()) {
       file.WriteAll(buffer.data(), used);
       used = 0;
     }
-    ConvertPixels(image.PixelPtr(0, y), image.format, buffer.data() + used, FORMAT_BGR, image.width);
+    rows.RowBgr(y, buffer.data() + used);
     // After the first write the rows sit at other places in the buffer, so
     // the padding is set for every row.
     std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(used + pixel_bytes),
@@ -161,16 +214,20 @@ std::string WriteFrame(const TPixmap& image, const std::string& path) {
 }  // namespace
 
 void SaveBitmap(const TPixmap& image, const std::string& path, std::string* problem) {
+  SaveBitmap(TImageRows(image), path, problem);
+}
+
+void SaveBitmap(const TBitmapRows& rows, const std::string& path, std::string* problem) {
   std::string outcome;
   try {
-    outcome = WriteFrame(image, path);
+    outcome = WriteFrame(rows, path);
   } catch (const TStreamWriteError&) {
     // The new frame is written beside the old one, so a disk with room for
     // one frame but not two fills up. Without the old frame there may be
     // room; and if there is not, the error ends the program, whose exit
     // path deletes the file anyway.
     if (!platform::DeleteFile(path)) throw;
-    outcome = WriteFrame(image, path);
+    outcome = WriteFrame(rows, path);
   }
   if (problem) *problem = std::move(outcome);
 }

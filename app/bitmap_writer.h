@@ -33,4 +33,23 @@ class TStreamWriteError : public std::runtime_error {
 // thrown.
 void SaveBitmap(const TPixmap& image, const std::string& path, std::string* problem = nullptr);
 
+// A picture that is never whole in memory, handed to the writer row by row.
+class TBitmapRows {
+ public:
+  virtual ~TBitmapRows() = default;
+  virtual int32_t Width() const = 0;
+  virtual int32_t Height() const = 0;
+  // Stores the Width() pixels of row y (0 the top row) at out, each as
+  // blue, green, red.
+  virtual void RowBgr(int32_t y, uint8_t* out) const = 0;
+  // Where the picture is held in that form already: row y's pixels in
+  // memory, which are written from there. nullptr for a picture that
+  // must be converted.
+  virtual const uint8_t* StoredBgrRow(int32_t /*y*/) const { return nullptr; }
+};
+
+// The same file, and the same handling of failures, for a picture given
+// row by row.
+void SaveBitmap(const TBitmapRows& rows, const std::string& path, std::string* problem = nullptr);
+
 }  // namespace dayarc

@@ -23,11 +23,14 @@ void TSettings::Apply() const {
   dayarc::ThemeDark = ThemeDark;
 }
 
-std::vector<std::string> SettingsChanges(const TSettings& before, const TSettings& after) {
+std::vector<std::string> SettingsChanges(const TSettings& before, const TSettings& after,
+                                         const std::string& place_source) {
   std::vector<std::string> lines;
   const std::string place_before = PlaceText(before.Latitude, before.Longitude);
   const std::string place_after = PlaceText(after.Latitude, after.Longitude);
-  if (place_before != place_after) lines.push_back("Place: " + place_after);
+  if (place_before != place_after) {
+    lines.push_back("Place: " + place_after + (place_source.empty() ? "" : " (from " + place_source + ")"));
+  }
   const std::string pace_before = PaceText(before.UpdateDelay);
   const std::string pace_after = PaceText(after.UpdateDelay);
   if (pace_before != pace_after) lines.push_back("Pace: " + pace_after);
@@ -71,7 +74,7 @@ bool TConfigReload::Run(TMessageLog& log) {
   }
   log.Clear("config");
   messages_in_force_ = report.Messages;
-  for (const std::string& line : SettingsChanges(before, after)) log.Info(line);
+  for (const std::string& line : SettingsChanges(before, after, report.PlaceSource)) log.Info(line);
   return !(before == after);
 }
 

@@ -31,8 +31,10 @@ struct TSettings {
 };
 
 // The lines of the start-up report that differ ("Place: …", "Pace: …");
-// none when nothing changed as the report shows it.
-std::vector<std::string> SettingsChanges(const TSettings& before, const TSettings& after);
+// none when nothing changed as the report shows it. place_source, where
+// the new place came from, is named as the report names it ("" for none).
+std::vector<std::string> SettingsChanges(const TSettings& before, const TSettings& after,
+                                         const std::string& place_source = std::string());
 
 // Whether a re-read may replace the settings in force, and why not. It may
 // when the file was read and each of its messages is one the settings in

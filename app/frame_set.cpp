@@ -1,11 +1,11 @@
 #include "app/frame_set.h"
 
 #include <algorithm>
-#include <cstring>
 #include <stdexcept>
 #include <string>
 
 #include "app/bitmap_writer.h"
+#include "app/spanned_picture.h"
 #include "platform/files.h"
 
 namespace dayarc {
@@ -76,28 +76,6 @@ TFramePlan PlanFrames(const platform::TDesktopLayout& layout, const std::string&
   return plan;
 }
 
-void ComposeCanvas(const platform::TDesktopLayout& layout, const TFrameOf frame_of, const void* context,
-                   TPixmap& canvas) {
-  canvas.ClearPixels(0xFF000000u);
-  const int bytes = canvas.BytesPerPixel();
-  for (const platform::TMonitor& monitor : layout.Monitors) {
-    const TPixmap& frame = frame_of(context, SizeOf(monitor));
-    // The monitor's rectangle on the canvas, clipped to it.
-    const int64_t left = int64_t{monitor.Area.X} - layout.Canvas.X;
-    const int64_t top = int64_t{monitor.Area.Y} - layout.Canvas.Y;
-    const int64_t x0 = std::max<int64_t>(left, 0);
-    const int64_t y0 = std::max<int64_t>(top, 0);
-    const int64_t x1 = std::min<int64_t>(left + frame.width, canvas.width);
-    const int64_t y1 = std::min<int64_t>(top + frame.height, canvas.height);
-    if (x0 >= x1 || y0 >= y1 || frame.format != canvas.format) continue;
-    const std::size_t row_bytes = static_cast<std::size_t>(x1 - x0) * static_cast<std::size_t>(bytes);
-    for (int64_t y = y0; y < y1; ++y) {
-      std::memcpy(canvas.PixelPtr(static_cast<int32_t>(x0), static_cast<int32_t>(y)),
-                  frame.PixelPtr(static_cast<int32_t>(x0 - left), static_cast<int32_t>(y - top)), row_bytes);
-    }
-  }
-}
-
 std::vector<platform::TScreenSize> TFrameSet::Fit(const platform::TDesktopLayout& layout) {
   layout_ = UsableLayout(layout);
   const std::vector<std::string> before = plan_.Written;
@@ -111,6 +89,9 @@ std::vector<platform::TScreenSize> TFrameSet::Fit(const platform::TDesktopLayout
       continue;
     }
     PWallpaperGenerator generator = TWallpaperGenerator::New();
+    // Painted straight into the rows of the file, which are written from
+    // there: no RGBA frame, and no pass to convert it.
+    generator->FrameFormat = FORMAT_BGR;
     // The first frame loads only the images of its own scene.
     generator->Prepare(size.Width, size.Height);
     kept.emplace(key, std::move(generator));
@@ -139,10 +120,14 @@ const TPixmap& TFrameSet::FrameOf(platform::TScreenSize size) const {
 
 std::vector<std::string> TFrameSet::PaintAndWrite(const TDayPhase& phase) {
   for (auto& [key, generator] : generators_) generator->GenerateFor(phase);
+  return WriteFrames();
+}
+
+std::vector<std::string> TFrameSet::WriteFrames() {
   std::vector<std::string> problems;
-  auto save = [&](const TPixmap& image, const std::string& path) {
+  auto save = [&](const auto& picture, const std::string& path) {
     std::string problem;
-    SaveBitmap(image, path, &problem);
+    SaveBitmap(picture, path, &problem);
     if (!problem.empty()) {
       problems.push_back(std::move(problem));
       return;
@@ -153,14 +138,13 @@ std::vector<std::string> TFrameSet::PaintAndWrite(const TDayPhase& phase) {
     if (Covers(layout_)) {
       save(FrameOf(plan_.Sizes.front()), plan_.Written.front());
     } else {
-      const PPixmap canvas = TPixmap::Create(layout_.Canvas.Width, layout_.Canvas.Height, FORMAT_RGBA);
-      ComposeCanvas(
+      const TSpannedPicture picture(
           layout_,
           [](const void* self, platform::TScreenSize size) -> const TPixmap& {
             return static_cast<const TFrameSet*>(self)->FrameOf(size);
           },
-          this, *canvas);
-      save(*canvas, plan_.Written.front());
+          this);
+      save(picture, plan_.Written.front());
     }
     return problems;
   }

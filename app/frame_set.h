@@ -37,12 +37,6 @@ struct TFramePlan {
 };
 TFramePlan PlanFrames(const platform::TDesktopLayout& layout, const std::string& wallpaper_file);
 
-// Copies each monitor's frame into canvas at its place in layout.Canvas;
-// what no monitor covers becomes black.
-using TFrameOf = const TPixmap& (*)(const void* context, platform::TScreenSize size);
-void ComposeCanvas(const platform::TDesktopLayout& layout, const TFrameOf frame_of, const void* context,
-                   TPixmap& canvas);
-
 class TFrameSet {
  public:
   explicit TFrameSet(std::string wallpaper_file) : wallpaper_file_(std::move(wallpaper_file)) {}
@@ -55,6 +49,9 @@ class TFrameSet {
   // Paints every size for phase and writes the files; the problems of the
   // files that could not be written, one line each.
   std::vector<std::string> PaintAndWrite(const TDayPhase& phase);
+  // Writes the frames of the last pass again (before ReleaseFrames), as
+  // PaintAndWrite writes them.
+  std::vector<std::string> WriteFrames();
 
   // Lets every frame go once the files are written: between passes only
   // the images are held. FrameOf is valid again after the next pass.

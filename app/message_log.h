@@ -32,6 +32,7 @@ class TMessageLog final : public platform::TReporter {
   // lines said before the first log file opened come first in it, so that
   // the log begins with the banner as the console does.
   std::string OpenLogFile(const std::string& path);
+  bool HasLogFile() const { return log_fd_ >= 0; }
 
   // A line of the start-up report.
   void Info(std::string_view line);

@@ -30,6 +30,7 @@
 #include "platform/running_copy.h"
 #include "platform/stop_requests.h"
 #include "platform/instance_lock.h"
+#include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/process.h"
 #include "platform/memory.h"
@@ -168,10 +169,24 @@ void SayStartUp(TMessageLog& log, const TConfigReport& config, platform::TDeskto
   if (!state_folder.empty()) log.Info("Saved wallpaper: " + state_folder + "/" + SAVED_WALLPAPER_FILE_NAME);
 }
 
+bool FolderWentAway(const std::string& file) {
+  const std::size_t slash = file.rfind('/');
+  return slash != std::string::npos && slash > 0 && !platform::StampFile(file.substr(0, slash));
+}
+
 // One pass: every monitor's frame of the moment, written and handed over.
 void PaintPass(TFrameSet& frames, platform::TDesktop& desktop, TMessageLog& log, std::time_t moment) {
   const TDayPhase phase = ComputeDayPhaseAt(Latitude, Longitude, moment);
-  const std::vector<std::string> problems = frames.PaintAndWrite(phase);
+  std::vector<std::string> problems = frames.PaintAndWrite(phase);
+  if (!problems.empty() && FolderWentAway(WallpaperFile)) {
+    // Emptied under the running program (a clean-up of TEMP): the folder is
+    // made again, with the same checks as at the start, and the frame
+    // written there.
+    const platform::TFolder again = platform::WallpaperFolder();
+    if (!again.Refused && BuildWallpaperFile(again.Path, kNativePathSyntax) == WallpaperFile) {
+      problems = frames.WriteFrames();
+    }
+  }
   if (problems.empty()) {
     log.Clear("wallpaper-file");
   } else {
@@ -238,17 +253,27 @@ void PrintWhere(const std::string& program_file, std::FILE* out) {
   TWhereFacts facts;
   facts.ConfigFile = FindConfigLocation(program_file).File;
   const platform::TFolder folder = platform::WallpaperFolder();
-  facts.WallpaperFolder = folder.Path;
+  // As the program will write there: "/" separators, the folder normalised.
+  const std::string file = BuildWallpaperFile(folder.Path, kNativePathSyntax);
+  const std::size_t slash = file.rfind('/');
+  facts.WallpaperFolder = slash == 0 ? std::string("/") : file.substr(0, slash);
   facts.WallpaperFolderProblem = folder.Problem;
   const platform::TFolder state = platform::StateFolder();
   if (!state.Path.empty()) facts.SavedWallpaper = state.Path + "/" + SAVED_WALLPAPER_FILE_NAME;
   facts.StateProblem = state.Problem;
-  if (platform::MessagesGoToLogFile()) {
-    const std::string file = BuildWallpaperFile(folder.Path, kNativePathSyntax);
-    facts.LogFile = file.substr(0, file.rfind('/') + 1) + std::string(LOG_FILE_NAME);
-  }
+  if (platform::MessagesGoToLogFile()) facts.LogFile = file.substr(0, slash + 1) + std::string(LOG_FILE_NAME);
   std::fputs(WhereText(facts).c_str(), out);
   std::fflush(out);
+}
+
+// Where a program has no console and its log cannot be where it belongs
+// (beside the frames), the log goes to the folder of what is kept between
+// runs, so that what stopped it is still said somewhere.
+void OpenLogBesideState(TMessageLog& log) {
+  if (!platform::MessagesGoToLogFile() || log.HasLogFile()) return;
+  const platform::TFolder state = platform::StateFolder();
+  if (!state.Problem.empty()) return;
+  log.OpenLogFile(state.Path + "/" + std::string(LOG_FILE_NAME));
 }
 
 // A second start: the copy that runs reads Config.ini again, and the user,
@@ -341,13 +366,16 @@ void RunProgram(const std::vector<std::string>& args, const std::string& program
 
   // Static: the exit handler and the desktop use it until the very end.
   static TMessageLog log(out, err);
+  platform::KeepLargeBlocksApart();
   try {
     platform::InstallStopRequests();
     // A folder someone else made for us is never written to: nothing of
     // ours could be kept from them there.
     const platform::TFolder folder = platform::WallpaperFolder();
+    WallpaperFile = BuildWallpaperFile(folder.Path, kNativePathSyntax);
     if (folder.Refused) {
       log.Report("wallpaper-folder", folder.Problem);
+      OpenLogBesideState(log);
       std::exit(-1);
     }
     platform::TLockResult lock = platform::AcquireInstanceLock();
@@ -355,6 +383,24 @@ void RunProgram(const std::vector<std::string>& args, const std::string& program
     // A run that starts says what it is first, and what went wrong while
     // starting below that; one that cannot start says only why.
     log.Info(VersionText().substr(0, VersionText().size() - 1));
+    if (lock.Blind) {
+      // Another copy may run, and two would paint over each other and lose
+      // the user's picture between them: none starts.
+      log.Report("lock", "dayarc does not start: " + lock.Problem);
+      OpenLogBesideState(log);
+      std::exit(-1);
+    }
+    // The log opens before anything else can fail; only the copy that runs
+    // starts it afresh.
+    if (platform::MessagesGoToLogFile()) {
+      const std::size_t slash = WallpaperFile.rfind('/');
+      const std::string problem =
+          log.OpenLogFile(WallpaperFile.substr(0, slash + 1) + std::string(LOG_FILE_NAME));
+      if (!problem.empty()) {
+        log.Report("log", problem);
+        OpenLogBesideState(log);
+      }
+    }
     if (!folder.Problem.empty()) log.Report("wallpaper-folder", folder.Problem);
     if (!lock.Problem.empty()) log.Report("lock", "Running without the one-copy lock: " + lock.Problem);
     program_lock = std::move(lock.Lock);
@@ -362,13 +408,6 @@ void RunProgram(const std::vector<std::string>& args, const std::string& program
     const std::string program_directory = ProgramDirectory(program_file, kNativePathSyntax);
     platform::SetWorkingDirectory(program_directory);
     RegisterBuiltinResources();
-    WallpaperFile = BuildWallpaperFile(folder.Path, kNativePathSyntax);
-    if (platform::MessagesGoToLogFile()) {
-      const std::size_t slash = WallpaperFile.rfind('/');
-      const std::string problem =
-          log.OpenLogFile(WallpaperFile.substr(0, slash + 1) + std::string(LOG_FILE_NAME));
-      if (!problem.empty()) log.Report("log", problem);
-    }
     const TConfigLocation config_location = FindConfigLocation(program_file);
     const TDefaultPlace default_place = DefaultPlaceOf(SystemZoneOf(platform::ReadTimeZoneFacts()));
     const TConfigReport config_report =

@@ -48,7 +48,13 @@ bool TUserChoice::MayPaint(platform::TDesktop& desktop, std::string& previous_wa
 }
 
 void TUserChoice::Resume(platform::TDesktop& desktop, std::string& previous_wallpaper) {
-  if (!paused_) return;
+  if (!paused_) {
+    // Asked for a frame before the change was noticed: the picture shown
+    // now is painted over, not taken for a new choice at the next look.
+    const std::string shown = desktop.GetDesktopWallpaper();
+    if (!IsOwnWallpaper(shown, wallpaper_file_)) accepted_ = shown;
+    return;
+  }
   paused_ = false;
   reporter_.Clear(kTopic);
   const std::string shown = desktop.GetDesktopWallpaper();

@@ -1,30 +1,16 @@
 #include "assets/builtin_resources.h"
 
 #include <cstdint>
+#include <iterator>
 
 #include "image/resource_store.h"
 #include "platform/memory.h"
 
-#define DAYARC_DECLARE_RESOURCE(n)                            \
+#define DAYARC_DECLARE_RESOURCE(n, name)                  \
   extern "C" const uint8_t dayarc_resource_##n##_begin[]; \
   extern "C" const uint8_t dayarc_resource_##n##_end[];
-
-DAYARC_DECLARE_RESOURCE(0)
-DAYARC_DECLARE_RESOURCE(1)
-DAYARC_DECLARE_RESOURCE(2)
-DAYARC_DECLARE_RESOURCE(3)
-DAYARC_DECLARE_RESOURCE(4)
-DAYARC_DECLARE_RESOURCE(5)
-DAYARC_DECLARE_RESOURCE(6)
-DAYARC_DECLARE_RESOURCE(7)
-DAYARC_DECLARE_RESOURCE(8)
-DAYARC_DECLARE_RESOURCE(9)
-DAYARC_DECLARE_RESOURCE(10)
-DAYARC_DECLARE_RESOURCE(11)
-DAYARC_DECLARE_RESOURCE(12)
-DAYARC_DECLARE_RESOURCE(13)
-DAYARC_DECLARE_RESOURCE(14)
-DAYARC_DECLARE_RESOURCE(15)
+DAYARC_BUILTIN_RESOURCES(DAYARC_DECLARE_RESOURCE)
+#undef DAYARC_DECLARE_RESOURCE
 
 namespace dayarc {
 namespace {
@@ -34,22 +20,19 @@ struct TEmbedded {
   const uint8_t* end;
 };
 
-#define DAYARC_RESOURCE(n) TEmbedded{dayarc_resource_##n##_begin, dayarc_resource_##n##_end}
-
+#define DAYARC_RESOURCE(n, name) TEmbedded{dayarc_resource_##n##_begin, dayarc_resource_##n##_end},
 // Same order as kBuiltinResourceNames, which is the order of registration.
-const TEmbedded kEmbedded[16] = {
-    DAYARC_RESOURCE(0),  DAYARC_RESOURCE(1),  DAYARC_RESOURCE(2),  DAYARC_RESOURCE(3),
-    DAYARC_RESOURCE(4),  DAYARC_RESOURCE(5),  DAYARC_RESOURCE(6),  DAYARC_RESOURCE(7),
-    DAYARC_RESOURCE(8),  DAYARC_RESOURCE(9),  DAYARC_RESOURCE(10), DAYARC_RESOURCE(11),
-    DAYARC_RESOURCE(12), DAYARC_RESOURCE(13), DAYARC_RESOURCE(14), DAYARC_RESOURCE(15),
-};
+const TEmbedded kEmbedded[] = {DAYARC_BUILTIN_RESOURCES(DAYARC_RESOURCE)};
+#undef DAYARC_RESOURCE
+static_assert(std::size(kEmbedded) == kBuiltinResourceNames.size());
 
 }  // namespace
 
 void RegisterBuiltinResources() {
   for (std::size_t i = 0; i < kBuiltinResourceNames.size(); ++i) {
     RegisterResource(kBuiltinResourceNames[i],
-                     TResourceBytes(kEmbedded[i].begin, static_cast<std::size_t>(kEmbedded[i].end - kEmbedded[i].begin)));
+                     TResourceBytes(kEmbedded[i].begin, static_cast<std::size_t>(kEmbedded[i].end - kEmbedded[i].begin)),
+                     TResourceOrigin::Build);
   }
 }
 

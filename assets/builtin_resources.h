@@ -4,14 +4,23 @@
 #include <array>
 #include <string_view>
 
+// Made by the build from the list of images in assets/CMakeLists.txt.
+#include "assets/builtin_resource_list.h"
+
 namespace dayarc {
 
-inline constexpr std::array<std::string_view, 16> kBuiltinResourceNames{
-    "Day/Zadovaza.png",         "Day/DayCloud1.png",      "Day/DayCloud2.png",      "Day/DayCloud3.png",
-    "Day/Landscape.png",        "Day/Sun.png",            "Night/FallingStar.png",  "Night/LandscapeNight.png",
-    "Night/Doze.png",           "Night/Moon.png",         "Night/NightCloud1.png",  "Night/NightCloud2.png",
-    "Night/NightCloud3.png",    "Night/Stars.png",        "Night/Triangle.png",     "CanvasTexture.jpg",
-};
+#define DAYARC_RESOURCE_NAME(index, name) name,
+inline constexpr std::array<std::string_view, DAYARC_BUILTIN_RESOURCE_COUNT> kBuiltinResourceNames{
+    DAYARC_BUILTIN_RESOURCES(DAYARC_RESOURCE_NAME)};
+#undef DAYARC_RESOURCE_NAME
+
+// Whether name is one of the built-in images.
+constexpr bool IsBuiltinResourceName(std::string_view name) {
+  for (std::string_view builtin : kBuiltinResourceNames) {
+    if (builtin == name) return true;
+  }
+  return false;
+}
 
 // Registers every built-in image in the store, in the order above. A name
 // already there keeps its first registration.

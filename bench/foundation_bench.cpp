@@ -138,8 +138,10 @@ void BM_ResampleCanvas(benchmark::State& state) {
 }
 BENCHMARK(BM_ResampleCanvas)->Unit(benchmark::kMillisecond);
 
+// BM_SaveBitmap/0: an RGBA frame, converted on the way; /1: a frame painted
+// in the file's rows (BGR), as the program writes it.
 void BM_SaveBitmap(benchmark::State& state) {
-  const PPixmap frame = TPixmap::Create(1920, 1080, FORMAT_RGBA, 4);
+  const PPixmap frame = TPixmap::Create(1920, 1080, state.range(0) ? FORMAT_BGR : FORMAT_RGBA, 4);
   for (int32_t y = 0; y < frame->height; ++y) {
     for (int32_t x = 0; x < frame->width; ++x) frame->WritePixel(x, y, MakeColor(255, x, y, x ^ y));
   }
@@ -148,7 +150,7 @@ void BM_SaveBitmap(benchmark::State& state) {
   std::filesystem::remove(path);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * (54 + 5760 * 1080));
 }
-BENCHMARK(BM_SaveBitmap)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveBitmap)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace dayarc

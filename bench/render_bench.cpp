@@ -1,10 +1,12 @@
 // The cost of one frame, day and night, and of each of its layers.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <utility>
 
+#include "app/frame_set.h"
 #include "assets/builtin_resources.h"
 #include "render/paint_threads.h"
 #include "render/simd_level.h"
@@ -84,6 +86,30 @@ BENCHMARK_CAPTURE(BM_Layer, NightForeground, &TWallpaperGenerator::DrawNightFore
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Layer, CanvasEffect, &TWallpaperGenerator::ApplyCanvasEffect, DAY_RATIO)
     ->Unit(benchmark::kMillisecond);
+
+// BM_PaintPass/monitors/scene: what the program does for every frame of a
+// desktop that spans that many 1920x1080 monitors side by side: the frame
+// painted once (the monitors share its size), the one picture written
+// across them, the frame let go.
+void BM_PaintPass(benchmark::State& state) {
+  RegisterBuiltinResources();
+  platform::TDesktopLayout layout;
+  layout.Mode = platform::TPictureMode::Spanned;
+  const auto monitors = static_cast<int32_t>(state.range(0));
+  for (int32_t i = 0; i < monitors; ++i) layout.Monitors.push_back({"", {1920 * i, 0, 1920, 1080}, i == 0});
+  layout.Canvas = {0, 0, 1920 * monitors, 1080};
+  const std::filesystem::path file = std::filesystem::temp_directory_path() / "dayarc-bench-pass-Wallpaper.bmp";
+  TFrameSet frames(file.generic_string());
+  frames.Fit(layout);
+  const TDayPhase phase = PhaseAt(state.range(1) ? NIGHT_RATIO : DAY_RATIO);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(frames.PaintAndWrite(phase));
+    frames.ReleaseFrames();
+  }
+  frames.DeleteOwnFiles();
+  state.SetLabel(std::string(state.range(1) ? "night" : "day") + ", spanned");
+}
+BENCHMARK(BM_PaintPass)->ArgsProduct({{1, 3}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace dayarc

@@ -188,7 +188,7 @@ TConfigReport LoadFrom(const std::string& path, const TDefaultFileForm* create, 
     Longitude = DefaultLongitude(place);
     report.PlaceSource = DefaultPlaceText(place);
     const std::string no_city = NoCityMessage(place);
-    if (!no_city.empty()) report.Messages.push_back(no_city);
+    if (!no_city.empty()) report.PlaceSource += ": " + no_city;
   };
   std::string bytes;
   std::string why;
@@ -226,8 +226,9 @@ TConfigReport LoadFrom(const std::string& path, const TDefaultFileForm* create, 
   if (report.Created && place.Asked) {
     // The lines just written are the time zone's place.
     report.PlaceSource = DefaultPlaceText(place) + ", written to the file";
+    // Not a fault, so among the start-up lines rather than the problems.
     const std::string no_city = NoCityMessage(place);
-    if (!no_city.empty()) report.Messages.push_back(no_city);
+    if (!no_city.empty()) report.PlaceSource += ": " + no_city;
   } else if (report.PlaceSource.empty()) {
     report.PlaceSource = "the built-in default";
   }

@@ -82,8 +82,8 @@ class TConfig {
 
   // The older reading of an angle such as 47°22'N (bytes in ISO 8859-1):
   // whole degrees before "°", minutes before "'", seconds before '"', negative
-  // when the last character is E or S. ReadAngle falls back on it for values
-  // without a hemisphere letter, so that they keep their meaning.
+  // when the last character is E or S. ReadAngle falls back on it for a
+  // minus sign with a letter (-47°S), so that it keeps its meaning.
   static double ConvertToDegrees(std::string_view value);
 
   // The whole-number reader of the file: leading white space, optional sign,

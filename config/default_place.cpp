@@ -98,11 +98,16 @@ std::string DefaultPlaceText(const TDefaultPlace& place) {
 
 std::string NoCityMessage(const TDefaultPlace& place) {
   if (!place.Asked || place.City) return std::string();
-  const std::string zone =
-      place.Zone.Zone.empty() ? (place.Zone.From.empty() ? "the system names no time zone" : place.Zone.From + " names no zone tzdata knows")
-                              : "the time zone " + place.Zone.Zone + (place.Zone.From.empty() ? "" : " (" + place.Zone.From + ")") +
-                                    " names no city";
-  return zone + ", so dayarc paints for Zurich, its built-in place; set Place in Config.ini to yours";
+  std::string why;
+  if (!place.Zone.Zone.empty()) {
+    why = "the time zone " + place.Zone.Zone + (place.Zone.From.empty() ? "" : " (" + place.Zone.From + ")") +
+          " names no city";
+  } else if (!place.Zone.From.empty()) {
+    why = place.Zone.From + " names no zone tzdata knows";
+  } else {
+    why = "the system names no time zone";
+  }
+  return why + "; set Place in Config.ini to yours";
 }
 
 std::string AngleFormOf(int seconds, bool latitude) {
@@ -128,9 +133,10 @@ std::string DefaultFileText(const TDefaultPlace& place, bool unix_form) {
               "or name a city: Place = " +
               place.City->City;
   } else {
-    comment = "# Zurich's place, the built-in one: " +
-              (place.Zone.Zone.empty() ? std::string("the system names no time zone") : "the time zone " + place.Zone.Zone) +
-              " names no city. For your place, write it as a map gives it, such as Place = -33.4489, -70.6693, "
+    const std::string zone = place.Zone.Zone.empty() ? "the system names no time zone"
+                                                     : "the time zone " + place.Zone.Zone + " names no city";
+    comment = "# Zurich's place, the built-in one: " + zone +
+              ". For your place, write it as a map gives it, such as Place = -33.4489, -70.6693, "
               "or name a city: Place = Santiago";
   }
   const std::string end = unix_form ? "\n" : "\r\n";

@@ -43,7 +43,9 @@ double DefaultLongitude(const TDefaultPlace& place);
 // America/New_York (New York)", "the built-in default (Zurich)".
 std::string DefaultPlaceText(const TDefaultPlace& place);
 
-// The one line said when the zone names no city; "" when it names one.
+// Why the place is Zurich's, said once among the start-up lines: "the
+// time zone Etc/UTC (/etc/localtime) names no city; set Place in Config.ini
+// to yours"; "" when the zone names a city.
 std::string NoCityMessage(const TDefaultPlace& place);
 
 // The default Config.ini: a comment that names the zone and tells how to

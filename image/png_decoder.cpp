@@ -46,9 +46,15 @@ struct TPngLayout {
 
 // Reads the header and sets up the transformations; must run under the
 // caller's setjmp.
-TPngLayout ReadLayout(png_structp png, png_infop info) {
+TPngLayout ReadLayout(png_structp png, png_infop info, TStreamCheck check) {
   png_set_read_fn(png, png_get_error_ptr(png), PngRead);
   png_set_user_limits(png, kMaxSide, kMaxSide);
+#if defined(PNG_IGNORE_ADLER32)
+  // The chunks' own CRCs are still checked.
+  if (check == TStreamCheck::TrustBuild) png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#else
+  static_cast<void>(check);
+#endif
   png_read_info(png, info);
 
   const int color_type = png_get_color_type(png, info);
@@ -77,9 +83,9 @@ TPngLayout ReadLayout(png_structp png, png_infop info) {
 // Everything between setjmp and the last libpng call lives in the caller's
 // frame or is trivially destructible, so a longjmp out of libpng skips no
 // destructor.
-bool DecodeInto(png_structp png, png_infop info, PPixmap* image, std::vector<png_bytep>* rows) {
+bool DecodeInto(png_structp png, png_infop info, TStreamCheck check, PPixmap* image, std::vector<png_bytep>* rows) {
   if (setjmp(png_jmpbuf(png))) return false;
-  const TPngLayout layout = ReadLayout(png, info);
+  const TPngLayout layout = ReadLayout(png, info, check);
   *image = TPixmap::Create(static_cast<int32_t>(layout.width), static_cast<int32_t>(layout.height), layout.format, 4);
   rows->resize(layout.height);
   for (png_uint_32 y = 0; y < layout.height; ++y) (*rows)[y] = (*image)->PixelPtr(0, static_cast<int32_t>(y));
@@ -91,7 +97,7 @@ bool DecodeInto(png_structp png, png_infop info, PPixmap* image, std::vector<png
 // A PNG file read one row at a time into one row buffer.
 class TPngRows : public TRowDecoder {
  public:
-  explicit TPngRows(TResourceBytes bytes) : source_{bytes.data(), bytes.size(), 0, {0}} {
+  TPngRows(TResourceBytes bytes, TStreamCheck check) : source_{bytes.data(), bytes.size(), 0, {0}} {
     png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source_, PngError, PngWarning);
     if (png_) info_ = png_create_info_struct(png_);
     if (!png_ || !info_) {
@@ -99,7 +105,7 @@ class TPngRows : public TRowDecoder {
       throw std::runtime_error("PNG decoding failed: out of memory");
     }
     TPngLayout layout{};
-    if (!Start(&layout)) {
+    if (!Start(check, &layout)) {
       const std::string message = source_.message;
       Destroy();
       throw std::runtime_error("PNG decoding failed: " + message);
@@ -124,9 +130,9 @@ class TPngRows : public TRowDecoder {
   }
 
  private:
-  bool Start(TPngLayout* layout) {
+  bool Start(TStreamCheck check, TPngLayout* layout) {
     if (setjmp(png_jmpbuf(png_))) return false;
-    *layout = ReadLayout(png_, info_);
+    *layout = ReadLayout(png_, info_, check);
     return true;
   }
   bool Read(uint8_t* row) {
@@ -151,7 +157,7 @@ class TPngRows : public TRowDecoder {
 
 }  // namespace
 
-PPixmap DecodePng(TResourceBytes bytes) {
+PPixmap DecodePng(TResourceBytes bytes, TStreamCheck check) {
   if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) {
     throw std::runtime_error("PNG decoding failed: not a PNG file");
   }
@@ -165,20 +171,20 @@ PPixmap DecodePng(TResourceBytes bytes) {
   }
   PPixmap image;
   std::vector<png_bytep> rows;
-  const bool ok = DecodeInto(png, info, &image, &rows);
+  const bool ok = DecodeInto(png, info, check, &image, &rows);
   png_destroy_read_struct(&png, &info, nullptr);
   if (!ok) throw std::runtime_error(std::string("PNG decoding failed: ") + source.message);
 
   return image;
 }
 
-std::unique_ptr<TRowDecoder> OpenPngRows(TResourceBytes bytes) {
+std::unique_ptr<TRowDecoder> OpenPngRows(TResourceBytes bytes, TStreamCheck check) {
   if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) {
     throw std::runtime_error("PNG decoding failed: not a PNG file");
   }
-  auto rows = std::make_unique<TPngRows>(bytes);
+  auto rows = std::make_unique<TPngRows>(bytes, check);
   // Interlaced rows come in passes: the whole image first.
-  if (rows->Interlaced()) return OpenRowDecoder(DecodePng(bytes));
+  if (rows->Interlaced()) return OpenRowDecoder(DecodePng(bytes, check));
   return rows;
 }
 

@@ -8,6 +8,7 @@ namespace {
 struct TEntry {
   std::string name;
   TResourceBytes bytes;
+  TResourceOrigin origin;
 };
 
 std::vector<TEntry>& Store() {
@@ -17,10 +18,17 @@ std::vector<TEntry>& Store() {
 
 }  // namespace
 
-bool RegisterResource(std::string_view name, TResourceBytes bytes) {
+bool RegisterResource(std::string_view name, TResourceBytes bytes, TResourceOrigin origin) {
   if (OpenResource(name)) return false;
-  Store().push_back(TEntry{std::string(name), bytes});
+  Store().push_back(TEntry{std::string(name), bytes, origin});
   return true;
+}
+
+bool ResourceFromBuild(std::string_view name) {
+  for (const TEntry& entry : Store()) {
+    if (entry.name == name) return entry.origin == TResourceOrigin::Build;
+  }
+  return false;
 }
 
 std::optional<TResourceBytes> OpenResource(std::string_view name) {

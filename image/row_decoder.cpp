@@ -26,9 +26,9 @@ class TPixmapRows : public TRowDecoder {
 
 std::unique_ptr<TRowDecoder> OpenRowDecoder(PPixmap image) { return std::make_unique<TPixmapRows>(std::move(image)); }
 
-std::unique_ptr<TRowDecoder> OpenRowDecoder(TResourceBytes bytes) {
+std::unique_ptr<TRowDecoder> OpenRowDecoder(TResourceBytes bytes, TStreamCheck check) {
   if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8) return OpenJpegRows(bytes);
-  return OpenPngRows(bytes);
+  return OpenPngRows(bytes, check);
 }
 
 }  // namespace dayarc

@@ -7,6 +7,7 @@
 
 #include "image/pixmap.h"
 #include "image/resource_store.h"
+#include "image/stream_check.h"
 
 namespace dayarc {
 
@@ -29,12 +30,12 @@ class TRowDecoder {
 // A PNG or JPEG byte block, told apart by its signature, with the
 // transformations of DecodePng and DecodeJpeg (interlaced PNG files are
 // decoded whole first). Throws std::runtime_error when it cannot be read.
-std::unique_ptr<TRowDecoder> OpenRowDecoder(TResourceBytes bytes);
+std::unique_ptr<TRowDecoder> OpenRowDecoder(TResourceBytes bytes, TStreamCheck check = TStreamCheck::Verify);
 
 // The rows of an image in memory.
 std::unique_ptr<TRowDecoder> OpenRowDecoder(PPixmap image);
 
-std::unique_ptr<TRowDecoder> OpenPngRows(TResourceBytes bytes);
+std::unique_ptr<TRowDecoder> OpenPngRows(TResourceBytes bytes, TStreamCheck check = TStreamCheck::Verify);
 std::unique_ptr<TRowDecoder> OpenJpegRows(TResourceBytes bytes);
 
 }  // namespace dayarc

@@ -18,6 +18,15 @@ std::FILE* OpenFile(const std::string& path, const char* mode);
 int CreateNewFile(const std::string& path);
 // Stores up to size bytes; returns how many were stored (0 on failure).
 std::size_t WriteToFile(int fd, const void* data, std::size_t size);
+// One piece of a gathered write.
+struct TWriteSpan {
+  const void* Data = nullptr;
+  std::size_t Size = 0;
+};
+// Stores the bytes of count spans one after the other, in one call where
+// the system has one; returns how many bytes were stored (0 on failure),
+// which may end within any span.
+std::size_t WriteSpansToFile(int fd, const TWriteSpan* spans, std::size_t count);
 bool CloseFile(int fd);
 // Puts from in the place of to in one step, replacing whatever to named
 // (a link there is replaced, not followed).

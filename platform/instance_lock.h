@@ -18,6 +18,9 @@ struct TLockResult {
   std::string OtherProcess;
   // The lock could not be made at all (the folder, the system's reason).
   std::string Problem;
+  // With Problem: whether another copy runs cannot be told at all (the
+  // lock's name is held by something else), so the program must not run.
+  bool Blind = false;
 };
 TLockResult AcquireInstanceLock();
 

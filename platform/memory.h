@@ -13,5 +13,9 @@ void ForgetProgramPages(const void* data, std::size_t size);
 // Hands memory the program has freed back to the system, where the C
 // library would keep it for later allocations.
 void GiveBackFreedMemory();
+// From now on every large block (an image, a decoder's rows) is memory of
+// its own from the system and goes back to it when freed. Called once at
+// start-up, before the paint threads exist.
+void KeepLargeBlocksApart();
 
 }  // namespace dayarc::platform

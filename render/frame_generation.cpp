@@ -40,7 +40,7 @@ void RequireRgbaLayers(const TPaintPlan& plan) {
 // DrawDaySky, DrawDayForeground and ApplyCanvasEffect one after the other.
 int TWallpaperGenerator::GenerateDay() {
   RestoreImages(false);
-  TPixmap& frame = RequireFrame(*this, "GenerateDay");
+  TPixmap& frame = RequirePassFrame(*this, "GenerateDay");
   TPaintPlan plan;
   plan.day = DayBackgroundFor(ResW, RequireScaleWidth(*this, "DrawDayBackground"), SunX, SunY);
   plan.layers = DaySkyPlacements(*this);
@@ -53,7 +53,7 @@ int TWallpaperGenerator::GenerateDay() {
 
 int TWallpaperGenerator::GenerateNight() {
   RestoreImages(true);
-  TPixmap& frame = RequireFrame(*this, "GenerateNight");
+  TPixmap& frame = RequirePassFrame(*this, "GenerateNight");
   TPaintPlan plan;
   plan.night = true;
   plan.night_sky = NightBackgroundFor(ResW, ResH, RequireScaleWidth(*this, "DrawNightBackground"), MoonX, MoonY,

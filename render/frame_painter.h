@@ -22,7 +22,10 @@ struct TPaintPlan {
   const TPixmap* canvas = nullptr;
 };
 
-// Rows y_begin to y_end - 1 of frame (RGBA), with the kernels given.
+// Rows y_begin to y_end - 1 of frame, with the kernels given. An RGBA frame
+// is painted in place; a BGR one (the bitmap file's rows) gets each row
+// once it is finished, painted in RGBA beside it, its alpha left behind
+// and the bytes after the pixels up to the pitch set to zero.
 void PaintFrameRows(const TPaintPlan& plan, TPixmap& frame, const TRenderKernels& kernels, int32_t y_begin,
                     int32_t y_end);
 

@@ -6,23 +6,15 @@
 #include <cstring>
 
 #include "render/render_kernels.h"
+#include "render/scene_colors.h"
 #include "render/scene_math.h"
+#include "render/soft_light.h"
 #include "render/wallpaper_generator.h"
 
 namespace dayarc {
 namespace {
 
-constexpr TColor SKY_AT_SUN = 0xFFFFFBCD;
-constexpr TColor SKY_AT_INNER_RADIUS = 0xFFFFDDCD;
-constexpr TColor SKY_BEYOND = 0xFFFFC8B2;
-constexpr TColor RAY_LIGHT = 0xFFFFFFD2;
-
-constexpr TColor NIGHT_SKY_TOP = 0xFF504D9D;
-constexpr TColor NIGHT_SKY_BOTTOM = 0xFF4D919D;
-constexpr TColor HAZE_START = 0x00343265;
-constexpr TColor HAZE_END = 0xAA7231BB;
-constexpr TColor HALO_START = 0x00000000;
-constexpr TColor HALO_END = 0x40FFFFFF;
+using namespace scene_colors;
 
 TColor Blend(TColor a, TColor b, uint32_t w) { return TWallpaperGenerator::BlendColor(a, b, w); }
 
@@ -108,13 +100,6 @@ void BlendRunReference(uint8_t* d, const uint8_t* s, int32_t count, uint32_t o) 
     // The alpha takes the square of the weight, not the source alpha.
     d[3] = static_cast<uint8_t>((d[3] * f + e * e) >> 8);
   }
-}
-
-// Soft light with the frame as the base, p * (p + 2q(1 - p)) (Pegtop's
-// formula), in integers divided by 256.
-static uint8_t SoftLight(uint32_t p, uint32_t q) {
-  const uint32_t s = (2 * q * (255 - p)) >> 8;
-  return static_cast<uint8_t>((p * (p + s)) >> 8);
 }
 
 void CanvasRgbRunReference(uint8_t* p, const uint8_t* t, int32_t count) {

@@ -1,5 +1,6 @@
 // The fast rows compiled for SSE2; only this file gets its compiler flags.
 #include "render/render_kernels.h"
+#include "render/scene_colors.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include "render/simd_lanes_sse2.h"

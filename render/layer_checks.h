@@ -18,6 +18,17 @@ inline TPixmap& RequireFrame(const TWallpaperGenerator& generator, const char* l
   return *frame;
 }
 
+// The frame of a whole pass (GenerateDay, GenerateNight), which may also be
+// in the bitmap file's row form (FrameFormat).
+inline TPixmap& RequirePassFrame(const TWallpaperGenerator& generator, const char* pass) {
+  const PPixmap& frame = generator.Wallpaper;
+  if (!frame || (frame->format != FORMAT_RGBA && frame->format != FORMAT_BGR) || frame->width != generator.ResW ||
+      frame->height != generator.ResH) {
+    throw std::logic_error(std::string(pass) + ": the frame is not an RGBA or BGR image of ResW x ResH pixels");
+  }
+  return *frame;
+}
+
 // The width that sizes the sky's glow and haze; Create sets it.
 inline int32_t RequireScaleWidth(const TWallpaperGenerator& generator, const char* layer) {
   if (generator.ScaleW <= 0 || generator.ScaleW > generator.ResW) {

@@ -132,10 +132,10 @@ static void DayBackgroundRowFast(const TDayBackground& params, int32_t y, uint8_
   const V::F inner_scale = V::SetF(static_cast<float>(255 / params.r1));
   const V::F outer_scale = V::SetF(static_cast<float>(255 / (params.r1 + params.r2)));
   const V::F glow_margin = V::SetF(GLOW_MARGIN);
-  const V::W sky_at_sun = ColorLanes(0xFFFFFBCD);
-  const V::W sky_inner = ColorLanes(0xFFFFDDCD);
-  const V::W sky_beyond = ColorLanes(0xFFFFC8B2);
-  const V::W ray_light = ColorLanes(0xFFFFFFD2);
+  const V::W sky_at_sun = ColorLanes(scene_colors::SKY_AT_SUN);
+  const V::W sky_inner = ColorLanes(scene_colors::SKY_AT_INNER_RADIUS);
+  const V::W sky_beyond = ColorLanes(scene_colors::SKY_BEYOND);
+  const V::W ray_light = ColorLanes(scene_colors::RAY_LIGHT);
   // The ray weight is trunc(t) with t = 24 (9 - |p - 10|), limited to 0 to
   // 120; it can only come out differently from the reference where t lies
   // this close to an integer from 1 to 120.

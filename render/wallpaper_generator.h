@@ -15,6 +15,7 @@
 namespace dayarc {
 
 struct TDayPhase;
+struct TGeneratorImageRow;
 
 class TWallpaperGenerator;
 using PWallpaperGenerator = std::shared_ptr<TWallpaperGenerator>;
@@ -45,6 +46,12 @@ class TWallpaperGenerator {
   std::array<PPixmap, 3> Clouds;
   PPixmap CanvasTexture;
   PPixmap Wallpaper;
+  // The format of the frames Create and the first frames make: FORMAT_RGBA,
+  // or FORMAT_BGR for the rows of the bitmap file as they are written (the
+  // pitch the file's stride, the bytes past the pixels zero, the alpha,
+  // which the canvas effect makes 255 anyway, not kept). Only GenerateFor,
+  // GenerateDay and GenerateNight paint a BGR frame.
+  TPixelFormat FrameFormat = FORMAT_RGBA;
   double DayRatio = 0.0;
   int32_t SunX = 0;
   int32_t SunY = 0;
@@ -98,27 +105,22 @@ class TWallpaperGenerator {
   int32_t HeldImageCount() const;
 
  private:
-  enum class TImageSet : uint8_t { Day, Night, Both };
-  // One image as Create loaded it: which field, and the image it put there,
-  // so that an image someone set by hand is never dropped or replaced.
-  struct TLoadedImage {
-    int field;
-    const TPixmap* image;  // nullptr once let go
-  };
-  PPixmap& ImageField(int field);
-  // Loads the images of the sets given (Create: all of them) on the paint
+  // Loads the images of the scenes given (Create: all of them) on the paint
   // threads; with only_released, only those let go earlier.
   void LoadImages(bool day, bool night, bool only_released);
   // An image of a frame wider than 2.4:1 as the layers use it; nullptr
   // for those that stay as they are.
-  PPixmap ComposeWide(int field, const TPixmap& image) const;
+  PPixmap ComposeWide(const TGeneratorImageRow& row, const TPixmap& image) const;
   // Before painting: the other scene's images are let go, then the images
   // this scene needs are there again.
   void RestoreImages(bool night);
   // Sizes and bookkeeping, shared by Create and Prepare.
   void SetUpFor(int32_t width, int32_t height);
 
-  std::vector<TLoadedImage> loaded_;
+  // The image Create loaded into each row's field (render/generator_images.h),
+  // nullptr once let go, so that an image someone set by hand is never
+  // dropped or replaced.
+  std::vector<const TPixmap*> loaded_;
   // The frame this generator made, so that one set by hand is kept.
   const TPixmap* own_frame_ = nullptr;
   bool frame_released_ = false;

@@ -3,7 +3,7 @@
 # copy of the sources, and checks it with lintian.
 #   scripts/build-deb.sh [OUT_DIR]     (default: ./build/deb)
 # The package lands in OUT_DIR; the build itself in OUT_DIR/src. Needs the
-# packages of scripts/install-deps.sh test.
+# packages of scripts/install-deps.sh deb.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

@@ -29,18 +29,31 @@ def skip_reason(case):
     return f"no reason given ({message})" if message else "no reason given"
 
 
+def lost_desktop(output):
+    """What the first run of a retried desktop test said of the crash."""
+    for line in output.splitlines():
+        match = re.match(r"\s*DESKTOP LOST:\s*(.*?) ended while the test ran", line)
+        if match:
+            return match.group(1)
+    return "the desktop crashed"
+
+
 def read_junit(path):
-    passed, failed, skipped = [], [], []
+    """Each test passed, failed or skipped, and those run twice because the
+    desktop crashed under the first run (with what crashed)."""
+    passed, failed, skipped, retried = [], [], [], []
     for case in ElementTree.parse(path).getroot().iter("testcase"):
         name = case.get("name")
         output = case.findtext("system-out") or ""
+        if re.search(r"^\s*RETRIED:", output, re.MULTILINE):
+            retried.append((name, lost_desktop(output)))
         if case.get("status") == "notrun" or case.find("skipped") is not None or "[  SKIPPED ]" in output:
             skipped.append((name, skip_reason(case)))
         elif case.get("status") == "fail" or case.find("failure") is not None:
             failed.append(name)
         else:
             passed.append(name)
-    return passed, failed, skipped
+    return passed, failed, skipped, retried
 
 
 def shortened(names):
@@ -59,10 +72,14 @@ def main():
         line = f"{name:<16} {status.upper() if status == 'failed' else status:<8}"
         details = []
         if junit and os.path.isfile(junit):
-            passed, failed, skipped = read_junit(junit)
+            passed, failed, skipped, retried = read_junit(junit)
             line += f" {len(passed)} passed, {len(failed)} failed, {len(skipped)} skipped"
+            if retried:
+                line += f", {len(retried)} retried"
             if failed:
                 details.append("failed: " + shortened(failed))
+            for test, crashed in retried:
+                details.append(f"retried once, the desktop crashed under it ({crashed}): {test}")
             reasons = {}
             for test, reason in skipped:
                 reasons.setdefault(reason, []).append(test)

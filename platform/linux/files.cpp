@@ -3,8 +3,10 @@
 #include <malloc.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <climits>
@@ -50,6 +52,16 @@ void GiveBackFreedMemory() {
 #endif
 }
 
+void KeepLargeBlocksApart() {
+#if defined(__GLIBC__)
+  // Each paint thread allocates from an arena of its own, and what a scene
+  // frees there stays in that arena (malloc_trim does not reach it), so
+  // every switch between day and night left the process larger. Blocks
+  // from 128 KiB on are mapped one by one instead, and unmapped when freed.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
+}
+
 bool SetWorkingDirectory(const std::string& path) { return !path.empty() && chdir(path.c_str()) == 0; }
 
 std::FILE* OpenFile(const std::string& path, const char* mode) {
@@ -85,6 +97,18 @@ int CreateNewFile(const std::string& path) {
 std::size_t WriteToFile(int fd, const void* data, std::size_t size) {
   for (;;) {
     const ssize_t written = write(fd, data, size);
+    if (written >= 0) return static_cast<std::size_t>(written);
+    if (errno != EINTR) return 0;
+  }
+}
+
+std::size_t WriteSpansToFile(int fd, const TWriteSpan* spans, std::size_t count) {
+  // writev takes at most IOV_MAX pieces; the caller writes the rest next.
+  iovec pieces[IOV_MAX];
+  const std::size_t used = std::min<std::size_t>(count, IOV_MAX);
+  for (std::size_t i = 0; i < used; ++i) pieces[i] = {const_cast<void*>(spans[i].Data), spans[i].Size};
+  for (;;) {
+    const ssize_t written = writev(fd, pieces, static_cast<int>(used));
     if (written >= 0) return static_cast<std::size_t>(written);
     if (errno != EINTR) return 0;
   }

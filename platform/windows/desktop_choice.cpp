@@ -77,7 +77,18 @@ std::unique_ptr<TDesktop> CreateDesktop(TReporter& reporter) {
         reporter, "SystemParametersInfoW, one picture spanned over the monitors: IDesktopWallpaper is not available (" +
                       HresultText(created) + ")");
   }
-  return NewDesktopWallpaperDesktop(wallpaper, reporter, "IDesktopWallpaper, one picture for each monitor");
+  return NewDesktopWallpaperDesktop(wallpaper, reporter, "IDesktopWallpaper, one picture for each monitor",
+                                    [](std::string* problem) -> IDesktopWallpaper* {
+                                      IDesktopWallpaper* fresh = nullptr;
+                                      const HRESULT made = CoCreateInstance(
+                                          CLSID_DesktopWallpaper, nullptr, CLSCTX_ALL, IID_IDesktopWallpaper,
+                                          reinterpret_cast<void**>(&fresh));
+                                      if (FAILED(made) || !fresh) {
+                                        if (problem) *problem = HresultText(made);
+                                        return nullptr;
+                                      }
+                                      return fresh;
+                                    });
 }
 
 }  // namespace dayarc::platform

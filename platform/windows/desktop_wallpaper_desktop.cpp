@@ -62,11 +62,23 @@ std::string MonitorInterfaceName(const std::string& display_name) {
   return Utf8Of(device.DeviceID);
 }
 
+// What a call to an object that lived in an Explorer that has ended gives.
+bool IsDisconnected(HRESULT result) {
+  return result == RPC_E_DISCONNECTED || result == HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE) ||
+         result == RPC_E_SERVER_DIED || result == RPC_E_SERVER_DIED_DNE;
+}
+
 class TDesktopWallpaperDesktop final : public TWindowsDesktopBase {
  public:
-  TDesktopWallpaperDesktop(IDesktopWallpaper* wallpaper, TReporter& reporter, std::string reason)
-      : TWindowsDesktopBase(reporter), wallpaper_(wallpaper), reason_(std::move(reason)) {}
-  ~TDesktopWallpaperDesktop() override { wallpaper_->Release(); }
+  TDesktopWallpaperDesktop(IDesktopWallpaper* wallpaper, TReporter& reporter, std::string reason,
+                           TWallpaperObjectMaker make_again)
+      : TWindowsDesktopBase(reporter),
+        wallpaper_(wallpaper),
+        reason_(std::move(reason)),
+        make_again_(std::move(make_again)) {}
+  ~TDesktopWallpaperDesktop() override {
+    if (wallpaper_) wallpaper_->Release();
+  }
 
   std::string Reason() const override { return reason_; }
 
@@ -75,7 +87,16 @@ class TDesktopWallpaperDesktop final : public TWindowsDesktopBase {
   }
 
   void SetWallpapers(const TDesktopLayout& layout, const std::vector<std::string>& files) override {
+    // A new Explorer was announced: the old object may answer for a while
+    // yet, from nowhere.
+    if (TakeShellRestart()) MakeAgain();
+    if (!ShowFrames(layout, files) && disconnected_ && MakeAgain()) ShowFrames(layout, files);
+  }
+
+  bool ShowFrames(const TDesktopLayout& layout, const std::vector<std::string>& files) {
+    disconnected_ = false;
     const std::vector<TDeviceMonitor> devices = Devices();
+    if (disconnected_) return false;
     bool all_found = true;
     bool all_set = true;
     for (std::size_t i = 0; i < layout.Monitors.size() && i < files.size(); ++i) {
@@ -98,6 +119,7 @@ class TDesktopWallpaperDesktop final : public TWindowsDesktopBase {
       }
       all_set = SetPicture(device->Id, files[i]) && all_set;
     }
+    if (disconnected_) return false;
     if (all_found) reporter_.Clear(kMonitorTopic);
     if (all_set) reporter_.Clear(kPictureTopic);
     DESKTOP_WALLPAPER_POSITION position = DWPOS_FILL;
@@ -105,33 +127,59 @@ class TDesktopWallpaperDesktop final : public TWindowsDesktopBase {
       if (!users_position_) users_position_ = static_cast<int>(position);
       SetPosition(DWPOS_FILL);
     }
+    return all_set;
   }
 
-  void SetDesktopWallpaper(const std::string& token) override {
+  bool SetDesktopWallpaper(const std::string& token) override {
+    if (TakeShellRestart()) MakeAgain();
     const std::optional<TSavedWallpaper> saved = ReadToken(token);
-    if (!saved) return;
-    if (saved->Monitors.empty() && saved->Path.empty()) {
-      // No picture at all: only the system setting has that.
-      SetSystemWallpaper(std::string(), reporter_);
-    } else if (saved->Monitors.empty()) {
-      if (SetPicture(std::wstring(), saved->Path)) reporter_.Clear(kPictureTopic);
-    } else {
-      bool all_set = true;
-      for (const TDeviceMonitor& device : Devices()) {
-        const auto picture =
-            std::find_if(saved->Monitors.begin(), saved->Monitors.end(),
-                         [&](const TMonitorPicture& m) { return m.DevicePath == device.IdText; });
-        // A monitor that came since gets the primary's picture.
-        all_set = SetPicture(device.Id, picture != saved->Monitors.end() ? picture->Path : saved->Path) && all_set;
-      }
-      if (all_set) reporter_.Clear(kPictureTopic);
-    }
-    if (saved->Position) {
-      SetPosition(static_cast<DESKTOP_WALLPAPER_POSITION>(*saved->Position));
-    } else if (users_position_) {
-      SetPosition(static_cast<DESKTOP_WALLPAPER_POSITION>(*users_position_));
-    }
+    if (!saved) return false;
+    bool shown = HandBack(*saved);
+    if (!shown && disconnected_ && MakeAgain()) shown = HandBack(*saved);
     users_position_.reset();
+    return shown;
+  }
+
+  // Whether every monitor shows what saved names now, as the interface
+  // reads it back.
+  bool HandBack(const TSavedWallpaper& saved) {
+    disconnected_ = false;
+    if (saved.Monitors.empty() && saved.Path.empty()) {
+      // No picture at all: only the system setting has that.
+      return SetSystemWallpaper(std::string(), reporter_) && SystemWallpaperPath().empty();
+    }
+    bool all_set = true;
+    const std::vector<TDeviceMonitor> devices = Devices();
+    if (disconnected_) return false;
+    if (saved.Monitors.empty()) {
+      all_set = SetPicture(std::wstring(), saved.Path);
+    } else {
+      for (const TDeviceMonitor& device : devices) {
+        const auto picture = std::find_if(saved.Monitors.begin(), saved.Monitors.end(),
+                                          [&](const TMonitorPicture& m) { return m.DevicePath == device.IdText; });
+        // A monitor that came since gets the primary's picture.
+        all_set = SetPicture(device.Id, picture != saved.Monitors.end() ? picture->Path : saved.Path) && all_set;
+      }
+    }
+    if (disconnected_) return false;
+    if (all_set) reporter_.Clear(kPictureTopic);
+    bool fitted = true;
+    if (saved.Position) {
+      fitted = SetPosition(static_cast<DESKTOP_WALLPAPER_POSITION>(*saved.Position));
+    } else if (users_position_) {
+      fitted = SetPosition(static_cast<DESKTOP_WALLPAPER_POSITION>(*users_position_));
+    }
+    if (!all_set || !fitted) return false;
+    // Read back: the interface answers for Explorer, which may have taken
+    // the call and still show something else.
+    for (const TDeviceMonitor& device : devices) {
+      const auto picture = std::find_if(saved.Monitors.begin(), saved.Monitors.end(),
+                                        [&](const TMonitorPicture& m) { return m.DevicePath == device.IdText; });
+      LPWSTR path = nullptr;
+      if (FAILED(wallpaper_->GetWallpaper(device.Id.c_str(), &path))) return false;
+      if (!SameText(TakeText(path), picture != saved.Monitors.end() ? picture->Path : saved.Path)) return false;
+    }
+    return true;
   }
 
   std::string GetDesktopWallpaper() override {
@@ -168,7 +216,13 @@ class TDesktopWallpaperDesktop final : public TWindowsDesktopBase {
   std::vector<TDeviceMonitor> Devices() {
     std::vector<TDeviceMonitor> devices;
     UINT count = 0;
-    if (FAILED(wallpaper_->GetMonitorDevicePathCount(&count))) return devices;
+    if (!wallpaper_) {
+      disconnected_ = true;
+      return devices;
+    }
+    const HRESULT counted = wallpaper_->GetMonitorDevicePathCount(&count);
+    if (IsDisconnected(counted)) disconnected_ = true;
+    if (FAILED(counted)) return devices;
     for (UINT i = 0; i < count; ++i) {
       LPWSTR id = nullptr;
       if (FAILED(wallpaper_->GetMonitorDevicePathAt(i, &id)) || !id) continue;
@@ -188,6 +242,11 @@ class TDesktopWallpaperDesktop final : public TWindowsDesktopBase {
     const std::optional<std::wstring> wide = ToWide(path);
     const HRESULT result =
         wide ? wallpaper_->SetWallpaper(id.empty() ? nullptr : id.c_str(), wide->c_str()) : E_INVALIDARG;
+    if (IsDisconnected(result)) {
+      // Said only if making the object again does not help.
+      disconnected_ = true;
+      return false;
+    }
     if (FAILED(result)) {
       reporter_.Report(kPictureTopic, "The desktop refused the picture " + path + ": " + HresultText(result));
       return false;
@@ -195,14 +254,33 @@ class TDesktopWallpaperDesktop final : public TWindowsDesktopBase {
     return true;
   }
 
-  void SetPosition(DESKTOP_WALLPAPER_POSITION position) {
+  bool SetPosition(DESKTOP_WALLPAPER_POSITION position) {
     const HRESULT result = wallpaper_->SetPosition(position);
+    if (IsDisconnected(result)) disconnected_ = true;
     if (FAILED(result)) {
       reporter_.Report(kStyleTopic, "The desktop refused to fit its pictures (IDesktopWallpaper::SetPosition " +
                                         std::to_string(static_cast<int>(position)) + "): " + HresultText(result));
-    } else {
-      reporter_.Clear(kStyleTopic);
+      return false;
     }
+    reporter_.Clear(kStyleTopic);
+    return true;
+  }
+
+  // A new object from the new Explorer; false (said once) when there is
+  // none.
+  bool MakeAgain() {
+    if (!make_again_) return false;
+    std::string problem;
+    IDesktopWallpaper* fresh = make_again_(&problem);
+    if (!fresh) {
+      reporter_.Report(kReconnectTopic, "Explorer was restarted and its wallpaper interface cannot be reached again: " +
+                                            problem);
+      return false;
+    }
+    reporter_.Clear(kReconnectTopic);
+    if (wallpaper_) wallpaper_->Release();
+    wallpaper_ = fresh;
+    return true;
   }
 
   // One picture everywhere, or the primary's picture and pictures named
@@ -222,6 +300,9 @@ class TDesktopWallpaperDesktop final : public TWindowsDesktopBase {
 
   IDesktopWallpaper* wallpaper_;
   std::string reason_;
+  TWallpaperObjectMaker make_again_;
+  // The last call found the object cut off from its Explorer.
+  bool disconnected_ = false;
   // The user's DESKTOP_WALLPAPER_POSITION, from the first change of this
   // run on.
   std::optional<int> users_position_;
@@ -230,8 +311,8 @@ class TDesktopWallpaperDesktop final : public TWindowsDesktopBase {
 }  // namespace
 
 std::unique_ptr<TDesktop> NewDesktopWallpaperDesktop(IDesktopWallpaper* wallpaper, TReporter& reporter,
-                                                     std::string reason) {
-  return std::make_unique<TDesktopWallpaperDesktop>(wallpaper, reporter, std::move(reason));
+                                                     std::string reason, TWallpaperObjectMaker make_again) {
+  return std::make_unique<TDesktopWallpaperDesktop>(wallpaper, reporter, std::move(reason), std::move(make_again));
 }
 
 }  // namespace dayarc::platform::windows_desktop

@@ -1,6 +1,6 @@
 // File and process services on Windows. Every call that takes a path goes
 // through the wide-character API, so that a user folder named in any script
-// works.
+// works, and takes a long name in the extended form (long_path.h).
 #include <fcntl.h>
 #include <io.h>
 #include <malloc.h>
@@ -17,6 +17,7 @@
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/process.h"
+#include "platform/windows/long_path.h"
 #include "platform/windows/win32.h"
 #include "platform/windows/windows_text.h"
 
@@ -26,7 +27,11 @@ void ForgetProgramPages(const void*, std::size_t) {}
 
 void GiveBackFreedMemory() { _heapmin(); }
 
+// The Windows heap already gives blocks this large their own pages.
+void KeepLargeBlocksApart() {}
+
 using windows_desktop::EnvironmentVariable;
+using windows_desktop::FileCallPath;
 using windows_desktop::ToUtf8;
 using windows_desktop::ToWide;
 
@@ -40,7 +45,7 @@ std::string LastErrorText() { return windows_desktop::ErrorText(GetLastError());
 
 std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t limit, std::string* problem) {
   if (problem) problem->clear();
-  const std::optional<std::wstring> wide = ToWide(path);
+  const std::optional<std::wstring> wide = FileCallPath(path);
   if (!wide || wide->empty()) return std::nullopt;
   HANDLE handle = CreateFileW(wide->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
@@ -68,7 +73,7 @@ std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t li
 }
 
 std::optional<TFileStamp> StampFile(const std::string& path) {
-  const std::optional<std::wstring> wide = ToWide(path);
+  const std::optional<std::wstring> wide = FileCallPath(path);
   if (!wide || wide->empty()) return std::nullopt;
   HANDLE handle = CreateFileW(wide->c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -110,14 +115,14 @@ bool SetWorkingDirectory(const std::string& path) {
 }
 
 std::FILE* OpenFile(const std::string& path, const char* mode) {
-  const std::optional<std::wstring> wide = ToWide(path);
+  const std::optional<std::wstring> wide = FileCallPath(path);
   const std::optional<std::wstring> wide_mode = ToWide(mode ? std::string(mode) : std::string());
   if (!wide || wide->empty() || !wide_mode || wide_mode->empty()) return nullptr;
   return _wfsopen(wide->c_str(), wide_mode->c_str(), _SH_DENYNO);
 }
 
 int CreateNewFile(const std::string& path) {
-  const std::optional<std::wstring> wide = ToWide(path);
+  const std::optional<std::wstring> wide = FileCallPath(path);
   if (!wide || wide->empty()) return -1;
   // CREATE_NEW fails on any name that exists, a link included, so nothing is
   // ever written through one.
@@ -149,6 +154,18 @@ std::size_t WriteToFile(int fd, const void* data, std::size_t size) {
   return written;
 }
 
+std::size_t WriteSpansToFile(int fd, const TWriteSpan* spans, std::size_t count) {
+  // No gathered write for a plain file handle: one WriteFile per span, as
+  // far as they go.
+  std::size_t total = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t written = WriteToFile(fd, spans[i].Data, spans[i].Size);
+    total += written;
+    if (written < spans[i].Size) break;
+  }
+  return total;
+}
+
 bool CloseFile(int fd) {
   if (_close(fd) == 0) return true;
   // The C library keeps the system's own code of the failed call; some
@@ -160,15 +177,15 @@ bool CloseFile(int fd) {
 }
 
 bool ReplaceFile(const std::string& from, const std::string& to) {
-  const std::optional<std::wstring> wide_from = ToWide(from);
-  const std::optional<std::wstring> wide_to = ToWide(to);
+  const std::optional<std::wstring> wide_from = FileCallPath(from);
+  const std::optional<std::wstring> wide_to = FileCallPath(to);
   if (!wide_from || !wide_to || wide_from->empty() || wide_to->empty()) return false;
   // A link at to is itself replaced; its target is never touched.
   return MoveFileExW(wide_from->c_str(), wide_to->c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
 bool DeleteFile(const std::string& path) {
-  const std::optional<std::wstring> wide = ToWide(path);
+  const std::optional<std::wstring> wide = FileCallPath(path);
   if (!wide || wide->empty()) return false;
   const DWORD attributes = GetFileAttributesW(wide->c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return IsMissing(GetLastError());

@@ -1,8 +1,11 @@
 // One copy per user and session: a named mutex, Local\dayarc, in the
 // session's own namespace. It exists while a copy holds a handle to it, and
 // the system closes that handle however the process ends (TerminateProcess
-// too), so a second copy knows the first by the name alone. Beside it, a
-// small named memory block tells a second copy the first one's process id.
+// too), so a second copy knows the first by the name alone. The running copy
+// owns the mutex from its start until its exit path is over, so that an
+// installer waiting on it wakes only then (WAIT_OBJECT_0, or WAIT_ABANDONED
+// after a kill). Beside it, a small named memory block tells a second copy
+// and the installer the first one's process id.
 #include <cstring>
 #include <memory>
 #include <string>
@@ -21,8 +24,10 @@ constexpr DWORD kOwnerSize = 16;
 class TMutexLock final : public TInstanceLock {
  public:
   TMutexLock(HANDLE mutex, HANDLE owner) : mutex_(mutex), owner_(owner) {}
+  // On the thread that made the lock, the program's main thread.
   ~TMutexLock() override {
     if (owner_) CloseHandle(owner_);
+    ReleaseMutex(mutex_);
     CloseHandle(mutex_);
   }
 
@@ -61,9 +66,15 @@ std::string ReadOwner() {
 
 TLockResult AcquireInstanceLock() {
   TLockResult result;
-  HANDLE mutex = CreateMutexW(nullptr, FALSE, kMutexName);
+  // Owned at once when it is new; a mutex that exists is not taken.
+  HANDLE mutex = CreateMutexW(nullptr, TRUE, kMutexName);
   if (!mutex) {
-    result.Problem = "cannot create the mutex Local\\dayarc: " + LastErrorText();
+    // Another kind of object under the name (an event, a section) means
+    // nothing about a running copy: one may run or not.
+    result.Blind = GetLastError() == ERROR_INVALID_HANDLE;
+    result.Problem = result.Blind ? "the name Local\\dayarc is taken by an object that is not dayarc's lock, so "
+                                    "another copy cannot be told from none"
+                                  : "cannot create the mutex Local\\dayarc: " + LastErrorText();
     return result;
   }
   if (GetLastError() == ERROR_ALREADY_EXISTS) {

@@ -3,17 +3,16 @@
 #include <time.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 
+#include "platform/process.h"
+#include "platform/stop_requests.h"
 #include "platform/windows/config_watch.h"
 #include "platform/windows/stop_requests.h"
 #include "platform/windows/windows_text.h"
-#include "platform/stop_requests.h"
-#include "platform/process.h"
 
 namespace dayarc::platform::windows_desktop {
 namespace {
@@ -22,9 +21,11 @@ unsigned Bit(TWake wake) { return 1u << static_cast<unsigned>(wake); }
 
 // The order in which wakes that came together are told: a request to read
 // Config.ini again must not be lost (the layout is looked at before every
-// frame anyway), a changed layout needs more than a new frame, and a clock
-// change also re-reads the zone.
-constexpr TWake kWakeOrder[] = {TWake::Reload, TWake::LayoutChanged, TWake::ClockChanged, TWake::Resumed};
+// frame anyway), a changed layout needs more than a new frame, a clock
+// change also re-reads the zone, and the wallpaper is looked at before
+// every frame anyway.
+constexpr TWake kWakeOrder[] = {TWake::Reload, TWake::LayoutChanged, TWake::ClockChanged, TWake::Resumed,
+                                TWake::WallpaperChanged};
 
 int64_t SteadyMs() { return static_cast<int64_t>(GetTickCount64()); }
 
@@ -39,16 +40,12 @@ ATOM RegisterWindowClass(HINSTANCE instance, WNDPROC procedure) {
   return atom;
 }
 
-// Set once the process has begun to exit, by an exit hook registered after
-// the program's own (so it runs first): a WM_ENDSESSION sent while the
-// program's exit path runs (its wallpaper change broadcasts, and serves
-// sent messages meanwhile) must not start the exit path again.
-std::atomic<bool> exiting{false};
+void NoteExitPathFinished() { SetEvent(ExitPathFinished()); }
 
-void NoteExiting() { exiting.store(true); }
-
-void WatchForExit() {
-  static const bool registered = std::atexit(NoteExiting) == 0;
+// Registered before the program registers its exit path, so that it runs
+// after it: exit hooks run last registered first.
+void WatchForTheEndOfTheExitPath() {
+  static const bool registered = std::atexit(NoteExitPathFinished) == 0;
   (void)registered;
 }
 
@@ -57,6 +54,11 @@ void WatchForExit() {
 UINT ReloadMessage() {
   static const UINT message = RegisterWindowMessageW(L"dayarc-reload");
   return message;
+}
+
+HANDLE ExitPathFinished() {
+  static const HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  return event;
 }
 
 LONGLONG FileTimeOf(std::chrono::system_clock::time_point moment) {
@@ -71,15 +73,19 @@ LONGLONG FileTimeOf(std::chrono::system_clock::time_point moment) {
 }
 
 TMessageWindow::TMessageWindow() {
-  HINSTANCE instance = GetModuleHandleW(nullptr);
-  if (!RegisterWindowClass(instance, Procedure)) {
-    problem_ = "cannot register the hidden window's class: " + LastErrorText();
+  ExitPathFinished();
+  WatchForTheEndOfTheExitPath();
+  wake_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  ready_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (!wake_ || !ready_) {
+    problem_ = "cannot create the hidden window's events: " + LastErrorText();
   } else {
-    // No WS_VISIBLE and never shown; WS_EX_TOOLWINDOW keeps it off the
-    // task switcher should anything ever show it.
-    window_ = CreateWindowExW(WS_EX_TOOLWINDOW, kMessageWindowClass, kMessageWindowTitle, WS_POPUP, 0, 0, 0, 0, nullptr,
-                              nullptr, instance, this);
-    if (!window_) problem_ = "cannot create the hidden window: " + LastErrorText();
+    thread_ = CreateThread(nullptr, 0, ThreadMain, this, 0, &thread_id_);
+    if (!thread_) {
+      problem_ = "cannot start the hidden window's thread: " + LastErrorText();
+    } else {
+      WaitForSingleObject(ready_, INFINITE);
+    }
   }
   // Absolute due times follow the wall clock, so time asleep counts and a
   // clock set forward brings the frame forward.
@@ -88,17 +94,50 @@ TMessageWindow::TMessageWindow() {
 }
 
 TMessageWindow::~TMessageWindow() {
-  if (window_) {
-    SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
-    DestroyWindow(window_);
+  // Whoever destroys the window is past the exit path, or is not a program
+  // that has one: a log-off waiting for it may go on.
+  if (ExitPathFinished()) SetEvent(ExitPathFinished());
+  if (thread_) {
+    PostThreadMessageW(thread_id_, WM_QUIT, 0, 0);
+    if (window_) PostMessageW(window_, WM_NULL, 0, 0);
+    WaitForSingleObject(thread_, 2000);
+    CloseHandle(thread_);
   }
   if (timer_) CloseHandle(timer_);
+  if (wake_) CloseHandle(wake_);
+  if (ready_) CloseHandle(ready_);
+}
+
+DWORD WINAPI TMessageWindow::ThreadMain(void* parameter) {
+  auto* self = static_cast<TMessageWindow*>(parameter);
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  self->taskbar_created_ = RegisterWindowMessageW(L"TaskbarCreated");
+  HWND window = nullptr;
+  if (!RegisterWindowClass(instance, Procedure)) {
+    self->problem_ = "cannot register the hidden window's class: " + LastErrorText();
+  } else {
+    // No WS_VISIBLE and never shown; WS_EX_TOOLWINDOW keeps it off the
+    // task switcher should anything ever show it.
+    window = CreateWindowExW(WS_EX_TOOLWINDOW, kMessageWindowClass, kMessageWindowTitle, WS_POPUP, 0, 0, 0, 0,
+                             nullptr, nullptr, instance, self);
+    if (!window) self->problem_ = "cannot create the hidden window: " + LastErrorText();
+  }
+  self->window_ = window;
+  // A thread message queue exists from the first call that makes one.
+  MSG message;
+  PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
+  SetEvent(self->ready_);
+  if (!window) return 0;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+  DestroyWindow(window);
+  return 0;
 }
 
 void TMessageWindow::Poll() {
-  // The program has registered its exit path by the time it serves
-  // messages.
-  WatchForExit();
   MSG message;
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
     TranslateMessage(&message);
@@ -110,9 +149,10 @@ TWake TMessageWindow::WaitUntil(std::chrono::system_clock::time_point deadline) 
   for (;;) {
     Poll();
     if (PoliteStopRequested()) return TWake::Stop;
+    const unsigned pending = pending_.load();
     for (const TWake wake : kWakeOrder) {
-      if (pending_ & Bit(wake)) {
-        pending_ = 0;
+      if (pending & Bit(wake)) {
+        pending_.fetch_and(~pending);
         return wake;
       }
     }
@@ -120,7 +160,7 @@ TWake TMessageWindow::WaitUntil(std::chrono::system_clock::time_point deadline) 
     const auto now = std::chrono::system_clock::now();
     if (now >= deadline) return TWake::Due;
 
-    HANDLE handles[3];
+    HANDLE handles[4];
     DWORD count = 0;
     DWORD timeout = INFINITE;
     LARGE_INTEGER due;
@@ -133,6 +173,7 @@ TWake TMessageWindow::WaitUntil(std::chrono::system_clock::time_point deadline) 
       timeout = static_cast<DWORD>(std::clamp<long long>(left, 1, 1000));
     }
     if (HANDLE stop = StopEvent()) handles[count++] = stop;
+    if (wake_) handles[count++] = wake_;
     const DWORD config_index = count;
     if (HANDLE config = ConfigChangeHandle()) handles[count++] = config;
     // A save of Config.ini is read once it has settled.
@@ -146,7 +187,28 @@ TWake TMessageWindow::WaitUntil(std::chrono::system_clock::time_point deadline) 
   }
 }
 
-void TMessageWindow::Note(TWake wake) { pending_ |= Bit(wake); }
+void TMessageWindow::Note(TWake wake) {
+  pending_.fetch_or(Bit(wake));
+  if (wake_) SetEvent(wake_);
+}
+
+void TMessageWindow::WaitForExitPath() {
+  NoteStop();
+  HANDLE finished = ExitPathFinished();
+  if (!finished) return;
+  const ULONGLONG until = GetTickCount64() + static_cast<ULONGLONG>(kEndSessionWait.count());
+  for (;;) {
+    const ULONGLONG now = GetTickCount64();
+    if (now >= until) return;
+    // The exit path's wallpaper change is broadcast to this window too:
+    // messages sent to it are served while it waits.
+    const DWORD result =
+        MsgWaitForMultipleObjectsEx(1, &finished, static_cast<DWORD>(until - now), QS_SENDMESSAGE, 0);
+    if (result != WAIT_OBJECT_0 + 1) return;
+    MSG message;
+    PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+  }
+}
 
 LRESULT CALLBACK TMessageWindow::Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_NCCREATE) {
@@ -163,35 +225,44 @@ LRESULT TMessageWindow::OnMessage(HWND window, UINT message, WPARAM wparam, LPAR
     Note(TWake::Reload);
     return 0;
   }
+  if (taskbar_created_ != 0 && message == taskbar_created_) {
+    // Explorer started again: a wallpaper object that lived in the old one
+    // is gone, and the new one may have read another setting; a new frame
+    // is handed over.
+    shell_restarted_.store(true);
+    Note(TWake::LayoutChanged);
+    return 0;
+  }
   switch (message) {
     case WM_POWERBROADCAST:
       if (wparam == PBT_APMRESUMEAUTOMATIC || wparam == PBT_APMRESUMESUSPEND) Note(TWake::Resumed);
       return TRUE;
     case WM_TIMECHANGE:
-      // Before anything paints: the C run-time library keeps the zone it
-      // read first.
-      _tzset();
+      // The main thread reads the zone again before it paints: the C
+      // run-time library keeps the zone it read first.
       Note(TWake::ClockChanged);
       return 0;
     case WM_DISPLAYCHANGE:
       Note(TWake::LayoutChanged);
       return 0;
     case WM_SETTINGCHANGE:
-      // The program's own SPI_SETDESKWALLPAPER comes back here too.
       if (wparam == SPI_SETWORKAREA) Note(TWake::LayoutChanged);
+      // The program's own changes come back here too; the binding tells
+      // them from the user's.
+      if (wparam == SPI_SETDESKWALLPAPER || wparam == SPI_SETHIGHCONTRAST) Note(TWake::WallpaperChanged);
       return 0;
     case WM_CLOSE:
       NoteStop();
       return 0;
     case WM_QUERYENDSESSION:
-      NoteStop();
+      // Only a question: the user may still cancel the log-off (a program
+      // with unsaved work asks), and dayarc then goes on as before.
       return TRUE;
     case WM_ENDSESSION:
-      if (wparam) {
-        // The system may end the process as soon as this returns, so the
-        // exit path runs here.
-        NoteStop();
-        if (!exiting.exchange(true)) std::exit(0);
+      if (wparam && !ending_session_) {
+        ending_session_ = true;
+        // The system may end the process as soon as this returns.
+        WaitForExitPath();
       }
       return 0;
     default:

@@ -47,6 +47,11 @@ void NoteStop() {
 void InstallStopRequests() {
   windows_desktop::StopEvent();
   SetConsoleCtrlHandler(windows_desktop::NoteConsoleControl, TRUE);
+  // An update that closes dayarc through the Restart Manager (a log-off
+  // message with ENDSESSION_CLOSEAPP, taken as a stop) starts it again
+  // afterwards. Not after a crash or a hang, and not after a restart of the
+  // machine: the Run value starts it at the next log-in.
+  RegisterApplicationRestart(nullptr, RESTART_NO_CRASH | RESTART_NO_HANG | RESTART_NO_REBOOT);
 }
 
 bool PoliteStopRequested() { return windows_desktop::stop_requested.load(); }

@@ -55,6 +55,16 @@ bool SetSystemWallpaper(const std::string& path, TReporter& reporter) {
 
 namespace {
 
+// The setting gives back the name it was given, in the system's own way of
+// comparing names.
+bool SamePicture(const std::string& a, const std::string& b) {
+  std::wstring x = ToWide(a).value_or(L"?");
+  std::wstring y = ToWide(b).value_or(L"!");
+  std::replace(x.begin(), x.end(), L'/', L'\\');
+  std::replace(y.begin(), y.end(), L'/', L'\\');
+  return CompareStringOrdinal(x.c_str(), -1, y.c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
 class TSystemParametersDesktop final : public TWindowsDesktopBase {
  public:
   TSystemParametersDesktop(TReporter& reporter, std::string reason)
@@ -72,20 +82,22 @@ class TSystemParametersDesktop final : public TWindowsDesktopBase {
     SetSystemWallpaper(files.front(), reporter_);
   }
 
-  void SetDesktopWallpaper(const std::string& token) override {
+  bool SetDesktopWallpaper(const std::string& token) override {
     const std::optional<TSavedWallpaper> saved = ReadToken(token);
-    if (!saved) return;
+    if (!saved) return false;
+    bool fitted = true;
     if (saved->Style) {
-      HandBackStyle(*saved->Style);
+      fitted = HandBackStyle(*saved->Style);
     } else if (users_style_) {
-      HandBackStyle(*users_style_);
+      fitted = HandBackStyle(*users_style_);
     } else if (const std::optional<TWallpaperStyle> kept = KeptUsersStyle()) {
       // A run that was killed spanned the picture after its start; only
       // where its fitting is still in place is the user's put back.
-      if (ReadWallpaperStyle() == kSpannedStyle) WriteStyle(*kept);
+      if (ReadWallpaperStyle() == kSpannedStyle) fitted = WriteStyle(*kept);
       ForgetUsersStyle();
     }
-    SetSystemWallpaper(saved->Path, reporter_);
+    // Read back: the setting as the system holds it now.
+    return SetSystemWallpaper(saved->Path, reporter_) && SamePicture(SystemWallpaperPath(), saved->Path) && fitted;
   }
 
   std::string GetDesktopWallpaper() override {
@@ -127,19 +139,21 @@ class TSystemParametersDesktop final : public TWindowsDesktopBase {
     }
   }
 
-  void HandBackStyle(TWallpaperStyle style) {
-    WriteStyle(style);
+  bool HandBackStyle(TWallpaperStyle style) {
+    const bool written = WriteStyle(style);
     users_style_.reset();
     ForgetUsersStyle();
+    return written && ReadWallpaperStyle() == style;
   }
 
-  void WriteStyle(const TWallpaperStyle& style) {
+  bool WriteStyle(const TWallpaperStyle& style) {
     std::string problem;
     if (WriteWallpaperStyle(style, &problem)) {
       reporter_.Clear(kStyleTopic);
-    } else {
-      reporter_.Report(kStyleTopic, problem);
+      return true;
     }
+    reporter_.Report(kStyleTopic, problem);
+    return false;
   }
 
   std::string reason_;

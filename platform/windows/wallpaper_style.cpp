@@ -1,6 +1,8 @@
 #include "platform/windows/wallpaper_style.h"
 
+#include <charconv>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "platform/files.h"
@@ -14,28 +16,64 @@ namespace {
 
 constexpr wchar_t kDesktopKey[] = L"Control Panel\\Desktop";
 
+constexpr char kHexDigits[] = "0123456789abcdef";
+
 TRegistryText ReadValue(const wchar_t* name) {
   DWORD type = 0;
   DWORD size = 0;
-  if (RegGetValueW(HKEY_CURRENT_USER, kDesktopKey, name, RRF_RT_REG_SZ | RRF_RT_REG_DWORD, &type, nullptr, &size) !=
-      ERROR_SUCCESS) {
+  // RRF_NOEXPAND: a REG_EXPAND_SZ is read and written back unexpanded.
+  constexpr DWORD kAnyType = RRF_RT_ANY | RRF_NOEXPAND;
+  if (RegGetValueW(HKEY_CURRENT_USER, kDesktopKey, name, kAnyType, &type, nullptr, &size) != ERROR_SUCCESS) {
     return TRegistryText{};
   }
   std::vector<unsigned char> data(size + sizeof(wchar_t), 0);
   size = static_cast<DWORD>(data.size());
-  if (RegGetValueW(HKEY_CURRENT_USER, kDesktopKey, name, RRF_RT_REG_SZ | RRF_RT_REG_DWORD, &type, data.data(),
-                   &size) != ERROR_SUCCESS) {
+  if (RegGetValueW(HKEY_CURRENT_USER, kDesktopKey, name, kAnyType, &type, data.data(), &size) != ERROR_SUCCESS) {
     return TRegistryText{};
   }
-  if (type == REG_DWORD) {
+  if (type == REG_DWORD && size >= sizeof(DWORD)) {
     DWORD value = 0;
     std::memcpy(&value, data.data(), sizeof(value));
-    return TRegistryText{true, std::to_string(value)};
+    return TRegistryText{true, std::to_string(value), kRegistryDword};
   }
-  std::string text = Utf8Of(reinterpret_cast<const wchar_t*>(data.data()));
-  // Kept only as the token can carry it back.
-  if (text.find_first_of("\r\n") != std::string::npos) return TRegistryText{};
-  return TRegistryText{true, std::move(text)};
+  if (type == REG_SZ || type == REG_EXPAND_SZ) {
+    std::string text = Utf8Of(reinterpret_cast<const wchar_t*>(data.data()));
+    // Kept only as the token can carry it back.
+    if (text.find_first_of("\r\n") != std::string::npos) return TRegistryText{};
+    return TRegistryText{true, std::move(text), type == REG_SZ ? kRegistryString : kRegistryExpandString};
+  }
+  std::string hex;
+  for (DWORD i = 0; i < size; ++i) {
+    hex += kHexDigits[data[i] >> 4];
+    hex += kHexDigits[data[i] & 15];
+  }
+  return TRegistryText{true, std::move(hex), static_cast<uint32_t>(type)};
+}
+
+// The bytes to store for value; nullopt when its text does not fit its type.
+std::optional<std::vector<unsigned char>> BytesOf(const TRegistryText& value) {
+  std::vector<unsigned char> bytes;
+  if (value.Type == kRegistryString || value.Type == kRegistryExpandString) {
+    const std::optional<std::wstring> wide = ToWide(value.Value);
+    if (!wide) return std::nullopt;
+    const auto* begin = reinterpret_cast<const unsigned char*>(wide->c_str());
+    bytes.assign(begin, begin + (wide->size() + 1) * sizeof(wchar_t));
+  } else if (value.Type == kRegistryDword) {
+    DWORD number = 0;
+    const auto [ptr, error] = std::from_chars(value.Value.data(), value.Value.data() + value.Value.size(), number);
+    if (error != std::errc() || ptr != value.Value.data() + value.Value.size()) return std::nullopt;
+    bytes.resize(sizeof(number));
+    std::memcpy(bytes.data(), &number, sizeof(number));
+  } else {
+    if (value.Value.size() % 2 != 0) return std::nullopt;
+    for (std::size_t i = 0; i < value.Value.size(); i += 2) {
+      const char* high = std::strchr(kHexDigits, value.Value[i]);
+      const char* low = std::strchr(kHexDigits, value.Value[i + 1]);
+      if (!high || !low || !*high || !*low) return std::nullopt;
+      bytes.push_back(static_cast<unsigned char>(((high - kHexDigits) << 4) | (low - kHexDigits)));
+    }
+  }
+  return bytes;
 }
 
 bool WriteValue(const wchar_t* name, const TRegistryText& value, std::string* problem) {
@@ -43,10 +81,11 @@ bool WriteValue(const wchar_t* name, const TRegistryText& value, std::string* pr
   if (!value.Present) {
     status = RegDeleteKeyValueW(HKEY_CURRENT_USER, kDesktopKey, name);
     if (status == ERROR_FILE_NOT_FOUND) status = ERROR_SUCCESS;
+  } else if (const std::optional<std::vector<unsigned char>> bytes = BytesOf(value)) {
+    status = RegSetKeyValueW(HKEY_CURRENT_USER, kDesktopKey, name, value.Type, bytes->data(),
+                             static_cast<DWORD>(bytes->size()));
   } else {
-    const std::wstring wide = ToWide(value.Value).value_or(std::wstring());
-    status = RegSetKeyValueW(HKEY_CURRENT_USER, kDesktopKey, name, REG_SZ, wide.c_str(),
-                             static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t)));
+    status = ERROR_INVALID_DATA;
   }
   if (status == ERROR_SUCCESS) return true;
   if (problem) {

@@ -9,9 +9,26 @@ void AddRegistryLine(std::string& text, std::string_view name, const TRegistryTe
   text += '\n';
   text += name;
   if (value.Present) {
+    if (value.Type != kRegistryString) text += ":" + std::to_string(value.Type);
     text += '=';
     text += value.Value;
   }
+}
+
+// "WallpaperStyle:4" is the value WallpaperStyle of type 4.
+bool ReadRegistryLine(std::string_view name, std::string_view wanted, bool has_value, std::string_view value,
+                      TRegistryText& out) {
+  uint32_t type = kRegistryString;
+  if (name.size() > wanted.size()) {
+    if (name.substr(0, wanted.size()) != wanted || name[wanted.size()] != ':' || !has_value) return false;
+    const std::string_view number = name.substr(wanted.size() + 1);
+    const auto [ptr, error] = std::from_chars(number.data(), number.data() + number.size(), type);
+    if (error != std::errc() || ptr != number.data() + number.size() || type == kRegistryString) return false;
+  } else if (name != wanted) {
+    return false;
+  }
+  out = TRegistryText{has_value, std::string(value), type};
+  return true;
 }
 
 bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
@@ -54,11 +71,9 @@ std::optional<TSavedWallpaper> ParseWallpaperToken(std::string_view token) {
     if (name == "Wallpaper" && has_value && !have_path) {
       saved.Path = std::string(value);
       have_path = true;
-    } else if (name == "WallpaperStyle" && !have_style) {
-      style.WallpaperStyle = TRegistryText{has_value, std::string(value)};
+    } else if (!have_style && ReadRegistryLine(name, "WallpaperStyle", has_value, value, style.WallpaperStyle)) {
       have_style = true;
-    } else if (name == "TileWallpaper" && !have_tile) {
-      style.TileWallpaper = TRegistryText{has_value, std::string(value)};
+    } else if (!have_tile && ReadRegistryLine(name, "TileWallpaper", has_value, value, style.TileWallpaper)) {
       have_tile = true;
     } else if (name == "Position" && has_value && !saved.Position) {
       int position = 0;

@@ -5,8 +5,11 @@
 //
 //   windows-wallpaper:
 //   Wallpaper=<path>
-//   WallpaperStyle=<value>      (HKCU\Control Panel\Desktop, as a string;
-//   TileWallpaper=<value>        the name alone: the value was not there)
+//   WallpaperStyle=<value>      (HKCU\Control Panel\Desktop, a REG_SZ;
+//   TileWallpaper=<value>        the name alone: the value was not there;
+//                                <name>:<type>=<value> for another type:
+//                                REG_DWORD in decimal, REG_EXPAND_SZ as
+//                                text, any other as hexadecimal bytes)
 //   Position=<DESKTOP_WALLPAPER_POSITION>
 //   Monitor=<device path><TAB><path>   (one per monitor)
 //
@@ -14,6 +17,7 @@
 // file names hold no line break.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,10 +27,18 @@ namespace dayarc::platform::windows_desktop {
 
 inline constexpr std::string_view kWallpaperTokenPrefix = "windows-wallpaper:";
 
-// A registry value that may be missing.
+// The registry's value types that are kept by name (winnt.h's numbers).
+inline constexpr uint32_t kRegistryString = 1;        // REG_SZ
+inline constexpr uint32_t kRegistryExpandString = 2;  // REG_EXPAND_SZ
+inline constexpr uint32_t kRegistryDword = 4;         // REG_DWORD
+
+// A registry value that may be missing, with its type, so that it is
+// written back as it was: REG_SZ and REG_EXPAND_SZ as their text, REG_DWORD
+// in decimal, any other type as its bytes in hexadecimal.
 struct TRegistryText {
   bool Present = false;
   std::string Value;
+  uint32_t Type = kRegistryString;
 
   bool operator==(const TRegistryText&) const = default;
 };

@@ -3,6 +3,7 @@
 // setting. Only platform/windows/ and its tests include this.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +25,8 @@ inline constexpr std::string_view kKeptStyleTopic = "wallpaper-style-kept";
 inline constexpr std::string_view kMonitorTopic = "wallpaper-monitor";
 inline constexpr std::string_view kTokenTopic = "wallpaper-previous";
 inline constexpr std::string_view kWindowTopic = "hidden-window";
+inline constexpr std::string_view kReconnectTopic = "wallpaper-reconnect";
+inline constexpr std::string_view kBlockTopic = "wallpaper-blocked";
 
 class TWindowsDesktopBase : public TDesktop {
  public:
@@ -37,6 +40,9 @@ class TWindowsDesktopBase : public TDesktop {
   HWND MessageWindow() const { return window_.Handle(); }
 
  protected:
+  // Whether Explorer was restarted since the last call.
+  bool TakeShellRestart() { return window_.TakeShellRestart(); }
+
   // The wallpaper a token names, for SetDesktopWallpaper; a damaged token
   // is said once (and nullopt given), a good one clears that.
   std::optional<TSavedWallpaper> ReadToken(const std::string& token);
@@ -61,9 +67,14 @@ bool SetSystemWallpaper(const std::string& path, TReporter& reporter);
 // picture of the whole virtual screen, spanned over the monitors.
 std::unique_ptr<TDesktop> NewSystemParametersDesktop(TReporter& reporter, std::string reason);
 
+// Makes a new wallpaper object (after Explorer was restarted): a reference
+// the caller takes over, or null with the reason in *problem.
+using TWallpaperObjectMaker = std::function<IDesktopWallpaper*(std::string* problem)>;
+
 // Windows 8 and later: one picture for each monitor. Takes over the
-// reference given.
+// reference given; make_again (may be empty) replaces an object whose
+// Explorer has ended.
 std::unique_ptr<TDesktop> NewDesktopWallpaperDesktop(IDesktopWallpaper* wallpaper, TReporter& reporter,
-                                                     std::string reason);
+                                                     std::string reason, TWallpaperObjectMaker make_again = {});
 
 }  // namespace dayarc::platform::windows_desktop

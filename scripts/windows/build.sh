@@ -211,9 +211,6 @@ wineserver -p </dev/null >/dev/null 2>&1
 wine cmd /c exit 0 </dev/null >>"$build_dir/wineboot.log" 2>&1 || true
 report "Wine start"
 
-# Now and then Wine fails to start one of many programs launched at once,
-# which shows as a test that failed in a few milliseconds with no output; a
-# test that fails for a reason of its own fails on every try.
-ctest --test-dir "$build_dir/win" --output-on-failure -j "$jobs" --repeat until-pass:3 \
-  --output-junit "$build_dir/ctest-junit.xml"
+# Every test runs once: a test that fails now and then shows as failed.
+ctest --test-dir "$build_dir/win" --output-on-failure -j "$jobs" --output-junit "$build_dir/ctest-junit.xml"
 report "tests under Wine"

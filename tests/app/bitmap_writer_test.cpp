@@ -119,12 +119,16 @@ TEST_F(BitmapWriterTest, BottomRowComesFirstInBlueGreenRed) {
 }
 
 TEST_F(BitmapWriterTest, AlphaPitchAndFormatDoNotChangeTheFile) {
-  // The same colours as RGBA with two alphas, as RGBA with a wide pitch, and as RGB.
+  // The same colours as RGBA with two alphas, as RGBA with a wide pitch, as
+  // RGB, and as BGR, whose rows are written from where they are.
   PPixmap opaque = TPixmap::Create(5, 3, FORMAT_RGBA, 4);
   PPixmap clear = TPixmap::Create(5, 3, FORMAT_RGBA, 4);
   PPixmap wide = TPixmap::Create(5, 3, FORMAT_RGBA, 64);
   PPixmap rgb = TPixmap::Create(5, 3, FORMAT_RGB, 4);
-  std::memset(wide->pixels, 0x5A, wide->capacity);  // junk past each row must not leak
+  PPixmap bgr = TPixmap::Create(5, 3, FORMAT_BGR, 4);
+  PPixmap bgr_wide = TPixmap::Create(5, 3, FORMAT_BGR, 64);
+  // Junk past each row must not leak.
+  for (const PPixmap& image : {wide, bgr, bgr_wide}) std::memset(image->pixels, 0x5A, image->capacity);
   for (int32_t y = 0; y < 3; ++y) {
     for (int32_t x = 0; x < 5; ++x) {
       const TColor c = MakeColor(255, x * 50, y * 80, x * y * 10);
@@ -132,12 +136,14 @@ TEST_F(BitmapWriterTest, AlphaPitchAndFormatDoNotChangeTheFile) {
       clear->WritePixel(x, y, c & 0x00FFFFFFu);
       wide->WritePixel(x, y, c);
       rgb->WritePixel(x, y, c);
+      bgr->WritePixel(x, y, c);
+      bgr_wide->WritePixel(x, y, c);
     }
   }
   SaveBitmap(*opaque, PathOf("a.bmp"));
   const std::vector<uint8_t> reference = ReadAll(PathOf("a.bmp"));
   ASSERT_EQ(reference.size(), 54u + 3 * 16);
-  for (const TPixmap* image : {clear.get(), wide.get(), rgb.get()}) {
+  for (const TPixmap* image : {clear.get(), wide.get(), rgb.get(), bgr.get(), bgr_wide.get()}) {
     SaveBitmap(*image, PathOf("b.bmp"));
     EXPECT_EQ(ReadAll(PathOf("b.bmp")), reference) << "pitch " << image->pitch << " format "
                                                    << PixelFormatName(image->format);
@@ -194,26 +200,30 @@ TEST_F(BitmapWriterTest, WriteThatStoresNothingRaisesAndLeavesNoPartialFile) {
   SaveBitmap(*small, path);
   ASSERT_TRUE(fs::exists(path));
 
-  PPixmap big = TPixmap::Create(64, 64, FORMAT_RGBA, 4);
-  big->ClearPixels(0xFF808080);
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit tight = saved;
-  tight.rlim_cur = 1000;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
-  std::string message;
-  try {
-    SaveBitmap(*big, path);
-  } catch (const TStreamWriteError& e) {
-    message = e.what();
+  // Both ways of writing rows: converted through a buffer, and from where
+  // they are held.
+  for (const TPixelFormat format : {FORMAT_RGBA, FORMAT_BGR}) {
+    PPixmap big = TPixmap::Create(64, 64, format, 4);
+    big->ClearPixels(0xFF808080);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit tight = saved;
+    tight.rlim_cur = 1000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+    std::string message;
+    try {
+      SaveBitmap(*big, path);
+    } catch (const TStreamWriteError& e) {
+      message = e.what();
   }
   setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, old_handler);
 
   // The first line as it always was; the file and the system's reason after.
-  EXPECT_EQ(message, "Error writing to stream\n" + path + ": File too large");
-  EXPECT_TRUE(Entries().empty());
+  EXPECT_EQ(message, "Error writing to stream\n" + path + ": File too large") << PixelFormatName(format);
+  EXPECT_TRUE(Entries().empty()) << PixelFormatName(format);
+  }
 }
 
 // A disk with room for one frame but not for two: the new frame is written

@@ -76,16 +76,18 @@ TEST_F(ConfigReloadTest, ACleanSaveSaysWhatChangedInTheReportsFormAndNothingWhen
   TConfigReload reload(file_, start.Messages);
   TMessageLog log(out_, err_);
 
+  // Where the place comes from is the reader's to say, in its own words.
+  const std::string from = " (from " + start.PlaceSource + ")\n";
   const struct {
     const char* what;
     const char* text;
     bool changed;
-    const char* said;
+    std::string said;
   } saves[] = {
-      {"a new place", kSantiago, true, "Place: 33.4500S 70.6667W\n"},
+      {"a new place", kSantiago, true, "Place: 33.4500S 70.6667W" + from},
       {"the same file again", kSantiago, false, ""},
       {"a new pace", kSantiagoEvery5, true, "Pace: a new frame every 5 minutes\n"},
-      {"both back", kZurich, true, "Place: 47.3667N 8.5500E\nPace: a new frame every 10 minutes\n"},
+      {"both back", kZurich, true, "Place: 47.3667N 8.5500E" + from + "Pace: a new frame every 10 minutes\n"},
   };
   for (const auto& save : saves) {
     Save(save.text);
@@ -208,6 +210,10 @@ TEST(SettingsChanges, OnlyWhatTheReportWouldShowDifferently) {
       {"both", {0.0, 0.0, 60000}, {"Place: 0.0000N 0.0000W", "Pace: a new frame every 1 minute"}},
   };
   for (const auto& c : cases) EXPECT_EQ(SettingsChanges(zurich, c.after), c.lines) << c.what;
+  EXPECT_EQ(SettingsChanges(zurich, {-33.45, 70.6667, 600000}, "Place on line 1"),
+            std::vector<std::string>{"Place: 33.4500S 70.6667W (from Place on line 1)"});
+  EXPECT_EQ(SettingsChanges(zurich, zurich, "Place on line 1"), std::vector<std::string>{})
+      << "the same place from elsewhere is no change";
 }
 
 }  // namespace

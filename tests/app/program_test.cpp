@@ -64,6 +64,8 @@ struct TStep {
   std::optional<TDesktopLayout> Layout;
   // A picture the user set with the desktop's own tool during this wait.
   std::optional<std::string> UserPicture;
+  // Config.ini's new contents (ISO 8859-1), saved during this wait.
+  std::optional<std::string> SavedConfig;
   // Ends the process as a kill would: nothing of the program runs.
   bool Kill = false;
 };
@@ -76,6 +78,7 @@ class TScriptedDesktop final : public platform::TDesktop {
   std::string Wallpaper;
   std::deque<TStep> Steps;
   std::string LogPath;
+  std::string ConfigPath;
   // Says to the reporter, at every frame, that the picture was refused.
   bool Refuses = false;
   // What SetDesktopWallpaper answers: whether the desktop took the value.
@@ -114,6 +117,7 @@ class TScriptedDesktop final : public platform::TDesktop {
     fake_now = step.Wake == TWake::Due ? deadline : fake_now + step.ClockMove;
     if (step.Layout) Current = *step.Layout;
     if (step.UserPicture) Wallpaper = *step.UserPicture;
+    if (step.SavedConfig) std::ofstream(ConfigPath, std::ios::binary | std::ios::trunc) << *step.SavedConfig;
     if (step.Wake == TWake::Stop) stop_ = true;
     return step.Wake;
   }
@@ -412,6 +416,32 @@ TEST_F(ProgramTest, TheLoopWakesAtTheThemesSwitchAndTheStopHandsItBack) {
                                             "WaitUntil " + minutes(sunrise + 600 * 60), "RestoreTheme the user's own"}));
   EXPECT_NE(Read(root_ / "stdout.txt").find("Theme: sun, light now; dark at "), std::string::npos);
   EXPECT_FALSE(fs::exists(StateFolder() / "previous-theme"));
+}
+
+TEST_F(ProgramTest, ASavedConfigIniIsReadAgainWithAFrameAtOnceAndItsPaceFromThenOn) {
+  TScriptedDesktop desktop;
+  desktop.ConfigPath = (root_ / "bin" / "Config.ini").string();
+  TStep saved{TWake::Reload, std::chrono::minutes(1)};
+  saved.SavedConfig = "Latitude = 33\xB0" "27'S\r\nLongitude = 70\xB0" "40'W\r\nUpdateDelay = 5\r\n";
+  TStep broken{TWake::Reload, std::chrono::minutes(1)};
+  broken.SavedConfig = "Latitude = banana\r\nLongitude = 70\xB0" "40'W\r\nUpdateDelay = 1\r\n";
+  desktop.Steps = {{TWake::Due}, saved, {TWake::Due}, broken, {TWake::Due}, {TWake::Stop}};
+  Run(desktop, 0, "Config.ini was not applied: .*banana.*; the settings in force stay\n");
+  std::vector<std::string> deadlines;
+  int frames = 0;
+  for (const TCall& call : Calls()) {
+    if (call.Name == "WaitUntil") deadlines.push_back(call.Argument);
+    if (call.Name == "SetWallpapers") ++frames;
+  }
+  // 2 (the pace of the start); saved at 3 while waiting for 4: a frame at
+  // once, then 5 minutes on: 8, 13; the broken save at 9 brings a frame and
+  // keeps the 5 minutes: 14, 19.
+  EXPECT_EQ(deadlines, (std::vector<std::string>{"2", "4", "8", "13", "14", "19"}));
+  EXPECT_EQ(frames, 6);
+  const std::string report = Read(root_ / "stdout.txt");
+  EXPECT_NE(report.find("\nPlace: 33.4500S 70.6667W (from "), std::string::npos) << report;
+  EXPECT_NE(report.find("\nPace: a new frame every 5 minutes\n"), std::string::npos) << report;
+  EXPECT_EQ(report.find("Pace: a new frame every 1 minute"), std::string::npos) << report;
 }
 
 TEST_F(ProgramTest, ANewLayoutIsFollowedAtOnceWithAFrameForEachMonitor) {

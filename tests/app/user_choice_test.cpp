@@ -182,10 +182,12 @@ TEST_F(UserChoiceTest, AResumeOverNothingWorthKeepingLeavesTheKeptPicture) {
   desktop_.Shown = "double-default";
   choice.Resume(desktop_, previous);
   EXPECT_EQ(previous, "/home/ann/forest.png");
-  // A resume while painting changes nothing.
+  // A resume while painting keeps the picture to hand back, and the one
+  // shown now is painted over rather than taken for a new choice.
   desktop_.Shown = "/home/ann/dunes.png";
   choice.Resume(desktop_, previous);
   EXPECT_EQ(previous, "/home/ann/forest.png");
+  EXPECT_TRUE(choice.MayPaint(desktop_, previous));
 }
 
 TEST_F(UserChoiceTest, AKeptPictureThatCannotBeSavedIsStillHandedBackAndTheFailureSaid) {

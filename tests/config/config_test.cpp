@@ -198,6 +198,11 @@ INSTANTIATE_TEST_SUITE_P(
                   DELAY},
         TLoadCase{"PlaceCityUtf8", "place = S\xC3\xA3o Paulo\n", -(23 + 32 / 60.0), 46 + 37 / 60.0, DELAY},
         TLoadCase{"PlaceCityLatin1", "PLACE = S\xE3o Paulo\r\n", -(23 + 32 / 60.0), 46 + 37 / 60.0, DELAY},
+        TLoadCase{"PlaceSpaceBetween", "Place = -33.4489 -70.6693\n", -33.4489, 70.6693, DELAY},
+        TLoadCase{"PlaceDecimalsWithLetters", "Place = 33.45S, 70.67W\n", -33.45, 70.67, DELAY},
+        TLoadCase{"PlaceCityTwoWords", "Place = New York\n", 40 + 42 / 60.0 + 51 / 3600.0, 74 + 23 / 3600.0, DELAY},
+        TLoadCase{"PlaceCityWithoutAccents", "Place = sao paulo\n", -(23 + 32 / 60.0), 46 + 37 / 60.0, DELAY},
+        TLoadCase{"PlaceZoneName", "Place = Europe/Zurich\n", 47 + 23 / 60.0, -(8 + 32 / 60.0), DELAY},
         TLoadCase{"PlaceLastWins", "Place = Santiago\nPlace = 1, 2\n", 1.0, -2.0, DELAY},
         TLoadCase{"PlaceRefusedKeepsTheAngles", "Latitude = 10\xB0N\r\nPlace = Atlantis\r\n", 10.0, LON, DELAY,
                   "\"Place = Atlantis\": no city \"Atlantis\" in the time-zone table; the nearest names are "},
@@ -319,11 +324,12 @@ TEST_F(ConfigFileTest, ZoneWithoutCityGivesZurichAndSaysSoOnce) {
   const TConfigReport report = TConfig::Load(path.string(), TDefaultFileForm::Unix, false, utc);
   EXPECT_DOUBLE_EQ(Latitude, 47 + 22 / 60.0);
   EXPECT_DOUBLE_EQ(Longitude, -8.55);
-  ASSERT_EQ(report.Messages.size(), 1u);
-  EXPECT_EQ(report.Messages[0], NoCityMessage(utc));
-  EXPECT_EQ(report.PlaceSource, "the built-in default (Zurich), written to the file");
-  // The next start reads the file and has nothing to say.
-  EXPECT_TRUE(TConfig::Load(path.string(), TDefaultFileForm::Unix, false, utc).Messages.empty());
+  EXPECT_TRUE(report.Messages.empty()) << report.Messages.front();
+  EXPECT_EQ(report.PlaceSource,
+            "the built-in default (Zurich), written to the file: the time zone Etc/UTC (/etc/localtime) names no "
+            "city; set Place in Config.ini to yours");
+  // The next start reads the file and has nothing more to say.
+  EXPECT_EQ(TConfig::Load(path.string(), TDefaultFileForm::Unix, false, utc).PlaceSource, "Latitude and Longitude");
 }
 
 // No file can be made: the time zone's place all the same.

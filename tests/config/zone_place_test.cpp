@@ -79,7 +79,7 @@ TEST(ZoneCityTest, WindowsKeysOfTheCldrTableGiveAPlaceOrZurich) {
     const TDefaultPlace place = DefaultPlaceOf(zone);
     if (zone.Zone.starts_with("Etc/")) {
       EXPECT_FALSE(place.City.has_value());
-      EXPECT_NE(NoCityMessage(place).find("Zurich"), std::string::npos);
+      EXPECT_NE(NoCityMessage(place).find("names no city"), std::string::npos);
     } else {
       ASSERT_TRUE(place.City.has_value()) << zone.Zone;
       ++with_city;
@@ -195,7 +195,7 @@ TEST(DefaultPlaceTest, TheZonesCityOrZurichWithOneLine) {
     EXPECT_DOUBLE_EQ(DefaultLongitude(place), -8.55);
     EXPECT_EQ(DefaultPlaceText(place), "the built-in default (Zurich)");
     const std::string message = NoCityMessage(place);
-    EXPECT_NE(message.find("Zurich"), std::string::npos);
+    EXPECT_NE(message.find("set Place in Config.ini"), std::string::npos);
     EXPECT_NE(message.find(*zone ? zone : "names no time zone"), std::string::npos) << message;
     EXPECT_EQ(message.find('\n'), std::string::npos);
     EXPECT_NE(DefaultFileText(place, true).find("Latitude = 47\xC2\xB0" "22'N\nLongitude = 8\xC2\xB0" "33'E\n"),

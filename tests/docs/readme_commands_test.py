@@ -182,8 +182,13 @@ class Sandbox:
         self.tmp = os.path.join(self.base, "tmp")
         self.state = os.path.join(self.base, "state")
         self.stand_ins = os.path.join(self.base, "stand-ins")
+        # The dayarc started here takes its one-copy lock in this runtime
+        # folder, never in the user's: another dayarc of the same user on the
+        # machine (another suite's, the tester's own) does not stand in its way.
+        self.runtime = os.path.join(self.base, "runtime")
         for folder in (self.home, self.tmp, self.state, self.stand_ins):
             os.makedirs(folder)
+        os.makedirs(self.runtime, mode=0o700)
         # A scratch copy of the sources, as a fresh clone with the changes at
         # hand: the commands build and write there, never in the repository.
         for name in source_files(source):
@@ -196,11 +201,12 @@ class Sandbox:
         user = os.environ.get("USER") or subprocess.run(["id", "-un"], capture_output=True, text=True).stdout.strip()
         self.env = {
             "HOME": self.home, "USER": user, "LOGNAME": user, "TMPDIR": self.tmp, "LANG": "C.UTF-8",
+            "XDG_RUNTIME_DIR": self.runtime,
             # The install for oneself first, then the run command's build.
             "PATH": ":".join([self.stand_ins, os.path.join(self.home, ".local/bin"), "/usr/local/bin", "/usr/bin",
                               "/bin", "/usr/sbin", "/sbin", os.path.join(self.src, "build/run/app"),
                               os.path.join(self.src, "build/run/tools/render")]),
-            "DOC_TEST_STATE": self.state, "TERM": "dumb",
+            "DOC_TEST_STATE": self.state, "TERM": "dumb", "XDG_RUNTIME_DIR": self.runtime,
         }
         for name in ("CI", "CMAKE_BUILD_PARALLEL_LEVEL"):
             if name in os.environ:

@@ -33,6 +33,7 @@ gsettings set org.cinnamon.desktop.session idle-delay 0 2>/dev/null
 start_session() {
   setsid cinnamon-session --session cinnamon >"$work/session.log" 2>&1 &
   pids+=(-$! $!)
+  watch_desktop $! cinnamon-session
 }
 
 make_user_picture 1280x800

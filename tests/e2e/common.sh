@@ -33,8 +33,35 @@ trap 'exit 130' INT TERM
 # Nothing of the session that runs the tests: its bus, its forced binding.
 unset DBUS_SESSION_BUS_ADDRESS DAYARC_DESKTOP
 
+# The desktop's own processes a test stands on ("PID NAME" each, by
+# watch_desktop). When one has ended by the time the test fails, the
+# desktop crashed under it: that is said, and the status is
+# $E2E_DESKTOP_LOST, which retry_lost_desktop.sh runs once more.
+E2E_DESKTOP_LOST=75
+desktop_processes=()
+watch_desktop() { desktop_processes+=("$1 $2"); }
+desktop_lost() {
+  local entry pid name state
+  for entry in "${desktop_processes[@]}"; do
+    read -r pid name <<<"$entry"
+    state=$(ps -o stat= -p "$pid" 2>/dev/null)
+    case $state in
+      "" | Z*)
+        echo "$name (process $pid)"
+        return 0
+        ;;
+    esac
+  done
+  return 1
+}
+
 fail() {
   echo "FAIL: $*" >&2
+  local lost
+  if lost=$(desktop_lost); then
+    echo "DESKTOP LOST: $lost ended while the test ran: the desktop itself crashed, not dayarc" >&2
+    exit $E2E_DESKTOP_LOST
+  fi
   exit 1
 }
 
@@ -48,6 +75,20 @@ require() {
       exit $E2E_SKIP
     fi
   done
+}
+
+# Held until the script ends: a path the whole machine shares (nobody's
+# /tmp/dayarc-<uid>, /tmp/Wallpaper.bmp) is used by one test at a time, also
+# when another checkout's suite runs beside this one. ctest's RESOURCE_LOCK
+# only orders the tests of one ctest.
+machine_lock() {
+  local file=/run/lock/dayarc-e2e-$1.lock
+  [ -d /run/lock ] && [ -w /run/lock ] || file=/tmp/dayarc-e2e-$1.lock
+  exec {machine_lock_fd}>>"$file" || fail "cannot open the lock $file"
+  if ! flock -n "$machine_lock_fd"; then
+    echo "waiting for $file: another suite on this machine uses the same shared paths"
+    flock -w 240 "$machine_lock_fd" || fail "$file stayed taken for 4 minutes"
+  fi
 }
 
 # The unprivileged user a test runs the program as: sets user, uid and group.

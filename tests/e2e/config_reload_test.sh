@@ -57,7 +57,7 @@ echo "written in place"
 at=$(now_ms)
 printf "$tokyo" >"$config"
 expect_frame "$work/tokyo.bmp" "$at"
-wait_for 10 grep -q '^Place: 35.6833N 139.7667E$' "$work/stdout" || fail "the new place is not said: $(cat "$work/stdout")"
+wait_for 10 grep -q '^Place: 35.6833N 139.7667E (from Latitude and Longitude)$' "$work/stdout" || fail "the new place is not said: $(cat "$work/stdout")"
 
 echo "written through a rename, as editors save"
 at=$(now_ms)

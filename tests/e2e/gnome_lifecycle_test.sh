@@ -2,7 +2,8 @@
 # The GNOME binding with the real gsettings (keyfile backend, no session
 # bus, no X server): the user's picture-uri, picture-uri-dark and
 # picture-options survive a kill -9, a restart and a polite stop, and a
-# second copy is refused without touching them.
+# second copy is refused without touching them (the first, asked to read
+# Config.ini again, goes on showing its frames).
 #   gnome_lifecycle_test.sh DAYARC X11_ROOT_TOOL COMPARE_ROOT
 set -u
 . "$(dirname "$0")/common.sh"
@@ -42,9 +43,9 @@ start
 second_status=0
 env TMPDIR="$work/temp" "$program" >"$work/second.out" 2>"$work/second.err" || second_status=$?
 [ $second_status = 3 ] || fail "the second copy ended with status $second_status, not 3"
-[ "$(cat "$work/second.err")" = "dayarc is already running (process $pid)" ] ||
-  fail "the second copy said: $(cat "$work/second.err")"
-shows_a_frame || fail "the second copy changed the setting"
+[ "$(cat "$work/second.out")" = "dayarc is already running (process $pid); it reads Config.ini again now" ] ||
+  fail "the second copy said: $(cat "$work/second.out") / $(cat "$work/second.err")"
+wait_for 30 shows_a_frame || fail "the second start left the setting without a frame of ours"
 
 kill -KILL $pid
 wait $pid 2>/dev/null

@@ -45,6 +45,7 @@ started=$(date +%s%N)
 as_user "${session[@]}" DBUS_SYSTEM_BUS_ADDRESS="unix:path=$user_dir/runtime/system-bus" \
   gnome-shell --headless "${monitor_args[@]}" --no-x11 --wayland-display=dayarc-e2e >"$work/shell.log" 2>&1 &
 pids+=($!)
+watch_desktop $! gnome-shell
 shell_ready() { shell_call -m org.freedesktop.DBus.Properties.Get org.gnome.Shell OverviewActive >/dev/null 2>&1; }
 wait_for 90 shell_ready || fail "GNOME Shell does not answer: $(cat "$work/shell.log")"
 echo "GNOME Shell answers after $((($(date +%s%N) - started) / 1000000)) ms"

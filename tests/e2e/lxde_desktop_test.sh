@@ -22,6 +22,7 @@ pids+=($!)
 start_desktop() {
   pcmanfm --desktop --profile LXDE >"$work/pcmanfm.log" 2>&1 &
   pids+=($!)
+  watch_desktop $! pcmanfm
   # Before its socket is there, a second pcmanfm would become the desktop.
   wait_for 30 eval 'test -S "$XDG_RUNTIME_DIR/pcmanfm-socket--${DISPLAY#:}"' ||
     fail "pcmanfm has no socket: $(ls "$XDG_RUNTIME_DIR"; tail -5 "$work/pcmanfm.log")"

@@ -18,6 +18,7 @@ openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
 pcmanfm-qt --desktop --profile=lxqt >"$work/pcmanfm-qt.log" 2>&1 &
 pids+=($!)
+watch_desktop $! pcmanfm-qt
 wait_for 30 eval 'gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus -m org.freedesktop.DBus.NameHasOwner org.pcmanfm.PCManFM | grep -q true' ||
   fail "pcmanfm-qt is not on the bus: $(tail -5 "$work/pcmanfm-qt.log")"
 

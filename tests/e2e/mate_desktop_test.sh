@@ -29,8 +29,10 @@ start_session_bus
 gsettings list-keys org.mate.background >/dev/null 2>&1 || require mate-desktop-schemas
 openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
+watch_desktop $! openbox
 caja -n --force-desktop >"$work/caja.log" 2>&1 &
 pids+=($!)
+watch_desktop $! caja
 
 make_user_picture $geometry
 # The desktop icons stand in the left column.

@@ -125,8 +125,17 @@ for arg in --help --version; do
   [ -n "$out" ] || fail "$arg printed nothing"
   [ "$(entries "$work/temp")" = "" ] || fail "$arg wrote: $(entries "$work/temp")"
 done
+# The paths this copy uses, the wallpaper folder and the saved wallpaper
+# where this test's environment puts them; nothing is written there.
+out=$(TMPDIR="$work/temp" "$program" --where) || fail "--where: exit status $?"
+expected="Config.ini: $work/bin/Config.ini
+Wallpaper folder: $work/temp
+Saved wallpaper: $XDG_STATE_HOME/dayarc/previous-wallpaper
+Log: none (messages go to standard output and standard error)"
+[ "$out" = "$expected" ] || fail "--where printed: $out"
+[ "$(entries "$work/temp")" = "" ] || fail "--where wrote: $(entries "$work/temp")"
 "$program" --bogus 2>"$work/stderr"
 [ $? = 2 ] || fail "--bogus: not exit status 2"
-[ "$(cat "$work/stderr")" = 'dayarc: unknown argument "--bogus" (dayarc takes --help or --version, or nothing)' ] ||
+[ "$(cat "$work/stderr")" = 'dayarc: unknown argument "--bogus" (dayarc takes --help, --version or --where, or nothing; --login as started at log-in)' ] ||
   fail "--bogus: $(cat "$work/stderr")"
 echo "PASS"

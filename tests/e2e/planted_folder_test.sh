@@ -10,6 +10,7 @@ dayarc=$1
 
 require setpriv
 other_user
+machine_lock tmp-of-nobody
 unset DISPLAY WAYLAND_DISPLAY XDG_CURRENT_DESKTOP TMPDIR
 private=/tmp/dayarc-$uid
 if [ -e "$private" ]; then

@@ -11,6 +11,7 @@ dayarc=$1 root_tool=$2 compare=$3
 
 require setpriv xwd xrestop /usr/bin/python3
 other_user
+machine_lock tmp-of-nobody
 start_xvfb 1366x768x24
 unset XDG_CURRENT_DESKTOP TMPDIR
 

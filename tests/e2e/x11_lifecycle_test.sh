@@ -69,16 +69,17 @@ baseline=$(x_resources)
 start_and_wait
 echo "before the start: clients, pixmaps $baseline; with dayarc running: $(x_resources)"
 
-# A second copy: refused at once, the first and its picture untouched.
+# A second copy: refused at once, touching nothing itself; it asks the
+# first to read Config.ini again, and the first paints a new frame.
 shown=$(root_pixmap)
-stamp=$(stat -c '%i %Y %s' "$file")
+mkdir "$work/other-temp"
 second_status=0
-env TMPDIR="$work/temp" "$program" >"$work/second.out" 2>"$work/second.err" || second_status=$?
+env TMPDIR="$work/other-temp" "$program" >"$work/second.out" 2>"$work/second.err" || second_status=$?
 [ $second_status = 3 ] || fail "the second copy ended with status $second_status, not 3"
-[ "$(cat "$work/second.err")" = "dayarc is already running (process $pid)" ] ||
-  fail "the second copy said: $(cat "$work/second.err")"
-[ "$(root_pixmap)" = "$shown" ] || fail "the second copy changed the root"
-[ "$(stat -c '%i %Y %s' "$file")" = "$stamp" ] || fail "the second copy touched Wallpaper.bmp"
+[ "$(cat "$work/second.out")" = "dayarc is already running (process $pid); it reads Config.ini again now" ] ||
+  fail "the second copy said: $(cat "$work/second.out") / $(cat "$work/second.err")"
+[ "$(entries "$work/other-temp")" = "" ] || fail "the second copy wrote: $(entries "$work/other-temp")"
+wait_for 30 changed_from "$shown" || fail "the first copy painted no frame for the second start"
 has_ended $pid && fail "the first copy ended"
 
 # Many frames: one retained pixmap and one client of ours, however many.

@@ -16,8 +16,10 @@ export XDG_CURRENT_DESKTOP=XFCE
 start_session_bus
 xfwm4 >"$work/xfwm4.log" 2>&1 &
 pids+=($!)
+watch_desktop $! xfwm4
 xfdesktop -D >"$work/xfdesktop.log" 2>&1 &
 pids+=($!)
+watch_desktop $! xfdesktop
 wait_for 30 eval 'xwininfo -root -tree | grep -q "(\"xfdesktop\" \"Xfdesktop\")  1280x800"' ||
   fail "no xfdesktop window: $(tail -5 "$work/xfdesktop.log")"
 

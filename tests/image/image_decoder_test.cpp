@@ -2,13 +2,20 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
+
+#include "assets/builtin_resources.h"
+#include "image/row_decoder.h"
 
 namespace dayarc {
 namespace {
@@ -222,6 +229,92 @@ TEST(LoadPixmapTest, DecodesRegisteredResourcesBySignature) {
   } catch (const std::runtime_error& e) {
     EXPECT_NE(std::string(e.what()).find("Fixture/Missing.png"), std::string::npos) << e.what();
   }
+  ClearResources();
+}
+
+uint32_t BigEndian32(const uint8_t* p) {
+  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+}
+
+// The same PNG file with the Adler-32 at the end of its compressed stream
+// changed and the chunk's CRC made right again: only the stream's own
+// checksum can tell.
+std::vector<uint8_t> WithStreamChecksumChanged(std::vector<uint8_t> png) {
+  std::size_t last_idat = 0;
+  for (std::size_t at = 8; at + 12 <= png.size();) {
+    const uint32_t length = BigEndian32(&png[at]);
+    if (std::equal(png.begin() + static_cast<std::ptrdiff_t>(at + 4), png.begin() + static_cast<std::ptrdiff_t>(at + 8),
+                   "IDAT")) {
+      last_idat = at;
+    }
+    at += 12 + length;
+  }
+  EXPECT_NE(last_idat, 0u) << "no IDAT chunk";
+  if (last_idat == 0) return png;
+  const uint32_t length = BigEndian32(&png[last_idat]);
+  png[last_idat + 8 + length - 1] ^= 0x5A;
+  const uLong crc = crc32(crc32(0L, Z_NULL, 0), &png[last_idat + 4], length + 4);
+  for (int i = 0; i < 4; ++i) png[last_idat + 8 + length + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+  return png;
+}
+
+// Every row the row decoder gives, one after the other.
+std::vector<uint8_t> DecodedRows(TResourceBytes bytes, TStreamCheck check) {
+  const std::unique_ptr<TRowDecoder> rows = OpenRowDecoder(bytes, check);
+  const std::size_t row_bytes = static_cast<std::size_t>(rows->Width()) * BytesPerPixel(rows->Format());
+  std::vector<uint8_t> out;
+  for (int32_t y = 0; y < rows->Height(); ++y) {
+    const uint8_t* row = rows->NextRow();
+    out.insert(out.end(), row, row + row_bytes);
+  }
+  return out;
+}
+
+// The built-in images are decoded without the stream's checksum; a changed
+// checksum is then the only damage that goes unseen, and only for a block
+// from the build.
+TEST(PngDecoderTest, OnlyTheBuildsImagesLeaveOutTheStreamChecksum) {
+  for (const bool interlaced : {false, true}) {
+    TPngFixture fixture{37, 23, PNG_COLOR_TYPE_RGBA, 8, interlaced, {}};
+    for (int i = 0; i < 37 * 23 * 4; ++i) fixture.rows.push_back(static_cast<uint8_t>(i * 131 + i / 7));
+    const std::vector<uint8_t> good = EncodePng(fixture);
+    const std::vector<uint8_t> changed = WithStreamChecksumChanged(good);
+    ASSERT_NE(changed, good);
+    const char* form = interlaced ? "interlaced" : "plain";
+
+    EXPECT_THROW(DecodePng(changed), std::runtime_error) << form;
+    EXPECT_THROW(DecodedRows(changed, TStreamCheck::Verify), std::runtime_error) << form;
+    EXPECT_EQ(AllPixels(*DecodePng(changed, TStreamCheck::TrustBuild)), AllPixels(*DecodePng(good))) << form;
+    EXPECT_EQ(DecodedRows(changed, TStreamCheck::TrustBuild), DecodedRows(good, TStreamCheck::Verify)) << form;
+
+    ClearResources();
+    ASSERT_TRUE(RegisterResource("Fixture/Outside.png", changed));
+    ASSERT_TRUE(RegisterResource("Fixture/Built.png", changed, TResourceOrigin::Build));
+    EXPECT_FALSE(ResourceFromBuild("Fixture/Outside.png"));
+    EXPECT_TRUE(ResourceFromBuild("Fixture/Built.png"));
+    EXPECT_THROW(LoadPixmap("Fixture/Outside.png"), std::runtime_error) << form;
+    EXPECT_EQ(AllPixels(*LoadPixmap("Fixture/Built.png")), AllPixels(*DecodePng(good))) << form;
+    ClearResources();
+  }
+}
+
+// Each built-in PNG gives the same pixels, row for row, with its checksum
+// left out as with it checked.
+TEST(PngDecoderTest, EveryBuiltinImageDecodesAlikeWithoutTheStreamChecksum) {
+  ClearResources();
+  RegisterBuiltinResources();
+  int pngs = 0;
+  for (std::string_view name : kBuiltinResourceNames) {
+    if (!name.ends_with(".png")) continue;
+    ++pngs;
+    const std::optional<TResourceBytes> bytes = OpenResource(name);
+    ASSERT_TRUE(bytes) << name;
+    EXPECT_TRUE(ResourceFromBuild(name)) << name;
+    const std::vector<uint8_t> checked = DecodedRows(*bytes, TStreamCheck::Verify);
+    EXPECT_FALSE(checked.empty()) << name;
+    EXPECT_TRUE(DecodedRows(*bytes, TStreamCheck::TrustBuild) == checked) << name;
+  }
+  EXPECT_EQ(pngs, 15);
   ClearResources();
 }
 

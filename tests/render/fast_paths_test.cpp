@@ -329,6 +329,23 @@ class FrameTest : public ::testing::TestWithParam<std::tuple<TSimdLevel, int>> {
     return frame;
   }
 
+  // RGBA rows of width pixels as the rows of a 24-bit bitmap file, top
+  // row first: each pixel's bytes 2, 1, 0, then zeros up to the stride.
+  static std::vector<uint8_t> FileRows(const std::vector<uint8_t>& rgba, int32_t width, int32_t height) {
+    const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
+    std::vector<uint8_t> rows(stride * static_cast<std::size_t>(height), 0);
+    for (int32_t y = 0; y < height; ++y) {
+      for (int32_t x = 0; x < width; ++x) {
+        const uint8_t* p = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
+        uint8_t* q = &rows[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * 3];
+        q[0] = p[2];
+        q[1] = p[1];
+        q[2] = p[0];
+      }
+    }
+    return rows;
+  }
+
   static std::vector<uint8_t> Bytes(const TPixmap& frame) {
     return {frame.pixels, frame.pixels + static_cast<std::ptrdiff_t>(frame.pitch) * frame.height};
   }
@@ -343,6 +360,15 @@ class FrameTest : public ::testing::TestWithParam<std::tuple<TSimdLevel, int>> {
       g.Wallpaper->ClearPixels(0x5A0000A5);
       g.GenerateFor(c.phases[i]);
       EXPECT_TRUE(Bytes(*g.Wallpaper) == expected) << c.width << "x" << c.height << " at " << Describe(c.phases[i]);
+      // Painted in the bitmap file's rows instead: the same pixels without
+      // their alpha, and zeros up to the stride.
+      const PPixmap rgba = g.Wallpaper;
+      g.Wallpaper = TPixmap::Create(c.width, c.height, FORMAT_BGR, 4);
+      std::memset(g.Wallpaper->pixels, 0x5A, g.Wallpaper->capacity);
+      g.GenerateFor(c.phases[i]);
+      EXPECT_TRUE(Bytes(*g.Wallpaper) == FileRows(expected, c.width, c.height))
+          << c.width << "x" << c.height << " at " << Describe(c.phases[i]) << " in BGR";
+      g.Wallpaper = rgba;
       SetPaintThreads(0);
     }
   }

@@ -9,6 +9,7 @@
 #include <shobjidl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,14 +49,17 @@ class TFakeDesktopWallpaper final : public IDesktopWallpaper {
   ULONG STDMETHODCALLTYPE Release() override { return --references; }
 
   HRESULT STDMETHODCALLTYPE SetWallpaper(LPCWSTR monitor, LPCWSTR wallpaper) override {
+    if (disconnected) return RPC_E_DISCONNECTED;
     if (refuse) return E_ACCESSDENIED;
     set_calls++;
+    if (ignore) return S_OK;
     for (TDevice& d : devices) {
       if (!monitor || d.Id == monitor) d.Picture = wallpaper;
     }
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE GetWallpaper(LPCWSTR monitor, LPWSTR* wallpaper) override {
+    if (disconnected) return RPC_E_DISCONNECTED;
     for (const TDevice& d : devices) {
       if (monitor && d.Id == monitor) {
         *wallpaper = Copy(d.Picture);
@@ -70,6 +74,7 @@ class TFakeDesktopWallpaper final : public IDesktopWallpaper {
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE GetMonitorDevicePathCount(UINT* count) override {
+    if (disconnected) return HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE);
     *count = static_cast<UINT>(devices.size());
     return S_OK;
   }
@@ -111,6 +116,11 @@ class TFakeDesktopWallpaper final : public IDesktopWallpaper {
   DESKTOP_WALLPAPER_POSITION position = DWPOS_CENTER;
   ULONG references = 1;
   bool refuse = false;
+  // Set and read the wallpaper, but another picture stays shown (a policy
+  // in Explorer's way).
+  bool ignore = false;
+  // The Explorer the object lived in has ended.
+  bool disconnected = false;
   int set_calls = 0;
 
  private:
@@ -270,6 +280,104 @@ TEST_F(DesktopWallpaperTest, ProblemsAreReportedOnceATopicAndClearedWhenGone) {
   desktop->SetDesktopWallpaper("windows-wallpaper:\nWallpaper=C:\\x.jpg\nPosition=fill");
   EXPECT_EQ(reporter_.messages[std::string(kTokenTopic)].size(), 1u);
   EXPECT_EQ(fake_.PictureOf(kMain), L"C:/T/W.bmp");
+}
+
+TEST_F(DesktopWallpaperTest, TheHandBackSaysWhetherEveryMonitorShowsItNow) {
+  struct TCase {
+    const char* what;
+    bool refuse;
+    bool ignore;
+    bool shown;
+  };
+  const TCase cases[] = {
+      {"taken", false, false, true},
+      {"refused", true, false, false},
+      {"taken but not shown", false, true, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::unique_ptr<TDesktop> desktop = Binding();
+    desktop->SetWallpapers(Layout(), {"C:/T/Wallpaper.bmp", "C:/T/a.bmp", "C:/T/b.bmp"});
+    fake_.refuse = c.refuse;
+    fake_.ignore = c.ignore;
+    EXPECT_EQ(desktop->SetDesktopWallpaper("C:\\P\\Berge.jpg"), c.shown);
+    EXPECT_EQ(fake_.PictureOf(kMain) == L"C:\\P\\Berge.jpg", c.shown);
+    fake_.refuse = false;
+    fake_.ignore = false;
+  }
+  // A damaged value is left alone: nothing was handed back.
+  const std::unique_ptr<TDesktop> desktop = Binding();
+  EXPECT_FALSE(desktop->SetDesktopWallpaper("windows-wallpaper:\nWallpaper=C:\\x.jpg\nPosition=fill"));
+}
+
+// Explorer restarted (a crash, an update): the object of the old one is cut
+// off, and a new one is made and given the frame.
+TEST_F(DesktopWallpaperTest, AWallpaperObjectCutOffFromItsExplorerIsMadeAgain) {
+  TFakeDesktopWallpaper second({{kMain, RECT{0, 0, 2560, 1440}, L"C:\\Windows\\Web\\img0.jpg"},
+                                {kLeft, RECT{-1280, 200, 0, 1224}, L"C:\\Windows\\Web\\img0.jpg"},
+                                {kTall, RECT{2560, -480, 3640, 1440}, L"C:\\Windows\\Web\\img0.jpg"}});
+  int made = 0;
+  fake_.AddRef();
+  const std::unique_ptr<TDesktop> desktop =
+      NewDesktopWallpaperDesktop(&fake_, reporter_, "test", [&](std::string*) -> IDesktopWallpaper* {
+        ++made;
+        second.AddRef();
+        return &second;
+      });
+  desktop->SetWallpapers(Layout(), {"C:/T/Wallpaper.bmp", "C:/T/a.bmp", "C:/T/b.bmp"});
+  EXPECT_EQ(made, 0);
+
+  fake_.disconnected = true;
+  desktop->SetWallpapers(Layout(), {"C:/T/Wallpaper.bmp", "C:/T/a.bmp", "C:/T/b.bmp"});
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(second.PictureOf(kMain), L"C:/T/Wallpaper.bmp");
+  EXPECT_EQ(second.PictureOf(kLeft), L"C:/T/a.bmp");
+  EXPECT_EQ(second.PictureOf(kTall), L"C:/T/b.bmp");
+  // The old object is let go; nothing was said: the frame is shown.
+  EXPECT_EQ(fake_.references, 1u);
+  EXPECT_TRUE(reporter_.messages[std::string(kPictureTopic)].empty());
+
+  // The hand-back goes to the new one too.
+  EXPECT_TRUE(desktop->SetDesktopWallpaper("C:\\P\\Berge.jpg"));
+  EXPECT_EQ(second.PictureOf(kMain), L"C:\\P\\Berge.jpg");
+}
+
+TEST_F(DesktopWallpaperTest, ANewTaskbarMakesTheObjectAgainBeforeTheNextFrame) {
+  TFakeDesktopWallpaper second({{kMain, RECT{0, 0, 2560, 1440}, L"old"},
+                                {kLeft, RECT{-1280, 200, 0, 1224}, L"old"},
+                                {kTall, RECT{2560, -480, 3640, 1440}, L"old"}});
+  fake_.AddRef();
+  const std::unique_ptr<TDesktop> desktop =
+      NewDesktopWallpaperDesktop(&fake_, reporter_, "test", [&](std::string*) -> IDesktopWallpaper* {
+        second.AddRef();
+        return &second;
+      });
+  auto* windows = dynamic_cast<TWindowsDesktopBase*>(desktop.get());
+  ASSERT_NE(windows, nullptr);
+  ASSERT_NE(windows->MessageWindow(), nullptr);
+  // What the new Explorer broadcasts; the old object still answers.
+  SendMessageW(windows->MessageWindow(), RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+  EXPECT_EQ(desktop->WaitUntil(std::chrono::system_clock::now() + std::chrono::seconds(60)), TWake::LayoutChanged);
+  desktop->SetWallpapers(Layout(), {"C:/T/Wallpaper.bmp", "C:/T/a.bmp", "C:/T/b.bmp"});
+  EXPECT_EQ(second.PictureOf(kMain), L"C:/T/Wallpaper.bmp");
+  EXPECT_EQ(fake_.PictureOf(kMain), L"C:\\Users\\Zoë\\Pictures\\Berge.jpg");
+}
+
+TEST_F(DesktopWallpaperTest, AnExplorerThatCannotBeReachedAgainIsSaidOnce) {
+  fake_.AddRef();
+  const std::unique_ptr<TDesktop> desktop =
+      NewDesktopWallpaperDesktop(&fake_, reporter_, "test", [](std::string* problem) -> IDesktopWallpaper* {
+        *problem = "class not registered";
+        return nullptr;
+      });
+  fake_.disconnected = true;
+  for (int i = 0; i < 3; ++i) desktop->SetWallpapers(Layout(), {"C:/T/Wallpaper.bmp", "C:/T/a.bmp", "C:/T/b.bmp"});
+  // The same text each time, which the log says once.
+  const std::vector<std::string>& said = reporter_.messages[std::string(kReconnectTopic)];
+  ASSERT_FALSE(said.empty());
+  EXPECT_EQ(std::count(said.begin(), said.end(), said.front()), static_cast<long>(said.size()));
+  EXPECT_NE(said.front().find("class not registered"), std::string::npos);
+  EXPECT_FALSE(desktop->SetDesktopWallpaper("C:\\P\\Berge.jpg"));
 }
 
 }  // namespace

@@ -7,15 +7,19 @@ a Start-menu entry, the Run value that starts it at log-in, an Apps &
 features entry with version and size; and it starts dayarc, whose file
 becomes the wallpaper. The uninstaller /S stops dayarc politely, which hands
 the previous wallpaper back, and leaves no file, no Run value and no Apps &
-features entry. The zip holds the program and its text.
+features entry. An upgrade or an uninstall over a copy that is slow to stop
+waits for it; a program file that cannot be replaced fails the install. The
+zip holds the program and its text.
 """
 
 import argparse
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import zipfile
 
@@ -38,19 +42,41 @@ TIMEOUT_S = 90
 
 
 
-def dayarc_running():
-    """Whether a dayarc.exe of this Wine prefix runs; Wine names its processes
-    after the Windows program, and other prefixes may run one too."""
+def dayarc_pids():
+    """The Linux processes of the dayarc.exe copies of this Wine prefix; Wine
+    names its processes after the Windows program, and other prefixes may
+    run one too."""
     found = subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "dayarc.exe"], capture_output=True, text=True)
     prefix = ("WINEPREFIX=" + os.environ["WINEPREFIX"]).encode()
+    pids = []
     for pid in found.stdout.split():
         try:
             with open(f"/proc/{pid}/environ", "rb") as f:
                 if prefix in f.read().split(b"\0"):
-                    return True
+                    pids.append(int(pid))
         except OSError:
             pass  # ended meanwhile
-    return False
+    return pids
+
+
+def dayarc_running():
+    return bool(dayarc_pids())
+
+
+def held_for(pid, seconds):
+    """Holds a process still (SIGSTOP) for a while, as a copy that is slow to
+    stop; returns the thread that lets it go on."""
+    os.kill(pid, signal.SIGSTOP)
+
+    def let_go():
+        time.sleep(seconds)
+        try:
+            os.kill(pid, signal.SIGCONT)
+        except OSError:
+            pass
+    thread = threading.Thread(target=let_go)
+    thread.start()
+    return thread
 
 
 def quiet(**kwargs):
@@ -145,8 +171,26 @@ def run(wine, setup, program, version, base):
     check(wait_for(lambda: wine.registry_value(DESKTOP_KEY, "Wallpaper") == expected, TIMEOUT_S),
           "started again, its file is the wallpaper")
 
+    check_upgrade(wine, base, setup, program, install_unix, expected)
+    check_failed_replace(wine, base, setup, install_unix, expected)
+
+    # The uninstall over a copy that is slow to stop: the files go only after
+    # it has handed the wallpaper back.
+    pids = dayarc_pids()
+    check(len(pids) == 1, f"one dayarc runs before the uninstall ({pids})")
+    # What runs before this one may have left: a frame of a monitor that has
+    # gone, and the temporary file of a write that was cut short.
+    for leftover in ("Wallpaper-1280x1024.bmp", "Wallpaper.bmp.0123456789abcdef.tmp"):
+        with open(os.path.join(temp, leftover), "wb") as f:
+            f.write(b"BM")
+    # Not dayarc's: stays.
+    with open(os.path.join(temp, "Wallpaper of mine.bmp"), "wb") as f:
+        f.write(b"BM")
+    held = held_for(pids[0], 3) if pids else None
     started = time.monotonic()
     command_prompt(wine, base, temp, UNINSTALL_COMMAND)
+    if held:
+        held.join()
     # The uninstaller runs on from a copy of itself in %TEMP% and removes the
     # install folder last.
     gone = wait_for(lambda: not os.path.exists(install_unix) and not dayarc_running(), TIMEOUT_S)
@@ -159,9 +203,70 @@ def run(wine, setup, program, version, base):
     check(wine.registry_key(UNINSTALL_KEY) is None, "the Apps & features entry is gone")
     check(not os.path.exists(state_unix), f"{local}\\dayarc (what dayarc kept) is gone")
     # Only the uninstaller's own copy may still be there for a moment.
-    wait_for(lambda: not [n for n in os.listdir(temp) if not n.lower().startswith("~nsu")], 10)
+    wait_for(lambda: len([n for n in os.listdir(temp) if not n.lower().startswith("~nsu")]) <= 1, 10)
     left = sorted(n for n in os.listdir(temp) if not n.lower().startswith("~nsu"))
-    check(left == [], f"nothing of dayarc is left in %TEMP% ({left})")
+    check(left == ["Wallpaper of mine.bmp"], f"nothing of dayarc is left in %TEMP%, and the user's file is ({left})")
+
+
+def with_extra_byte(program):
+    """The program with a byte appended: it runs as it did, and tells an old
+    installed copy from the new one."""
+    with open(program, "rb") as f:
+        return f.read() + b"\0"
+
+
+def check_upgrade(wine, base, setup, program, install_unix, expected):
+    """An upgrade over a running copy that is slow to stop (held for 3 s)
+    waits for it, replaces the program and leaves exactly one new copy."""
+    installed = os.path.join(install_unix, "dayarc.exe")
+    command_prompt(wine, base, os.path.dirname(installed), STOP_COMMAND)
+    wait_for(lambda: not dayarc_running(), 30)
+    with open(installed, "wb") as f:
+        f.write(with_extra_byte(program))
+    wine.start([windows_path(installed)], **quiet())
+    check(wait_for(lambda: wine.registry_value(DESKTOP_KEY, "Wallpaper") == expected, TIMEOUT_S),
+          "the old program runs and paints")
+    old = dayarc_pids()
+    held = held_for(old[0], 3) if old else None
+    result = command_prompt(wine, base, os.path.dirname(os.path.abspath(setup)), INSTALL_COMMAND)
+    if held:
+        held.join()
+    check(result.returncode == 0, f"the upgrade over a running copy held for 3 s succeeds (status {result.returncode})")
+    with open(program, "rb") as f, open(installed, "rb") as g:
+        check(f.read() == g.read(), "the new dayarc.exe is in place")
+    one_new = wait_for(lambda: len(dayarc_pids()) == 1 and not set(dayarc_pids()) & set(old), TIMEOUT_S)
+    check(one_new, f"exactly one new copy runs (before {old}, now {dayarc_pids()})")
+    check(wait_for(lambda: wine.registry_value(DESKTOP_KEY, "Wallpaper") == expected, TIMEOUT_S),
+          "and paints")
+
+
+def check_failed_replace(wine, base, setup, install_unix, expected):
+    """A program file that cannot be replaced fails the silent install with a
+    status that is not 0, and the old program runs again. The file is made
+    immutable (chattr +i, which holds for root too, as read-only does not)."""
+    installed = os.path.join(install_unix, "dayarc.exe")
+    command_prompt(wine, base, os.path.dirname(installed), STOP_COMMAND)
+    wait_for(lambda: not dayarc_running(), 30)
+    with open(installed, "rb") as f:
+        before = f.read()
+    with open(installed, "wb") as f:
+        f.write(before + b"\0")
+    locked = subprocess.run(["chattr", "+i", installed], **quiet()).returncode == 0 if shutil.which("chattr") else False
+    if not locked:
+        print("note: chattr +i is not possible here: the failed replace is not checked", flush=True)
+        wine.start([windows_path(installed)], **quiet())
+        wait_for(lambda: len(dayarc_pids()) == 1, TIMEOUT_S)
+        return
+    try:
+        result = command_prompt(wine, base, os.path.dirname(os.path.abspath(setup)), INSTALL_COMMAND)
+        check(result.returncode != 0, f"an install that cannot replace dayarc.exe fails (status {result.returncode})")
+        with open(installed, "rb") as f:
+            check(f.read() == before + b"\0", "the old program file is left as it was")
+        check(wait_for(lambda: len(dayarc_pids()) == 1, TIMEOUT_S) and
+              wait_for(lambda: wine.registry_value(DESKTOP_KEY, "Wallpaper") == expected, TIMEOUT_S),
+              f"the old program runs again ({dayarc_pids()})")
+    finally:
+        subprocess.run(["chattr", "-i", installed], **quiet())
 
 
 def main():

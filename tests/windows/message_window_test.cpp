@@ -4,6 +4,7 @@
 
 #include "platform/windows/win32.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -95,21 +96,55 @@ TEST(MessageWindowTest, SystemMessagesEndTheWaitWithTheirWake) {
     poster.join();
   }
 
-  // Several at once: the layout first, and the rest are not told again.
-  PostMessageW(window.Handle(), WM_TIMECHANGE, 0, 0);
-  PostMessageW(window.Handle(), WM_DISPLAYCHANGE, 32, 0);
+  // Several at once (both served before the wait looks): the layout first,
+  // and the rest are not told again.
+  SendMessageW(window.Handle(), WM_TIMECHANGE, 0, 0);
+  SendMessageW(window.Handle(), WM_DISPLAYCHANGE, 32, 0);
   EXPECT_EQ(window.WaitUntil(system_clock::now() + 60s), TWake::LayoutChanged);
   EXPECT_EQ(window.WaitUntil(system_clock::now() - 1s), TWake::Due);
-
-  // The program's own wallpaper change comes back as WM_SETTINGCHANGE too:
-  // no wake for that.
-  std::thread sender([&] {
-    const wchar_t area[] = L"Control Panel\\Desktop";
-    SendMessageW(window.Handle(), WM_SETTINGCHANGE, SPI_SETDESKWALLPAPER, reinterpret_cast<LPARAM>(area));
-  });
-  EXPECT_EQ(window.WaitUntil(system_clock::now() + 300ms), TWake::Due);
-  sender.join();
   EXPECT_FALSE(PoliteStopRequested());
+}
+
+TEST(MessageWindowTest, TheDesktopsWallpaperNewsIsToldAsAWallpaperChange) {
+  TMessageWindow window;
+  ASSERT_NE(window.Handle(), nullptr);
+  const wchar_t area[] = L"Control Panel\\Desktop";
+  for (const UINT action : {UINT{SPI_SETDESKWALLPAPER}, UINT{SPI_SETHIGHCONTRAST}}) {
+    SCOPED_TRACE(action);
+    std::thread sender([&] {
+      std::this_thread::sleep_for(100ms);
+      SendMessageW(window.Handle(), WM_SETTINGCHANGE, action, reinterpret_cast<LPARAM>(area));
+    });
+    EXPECT_EQ(window.WaitUntil(system_clock::now() + 60s), TWake::WallpaperChanged);
+    sender.join();
+  }
+  // Another setting is no news of the wallpaper.
+  SendMessageW(window.Handle(), WM_SETTINGCHANGE, SPI_SETMOUSESPEED, 0);
+  EXPECT_EQ(window.WaitUntil(system_clock::now() + 200ms), TWake::Due);
+}
+
+TEST(MessageWindowTest, ANewExplorerAsksForANewFrameAndIsToldOnce) {
+  TMessageWindow window;
+  ASSERT_NE(window.Handle(), nullptr);
+  EXPECT_FALSE(window.TakeShellRestart());
+  // What Explorer broadcasts when it starts.
+  SendMessageW(window.Handle(), RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+  EXPECT_EQ(window.WaitUntil(system_clock::now() + 60s), TWake::LayoutChanged);
+  EXPECT_TRUE(window.TakeShellRestart());
+  EXPECT_FALSE(window.TakeShellRestart());
+}
+
+TEST(MessageWindowTest, ACancelledLogOffChangesNothing) {
+  TMessageWindow window;
+  ASSERT_NE(window.Handle(), nullptr);
+  // The question is answered at once and is no stop: the user may cancel.
+  EXPECT_EQ(SendMessageW(window.Handle(), WM_QUERYENDSESSION, 0, 0), TRUE);
+  EXPECT_EQ(SendMessageW(window.Handle(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+  EXPECT_FALSE(PoliteStopRequested());
+  // The log-off was cancelled.
+  EXPECT_EQ(SendMessageW(window.Handle(), WM_ENDSESSION, FALSE, 0), 0);
+  EXPECT_FALSE(PoliteStopRequested());
+  EXPECT_EQ(window.WaitUntil(system_clock::now() + 200ms), TWake::Due);
 }
 
 TEST(MessageWindowTest, WmCloseAsksForAPoliteStop) {
@@ -128,13 +163,6 @@ TEST(MessageWindowTest, WmCloseAsksForAPoliteStop) {
   EXPECT_EQ(window.WaitUntil(system_clock::now() + 60s), TWake::Stop);
 }
 
-TEST(MessageWindowTest, TheEndOfTheSessionAsksForAStopFirst) {
-  TMessageWindow window;
-  EXPECT_EQ(SendMessageW(window.Handle(), WM_QUERYENDSESSION, 0, 0), TRUE);
-  EXPECT_TRUE(PoliteStopRequested());
-  EXPECT_EQ(window.WaitUntil(system_clock::now() + 60s), TWake::Stop);
-}
-
 TEST(MessageWindowTest, AConsoleStopFromAnotherThreadWakesTheWait) {
   InstallStopRequests();
   TMessageWindow window;
@@ -146,45 +174,73 @@ TEST(MessageWindowTest, AConsoleStopFromAnotherThreadWakesTheWait) {
   stopper.join();
 }
 
-void SayTheExitPathRan() { std::fputs("the exit path ran\n", stderr); }
+// The end of the session as the system tells it: WM_ENDSESSION sent from
+// another thread while the program's main thread runs. The handler must not
+// return before the exit path is over, or the system ends the process in
+// its middle.
+std::atomic<bool> exit_path_over{false};
+HWND session_window = nullptr;
 
-TEST(MessageWindowDeathTest, TheEndedSessionRunsTheExitPathBeforeTheSystemEndsTheProcess) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        std::atexit(SayTheExitPathRan);
-        TMessageWindow window;
-        // Not ending after all: nothing happens.
-        SendMessageW(window.Handle(), WM_ENDSESSION, FALSE, 0);
-        std::fputs("still running\n", stderr);
-        SendMessageW(window.Handle(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
-        std::fputs("returned from WM_ENDSESSION\n", stderr);
-        std::_Exit(7);
-      },
-      ::testing::ExitedWithCode(0), "still running\\s+the exit path ran");
-}
-
-HWND exit_path_window = nullptr;
-
-// An exit path whose wallpaper change lets the session's end come in.
-void ExitPathThatServesMessages() {
+void SlowExitPath() {
   std::fputs("exit path started\n", stderr);
-  SendMessageW(exit_path_window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+  // A wallpaper change is broadcast, to the hidden window too, while its
+  // thread waits for this very exit path.
+  const wchar_t area[] = L"Control Panel\\Desktop";
+  SendMessageW(session_window, WM_SETTINGCHANGE, SPI_SETDESKWALLPAPER, reinterpret_cast<LPARAM>(area));
+  std::this_thread::sleep_for(300ms);
   std::fputs("exit path finished\n", stderr);
+  exit_path_over.store(true);
 }
 
-TEST(MessageWindowDeathTest, TheSessionsEndDuringTheExitPathDoesNotStartItAgain) {
+void EndTheSession(HWND window) {
+  SendMessageW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+  if (!exit_path_over.load()) {
+    std::fputs("WM_ENDSESSION returned before the exit path was over\n", stderr);
+    std::_Exit(9);
+  }
+}
+
+// As the program: the window is made before its exit path is registered,
+// and the main thread waits for a stop and then takes its exit path.
+void RunUntilTheSessionEnds(bool exit_path_already_running) {
+  auto* window = new TMessageWindow;  // as the program's, it outlives the exit path
+  session_window = window->Handle();
+  std::atexit(SlowExitPath);
+  if (exit_path_already_running) {
+    // The session ends while the exit path of a polite stop runs.
+    std::thread([] {
+      std::this_thread::sleep_for(100ms);
+      EndTheSession(session_window);
+    }).detach();
+    std::exit(0);
+  }
+  std::thread([] { EndTheSession(session_window); }).detach();
+  if (window->WaitUntil(system_clock::now() + 60s) != TWake::Stop) std::_Exit(8);
+  std::exit(0);
+}
+
+TEST(MessageWindowDeathTest, TheEndedSessionWaitsForTheWholeExitPath) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(RunUntilTheSessionEnds(false), ::testing::ExitedWithCode(0),
+              "exit path started\\s+exit path finished");
+}
+
+TEST(MessageWindowDeathTest, TheSessionsEndDuringTheExitPathWaitsForItToo) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(RunUntilTheSessionEnds(true), ::testing::ExitedWithCode(0),
+              "exit path started\\s+exit path finished");
+}
+
+TEST(MessageWindowDeathTest, TheEndedSessionAsksForAStopAndDoesNotWaitForEver) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        std::atexit(ExitPathThatServesMessages);
-        // Outlives the exit path, as the program's desktop does.
-        auto* window = new TMessageWindow;
-        exit_path_window = window->Handle();
-        window->Poll();
-        std::exit(0);
+        TMessageWindow window;
+        // No exit path comes: the handler gives up within its time.
+        SendMessageW(window.Handle(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+        std::_Exit(PoliteStopRequested() ? 0 : 5);
       },
-      ::testing::ExitedWithCode(0), "exit path started\\s+exit path finished");
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

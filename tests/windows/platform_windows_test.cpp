@@ -12,7 +12,10 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "platform/process.h"
+#include "platform/windows/long_path.h"
+#include "platform/windows/win32.h"
 
 namespace dayarc::platform {
 namespace {
@@ -231,6 +234,112 @@ TEST_F(PlatformWindowsTest, SetWorkingDirectoryAcceptsAUnicodeFolder) {
   EXPECT_TRUE(fs::equivalent(fs::current_path(), PathOf(folder)));
 
   fs::current_path(before);
+}
+
+TEST(LongPathTest, LongAbsoluteNamesTakeTheExtendedFormAndShortOnesStay) {
+  using windows_desktop::ExtendedPath;
+  using windows_desktop::kExtendedFrom;
+  const std::wstring deep(kExtendedFrom, L'd');
+  struct TCase {
+    std::wstring path;
+    std::wstring expected;
+  };
+  const TCase cases[] = {
+      {L"C:/Temp/Wallpaper.bmp", L"C:\\Temp\\Wallpaper.bmp"},
+      {L"relative/" + deep, L"relative\\" + deep},
+      {L"C:/" + deep + L"/Wallpaper.bmp", L"\\\\?\\C:\\" + deep + L"\\Wallpaper.bmp"},
+      // The system resolves nothing in the extended form: this does.
+      {L"C:\\a\\.\\b\\..\\" + deep + L"\\\\x.bmp", L"\\\\?\\C:\\a\\" + deep + L"\\x.bmp"},
+      {L"C:\\..\\" + deep, L"\\\\?\\C:\\" + deep},
+      {L"//server/share/" + deep + L"/x.bmp", L"\\\\?\\UNC\\server\\share\\" + deep + L"\\x.bmp"},
+      {L"\\\\?\\C:\\" + deep + L"\\x.bmp", L"\\\\?\\C:\\" + deep + L"\\x.bmp"},
+      {L"C:/" + deep + L"/", L"\\\\?\\C:\\" + deep + L"\\"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.path.begin(), c.path.begin() + std::min<std::size_t>(c.path.size(), 40)));
+    EXPECT_EQ(ExtendedPath(c.path), c.expected);
+  }
+}
+
+TEST_F(PlatformWindowsTest, FilesUnderANameLongerThanMaxPathAreMadeReadReplacedAndDeleted) {
+  // Folders of 200 units each: every name below is past MAX_PATH.
+  std::string folder = Utf8Of(root_);
+  for (int i = 0; i < 2; ++i) {
+    folder += "/" + std::string(200, static_cast<char>('a' + i));
+    ASSERT_TRUE(CreateDirectoryW(windows_desktop::FileCallPath(folder)->c_str(), nullptr)) << i;
+  }
+  const std::string file = folder + "/Wallpaper.bmp";
+  const std::string fresh = file + ".0123456789abcdef.tmp";
+  const int fd = CreateNewFile(fresh);
+  ASSERT_GE(fd, 0) << LastErrorText();
+  EXPECT_EQ(WriteToFile(fd, "BM", 2), 2u);
+  EXPECT_TRUE(CloseFile(fd));
+  EXPECT_TRUE(ReplaceFile(fresh, file)) << LastErrorText();
+  EXPECT_TRUE(StampFile(file).has_value());
+  EXPECT_FALSE(StampFile(fresh).has_value());
+  std::string problem;
+  EXPECT_EQ(ReadSmallFile(file, 16, &problem).value_or("?"), "BM") << problem;
+  std::FILE* log = OpenFile(folder + "/dayarc.log", "wb");
+  ASSERT_NE(log, nullptr);
+  std::fclose(log);
+  EXPECT_TRUE(DeleteFile(file));
+  EXPECT_TRUE(DeleteFile(folder + "/dayarc.log"));
+  EXPECT_FALSE(StampFile(file).has_value());
+  // The folders go too, deepest first: the fixture's clean-up takes no
+  // long names.
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_TRUE(RemoveDirectoryW(windows_desktop::FileCallPath(folder)->c_str())) << i;
+    folder.erase(folder.rfind('/'));
+  }
+}
+
+class WallpaperFolderTest : public TemporaryVariableTest {
+ protected:
+  void SetUp() override {
+    TemporaryVariableTest::SetUp();
+    std::random_device random;
+    base_ = fs::temp_directory_path() / ("dayarc folder " + std::to_string(random()));
+    fs::create_directories(base_);
+  }
+  void TearDown() override {
+    TemporaryVariableTest::TearDown();
+    std::error_code ignored;
+    fs::remove_all(base_, ignored);
+  }
+  fs::path base_;
+};
+
+TEST_F(WallpaperFolderTest, ATempTooDeepOrUnsetGivesWayToTheStateFolderAndAGoneOneIsMadeAgain) {
+  const TFolder state = StateFolder();
+  ASSERT_TRUE(state.Problem.empty()) << state.Problem;
+
+  // Gone (a clean-up deleted it): made again, and used.
+  const fs::path gone = base_ / "gone" / "Temp";
+  Set(gone.wstring().c_str());
+  TFolder folder = WallpaperFolder();
+  EXPECT_TRUE(folder.Problem.empty()) << folder.Problem;
+  EXPECT_TRUE(fs::is_directory(gone));
+  EXPECT_TRUE(fs::equivalent(PathOf(folder.Path), gone));
+
+  // 250 characters: a frame's name beside it would be past what the
+  // desktop's setting holds.
+  std::wstring deep = base_.wstring();
+  deep += L"\\" + std::wstring(250 - deep.size() - 1, L't');
+  ASSERT_EQ(deep.size(), 250u);
+  struct TCase {
+    const wchar_t* value;
+    const char* said;
+  };
+  const TCase cases[] = {{deep.c_str(), "too deep"}, {nullptr, "TEMP is not set"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.said);
+    Set(c.value);
+    folder = WallpaperFolder();
+    EXPECT_FALSE(folder.Refused);
+    EXPECT_EQ(folder.Path, state.Path);
+    EXPECT_NE(folder.Problem.find(c.said), std::string::npos) << folder.Problem;
+    EXPECT_NE(folder.Problem.find(state.Path), std::string::npos) << folder.Problem;
+  }
 }
 
 }  // namespace

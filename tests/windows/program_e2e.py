@@ -6,7 +6,11 @@
 2. With TEMP in a folder named with non-ASCII letters, Wallpaper.bmp appears
    there, 1366x768 and 24-bit, and the registry's wallpaper names it with "/"
    separators as built. Ended from outside (taskkill /F), it leaves both.
-3. With TEMP on a full small tmpfs: "Error writing to stream" and the file
+3. The first start beside a fresh copy, with the time zone "Tokyo Standard
+   Time" (set in the registry, where Windows keeps it, and in TZ, from which
+   Wine works it out): Config.ini is written with Tokyo's place, CR LF and
+   one byte a character, under a comment naming the zone.
+4. With TEMP on a full small tmpfs: "Error writing to stream" and the file
    with the system's reason on standard error and in dayarc.log, exit status
    -1 (255), no file but the log left behind, and the registry's
    wallpaper back to what it was before the start.
@@ -124,6 +128,45 @@ def run_writes_wallpaper(wine, exe, base):
     check(stderr.strip() == "", f"nothing on standard error while running ({stderr.strip()!r})")
 
 
+TIME_ZONE_KEY = r"HKLM\System\CurrentControlSet\Control\TimeZoneInformation"
+
+
+def run_time_zone_place(wine, exe, base):
+    program_folder = os.path.join(base, "program")
+    os.makedirs(program_folder)
+    program = os.path.join(program_folder, "dayarc.exe")
+    shutil.copy2(exe, program)
+    temp_folder = os.path.join(base, "temp")
+    os.makedirs(temp_folder)
+    wine.set_registry_value(ENVIRONMENT_KEY, "TEMP", windows_path(temp_folder))
+    saved_zone = wine.registry_value(TIME_ZONE_KEY, "TimeZoneKeyName")
+    wine.set_registry_value(TIME_ZONE_KEY, "TimeZoneKeyName", "Tokyo Standard Time")
+    config = os.path.join(program_folder, "Config.ini")
+    # Wine gives its programs the zone of the Unix side, whatever the
+    # registry holds.
+    env = dict(os.environ, TZ="Asia/Tokyo")
+    try:
+        with open(os.path.join(base, "stderr.txt"), "wb") as err:
+            process = wine.start([program], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err,
+                                 env=env)
+        try:
+            written = wait_for(lambda: os.path.exists(os.path.join(temp_folder, "Wallpaper.bmp")), START_TIMEOUT_S)
+            check(written, "Wallpaper.bmp appears")
+        finally:
+            stop(wine, process)
+    finally:
+        wine.set_registry_value(TIME_ZONE_KEY, "TimeZoneKeyName", saved_zone)
+    check(os.path.exists(config), "Config.ini is written beside the program")
+    if not os.path.exists(config):
+        return
+    with open(config, "rb") as f:
+        text = f.read()
+    expected = (b"# Tokyo's place, from the time zone Asia/Tokyo. For your exact place, write it as a map gives it, "
+                b"such as Place = -33.4489, -70.6693, or name a city: Place = Tokyo\r\n"
+                b"Latitude = 35\xB039'16\"N\r\nLongitude = 139\xB044'41\"E\r\nUpdateDelay = 10\r\n")
+    check(text == expected, f"Config.ini holds Tokyo's place with its comment, CR LF and ISO 8859-1 ({text!r})")
+
+
 def run_disk_full(wine, exe, base):
     require(os.geteuid() == 0, "mounting a small tmpfs needs root")
     mount_point = os.path.join(base, "full")
@@ -169,6 +212,7 @@ def run_disk_full(wine, exe, base):
 
 CASES = {
     "writes-wallpaper": run_writes_wallpaper,
+    "time-zone-place": run_time_zone_place,
     "disk-full": run_disk_full,
 }
 

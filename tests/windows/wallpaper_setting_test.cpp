@@ -3,6 +3,8 @@
 // Local\dayarc, so they run one at a time and put back what they found.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "platform/windows/win32.h"
 
 #include <map>
@@ -79,9 +81,24 @@ TEST_F(WallpaperSettingTest, OneMonitorIsSetAsItAlwaysWas) {
   EXPECT_EQ(SystemWallpaperPath(), "");
 }
 
+// The system's own type, as stored by the registry itself.
+DWORD StoredType(const wchar_t* name) {
+  DWORD type = REG_NONE;
+  if (RegGetValueW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", name, RRF_RT_ANY | RRF_NOEXPAND, &type, nullptr,
+                   nullptr) != ERROR_SUCCESS) {
+    return REG_NONE;
+  }
+  return type;
+}
+
 TEST_F(WallpaperSettingTest, SeveralMonitorsSpanThePictureAndHandTheUsersFittingBack) {
   const TWallpaperStyle missing{};
-  for (const TWallpaperStyle& users : {kUsersStyle, missing}) {
+  // Stored by a tool or a policy script in a type of its own: handed back
+  // in that type.
+  const TWallpaperStyle dword{TRegistryText{true, "10", kRegistryDword}, TRegistryText{true, "1", kRegistryDword}};
+  const TWallpaperStyle other{TRegistryText{true, "%STYLE%", kRegistryExpandString},
+                              TRegistryText{true, "0100ff", REG_BINARY}};
+  for (const TWallpaperStyle& users : {kUsersStyle, missing, dword, other}) {
     SCOPED_TRACE(users.WallpaperStyle.Value);
     ASSERT_TRUE(WriteWallpaperStyle(users, nullptr));
     const std::unique_ptr<TDesktop> desktop = NewSystemParametersDesktop(reporter_, "test");
@@ -100,6 +117,8 @@ TEST_F(WallpaperSettingTest, SeveralMonitorsSpanThePictureAndHandTheUsersFitting
     desktop->SetDesktopWallpaper(previous);
     EXPECT_EQ(SystemWallpaperPath(), kUsersPicture);
     EXPECT_EQ(ReadWallpaperStyle(), users);
+    EXPECT_EQ(StoredType(L"WallpaperStyle"), users.WallpaperStyle.Present ? users.WallpaperStyle.Type : REG_NONE);
+    EXPECT_EQ(StoredType(L"TileWallpaper"), users.TileWallpaper.Present ? users.TileWallpaper.Type : REG_NONE);
     EXPECT_TRUE(reporter_.messages.empty());
   }
 }
@@ -195,6 +214,57 @@ TEST(InstanceLockTest, ASecondCopyIsToldTheFirstOnesProcess) {
   const TLockResult again = AcquireInstanceLock();
   EXPECT_NE(again.Lock, nullptr);
   EXPECT_FALSE(again.HeldByOther);
+}
+
+TEST_F(WallpaperSettingTest, TheHandBackSaysWhetherTheSettingNowHoldsThePicture) {
+  const std::unique_ptr<TDesktop> desktop = NewSystemParametersDesktop(reporter_, "test");
+  desktop->SetWallpapers(TwoMonitors(), {"C:/Temp/Wallpaper.bmp"});
+  // A name the setting cannot hold: the frame stays, and the caller knows.
+  const std::string too_long = "C:/" + std::string(300, 'p') + ".jpg";
+  EXPECT_FALSE(desktop->SetDesktopWallpaper(too_long));
+  EXPECT_EQ(SystemWallpaperPath(), "C:/Temp/Wallpaper.bmp");
+  EXPECT_FALSE(desktop->SetDesktopWallpaper("windows-wallpaper:\nWallpaper=C:\\x.jpg\nPosition=fill"));
+  EXPECT_TRUE(desktop->SetDesktopWallpaper(kUsersPicture));
+  EXPECT_EQ(SystemWallpaperPath(), kUsersPicture);
+  // No picture at all is a wallpaper too.
+  EXPECT_TRUE(desktop->SetDesktopWallpaper(desktop->NeutralWallpaper()));
+  EXPECT_EQ(SystemWallpaperPath(), "");
+}
+
+// What an installer sees: it waits on the mutex, which wakes it only once
+// the running copy has let go of its lock at the very end of its exit path.
+TEST(InstanceLockTest, AWaitOnTheLockEndsOnlyWhenTheRunningCopyLetsGo) {
+  TLockResult first = AcquireInstanceLock();
+  ASSERT_NE(first.Lock, nullptr) << first.Problem;
+  DWORD while_held = WAIT_FAILED;
+  DWORD after = WAIT_FAILED;
+  HANDLE released = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::thread installer([&] {
+    HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, L"Local\\dayarc");
+    if (!mutex) return;
+    while_held = WaitForSingleObject(mutex, 200);
+    SetEvent(released);
+    after = WaitForSingleObject(mutex, 60000);
+    if (after == WAIT_OBJECT_0 || after == WAIT_ABANDONED) ReleaseMutex(mutex);
+    CloseHandle(mutex);
+  });
+  WaitForSingleObject(released, 60000);
+  first.Lock.reset();
+  installer.join();
+  CloseHandle(released);
+  EXPECT_EQ(while_held, static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_TRUE(after == WAIT_OBJECT_0 || after == WAIT_ABANDONED) << after;
+}
+
+TEST(InstanceLockTest, ANameTakenByAnotherKindOfObjectIsSaidAndNotRunBlind) {
+  HANDLE squatter = CreateEventW(nullptr, TRUE, FALSE, L"Local\\dayarc");
+  ASSERT_NE(squatter, nullptr);
+  const TLockResult result = AcquireInstanceLock();
+  CloseHandle(squatter);
+  EXPECT_EQ(result.Lock, nullptr);
+  EXPECT_FALSE(result.HeldByOther);
+  EXPECT_TRUE(result.Blind);
+  EXPECT_NE(result.Problem.find("Local\\dayarc"), std::string::npos) << result.Problem;
 }
 
 }  // namespace

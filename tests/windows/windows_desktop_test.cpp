@@ -161,7 +161,11 @@ TEST(WindowsDesktopChoiceTest, DayarcDesktopPicksTheBindingOrIsRefused) {
 TEST(WallpaperTokenTest, RoundTripsWhatHandingBackNeeds) {
   const TWallpaperStyle fit{TRegistryText{true, "6"}, TRegistryText{true, "0"}};
   const TWallpaperStyle none{TRegistryText{}, TRegistryText{}};
+  const TWallpaperStyle typed{TRegistryText{true, "10", kRegistryDword}, TRegistryText{true, "00ff", 3}};
+  const TWallpaperStyle expand{TRegistryText{true, "%STYLE%=x", kRegistryExpandString}, TRegistryText{}};
   const TSavedWallpaper cases[] = {
+      {"C:\\pic.bmp", typed, std::nullopt, {}},
+      {"C:\\pic.bmp", expand, std::nullopt, {}},
       {"C:/Users/Zoë/Pictures/Berge Ω.jpg", std::nullopt, std::nullopt, {}},
       {"", std::nullopt, std::nullopt, {}},
       {"C:\\Windows\\Web\\Wallpaper\\Windows\\img0.jpg", fit, std::nullopt, {}},
@@ -199,6 +203,17 @@ TEST(WallpaperTokenTest, RefusesDamagedTokens) {
       "C:\\a.bmp\nC:\\b.bmp",
   };
   for (const char* token : damaged) {
+    SCOPED_TRACE(token);
+    EXPECT_FALSE(ParseWallpaperToken(token).has_value());
+  }
+  // A saved token of before types were kept: its values are strings.
+  const std::optional<TSavedWallpaper> old =
+      ParseWallpaperToken("windows-wallpaper:\nWallpaper=C:\\a.bmp\nWallpaperStyle=10\nTileWallpaper=1");
+  ASSERT_TRUE(old.has_value());
+  EXPECT_EQ(old->Style->WallpaperStyle, (TRegistryText{true, "10", kRegistryString}));
+  for (const char* token : {"windows-wallpaper:\nWallpaper=C:\\a.bmp\nWallpaperStyle:x=1\nTileWallpaper=1",
+                            "windows-wallpaper:\nWallpaper=C:\\a.bmp\nWallpaperStyle:4\nTileWallpaper=1",
+                            "windows-wallpaper:\nWallpaper=C:\\a.bmp\nWallpaperStyles=1\nTileWallpaper=1"}) {
     SCOPED_TRACE(token);
     EXPECT_FALSE(ParseWallpaperToken(token).has_value());
   }
