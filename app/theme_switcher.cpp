@@ -117,6 +117,11 @@ std::optional<std::time_t> TThemeSwitcher::Update(const TThemeSettings& settings
   if (paused_) return std::nullopt;
   if (!shown_.empty()) {
     const std::string current = channel_->Current();
+    // What a switch whose reading back failed left is dayarc's own.
+    if (shown_ == THEME_SWITCH_UNDER_WAY && !current.empty()) {
+      shown_ = current;
+      Save(shown_);
+    }
     if (!current.empty() && current != shown_) {
       found_ = current;
       shown_.clear();

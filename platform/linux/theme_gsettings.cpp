@@ -55,7 +55,7 @@ class TGsettingsTheme final : public TThemeChannel {
     if (has_scheme_ && !Get(row_.SchemeSchema, row_.SchemeKey, scheme)) return std::string();
     std::string gtk;
     if (!Get(row_.GtkSchema, row_.GtkKey, gtk)) return std::string();
-    reporter_.Clear(Topic());
+    reporter_.Clear(Topic() + "-read");
     return std::string(row_.Name) + "\t" + scheme + "\t" + gtk;
   }
 
@@ -72,7 +72,7 @@ class TGsettingsTheme final : public TThemeChannel {
     }
     bool fine = true;
     if (has_scheme_) fine = Set(row_.SchemeSchema, row_.SchemeKey, mode == TThemeMode::Dark ? kPreferDark : kDefaultScheme);
-    return Set(row_.GtkSchema, row_.GtkKey, QuoteGVariantString(gtk)) && fine;
+    return Settled(Set(row_.GtkSchema, row_.GtkKey, QuoteGVariantString(gtk)) && fine);
   }
 
   bool Restore(const std::string& value) override {
@@ -83,11 +83,18 @@ class TGsettingsTheme final : public TThemeChannel {
     }
     bool fine = true;
     if (has_scheme_ && !fields[1].empty()) fine = Set(row_.SchemeSchema, row_.SchemeKey, fields[1]);
-    return Set(row_.GtkSchema, row_.GtkKey, fields[2]) && fine;
+    return Settled(Set(row_.GtkSchema, row_.GtkKey, fields[2]) && fine);
   }
 
  private:
+  // Reading and setting are said apart: a frame reads before it sets, and
+  // a setting that keeps failing must still be said only once.
   std::string Topic() const { return std::string("theme-") + row_.Name; }
+
+  bool Settled(bool fine) {
+    if (fine) reporter_.Clear(Topic());
+    return fine;
+  }
 
   bool Get(const char* schema, const char* key, std::string& text) {
     std::string output;
@@ -95,7 +102,7 @@ class TGsettingsTheme final : public TThemeChannel {
     text = Trimmed(output);
     // A value that would break the saved line is none gsettings prints.
     if (status != 0 || text.empty() || text.find_first_of("\t\n") != std::string::npos) {
-      reporter_.Report(Topic(), std::string("gsettings cannot read ") + schema + " " + key + ": " +
+      reporter_.Report(Topic() + "-read", std::string("gsettings cannot read ") + schema + " " + key + ": " +
                                     CommandFailureText(status));
       return false;
     }

@@ -73,7 +73,7 @@ void RunThemeHooks(TThemeMode mode, TReporter& reporter) {
     if (exit_status == 0) {
       reporter.Clear(topic);
     } else {
-      reporter.Report(topic, "The theme hook " + path + " " + ThemeModeName(mode) + " failed: " +
+      reporter.Report(topic, "The theme hook " + path + " failed: " +
                                  linux_desktop::CommandFailureText(exit_status));
     }
   }

@@ -24,10 +24,10 @@ class TKdeTheme final : public TThemeChannel {
     const int status = run_({"kreadconfig5", "--file", "kdeglobals", "--group", "General", "--key", "ColorScheme"}, &output);
     while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) output.pop_back();
     if (status != 0 || output.find_first_of("\t\n") != std::string::npos) {
-      reporter_.Report("theme-kde", "kreadconfig5 cannot read the colour scheme: " + CommandFailureText(status));
+      reporter_.Report("theme-kde-read", "kreadconfig5 cannot read the colour scheme: " + CommandFailureText(status));
       return std::string();
     }
-    reporter_.Clear("theme-kde");
+    reporter_.Clear("theme-kde-read");
     return kPrefix + output;
   }
 
@@ -57,9 +57,15 @@ class TKdeTheme final : public TThemeChannel {
   bool Apply(const std::string& scheme) {
     // The tool refuses (and says so) when the scheme is already in force.
     std::string current = Current();
-    if (current == kPrefix + scheme) return true;
+    if (current == kPrefix + scheme) {
+      reporter_.Clear("theme-kde");
+      return true;
+    }
     const int status = run_({"plasma-apply-colorscheme", scheme}, nullptr);
-    if (status == 0) return true;
+    if (status == 0) {
+      reporter_.Clear("theme-kde");
+      return true;
+    }
     reporter_.Report("theme-kde", "plasma-apply-colorscheme " + scheme + " failed: " + CommandFailureText(status));
     return false;
   }

@@ -25,11 +25,11 @@ class TXfceTheme final : public TThemeChannel {
     while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) output.pop_back();
     // Exit status 1 is a property that is not set: XFCE's default theme.
     if ((status != 0 && status != 1) || output.find_first_of("\t\n") != std::string::npos) {
-      reporter_.Report("theme-xfce", std::string("xfconf-query cannot read ") + kChannel + " " + kProperty + ": " +
+      reporter_.Report("theme-xfce-read", std::string("xfconf-query cannot read ") + kChannel + " " + kProperty + ": " +
                                          CommandFailureText(status));
       return std::string();
     }
-    reporter_.Clear("theme-xfce");
+    reporter_.Clear("theme-xfce-read");
     return kPrefix + (status == 0 ? output : std::string());
   }
 
@@ -60,7 +60,10 @@ class TXfceTheme final : public TThemeChannel {
   }
 
   bool Check(int status, const std::string& what) {
-    if (status == 0) return true;
+    if (status == 0) {
+      reporter_.Clear("theme-xfce");
+      return true;
+    }
     reporter_.Report("theme-xfce", std::string("xfconf-query could not ") + "have " + kProperty + " " + what + ": " +
                                        CommandFailureText(status));
     return false;

@@ -92,7 +92,7 @@ void RunThemeHooks(TThemeMode mode, TReporter& reporter) {
     if (problem.empty()) {
       reporter.Clear(topic);
     } else {
-      reporter.Report(topic, "The theme hook " + path + " " + ThemeModeName(mode) + " failed: " + problem);
+      reporter.Report(topic, "The theme hook " + path + " failed: " + problem);
     }
   }
 }

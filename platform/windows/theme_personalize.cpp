@@ -44,12 +44,12 @@ class TPersonalizeTheme final : public TThemeChannel {
       std::string problem;
       const std::optional<uint32_t> read = store_.Read(name, &problem);
       if (!problem.empty()) {
-        reporter_.Report("theme-windows", "Cannot read " + Utf8Of(name) + " of the Personalize key: " + problem);
+        reporter_.Report("theme-windows-read", "Cannot read " + Utf8Of(name) + " of the Personalize key: " + problem);
         return std::string();
       }
       value += "\t" + FieldOf(read);
     }
-    reporter_.Clear("theme-windows");
+    reporter_.Clear("theme-windows-read");
     return value;
   }
 
@@ -87,6 +87,7 @@ class TPersonalizeTheme final : public TThemeChannel {
     }
     // Also after a half success: what changed should show.
     store_.Broadcast();
+    if (fine) reporter_.Clear("theme-windows");
     return fine;
   }
 

@@ -29,6 +29,9 @@ using platform::TThemeMode;
 struct TDesktopTheme {
   std::string Value = "own\tAdwaita";
   bool Readable = true;
+  // Reads that fail right after the next Show.
+  int BlindAfterShow = 0;
+  int blind = 0;
   std::vector<std::string> Calls;
 };
 
@@ -36,10 +39,17 @@ class TFakeChannel final : public platform::TThemeChannel {
  public:
   explicit TFakeChannel(TDesktopTheme& desktop) : desktop_(desktop) {}
   std::string Name() const override { return "fake"; }
-  std::string Current() override { return desktop_.Readable ? desktop_.Value : std::string(); }
+  std::string Current() override {
+    if (desktop_.blind > 0) {
+      --desktop_.blind;
+      return std::string();
+    }
+    return desktop_.Readable ? desktop_.Value : std::string();
+  }
   bool Show(TThemeMode mode, const std::string& user, const platform::TThemeNames&) override {
     desktop_.Value = std::string(platform::ThemeModeName(mode)) + " after " + user;
     desktop_.Calls.push_back("show " + desktop_.Value);
+    desktop_.blind = desktop_.BlindAfterShow;
     return true;
   }
   bool Restore(const std::string& value) override {
@@ -232,6 +242,23 @@ TEST_F(ThemeSwitcherTest, AfterAKillHalfWayThroughASwitchTheUsersThemeStillComes
   auto next = Switcher();
   next->HandBack();
   EXPECT_EQ(desktop_.Value, "own\tAdwaita");
+}
+
+// The desktop could not be read right after a switch: what it shows at the
+// next frame is dayarc's, not a choice of the user's.
+TEST_F(ThemeSwitcherTest, ASwitchWhoseReadBackFailedIsNoChoiceOfTheUsers) {
+  auto switcher = Switcher();
+  switcher->Update(sun_, kNoon);
+  desktop_.BlindAfterShow = 1;
+  switcher->Update(sun_, kMidnight);
+  ASSERT_EQ(desktop_.Value, "dark after own\tAdwaita");
+  EXPECT_EQ(Saved()->Shown, THEME_SWITCH_UNDER_WAY);
+  switcher->Update(sun_, kMidnight + 60);
+  EXPECT_FALSE(switcher->Paused());
+  EXPECT_EQ(Saved()->Shown, "dark after own\tAdwaita");
+  desktop_.Value = "own\tYaru";
+  switcher->Update(sun_, kMidnight + 120);
+  EXPECT_TRUE(switcher->Paused());
 }
 
 TEST_F(ThemeSwitcherTest, ADesktopWithoutAThemeSettingIsSaidOnce) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -157,11 +158,18 @@ TEST(GsettingsTheme, FailuresAreSaidAndMissingSchemasRefused) {
   reporter.Reports.clear();
   auto theme = CreateGsettingsTheme(kMateThemeRow, reporter, commands.Runner(), Installed({}));
   ASSERT_NE(theme, nullptr);
-  EXPECT_EQ(theme->Current(), "");
-  EXPECT_FALSE(theme->Show(TThemeMode::Dark, "mate\t\t'Menta'", {}));
+  // Each frame reads, then sets: both failures are there, each said once
+  // by its own topic however many frames fail alike.
+  for (int frame = 0; frame < 3; ++frame) {
+    EXPECT_EQ(theme->Current(), "");
+    EXPECT_FALSE(theme->Show(TThemeMode::Dark, "mate\t\t'Menta'", {}));
+  }
+  EXPECT_EQ(std::count(reporter.Cleared.begin(), reporter.Cleared.end(), "theme-mate"), 0);
+  EXPECT_EQ(std::count(reporter.Cleared.begin(), reporter.Cleared.end(), "theme-mate-read"), 0);
+  reporter.Reports.resize(2);
   EXPECT_FALSE(theme->Restore("gnome\t'default'\t'Adwaita'"));
   ASSERT_EQ(reporter.Reports.size(), 3u);
-  EXPECT_EQ(reporter.Reports[0], "theme-mate: gsettings cannot read org.mate.interface gtk-theme: exit status 1");
+  EXPECT_EQ(reporter.Reports[0], "theme-mate-read: gsettings cannot read org.mate.interface gtk-theme: exit status 1");
   EXPECT_EQ(reporter.Reports[1].rfind("theme-mate: gsettings could not set org.mate.interface gtk-theme to 'Adwaita-dark'", 0), 0u);
   EXPECT_EQ(reporter.Reports[2], "theme-mate: The theme of before is not one of mate's; left as it is");
 }
@@ -218,8 +226,15 @@ TEST(KdeTheme, ColourSchemesAppliedAndReadBack) {
   EXPECT_EQ(commands.Take().back(), "plasma-apply-colorscheme MyLight");
 
   commands.Answer("plasma-apply-colorscheme", {1, ""});
+  reporter.Cleared.clear();
   EXPECT_FALSE(theme->Show(TThemeMode::Light, user, {}));
-  ASSERT_EQ(reporter.Reports.size(), 1u);
+  // The next frame's try reads first; the failure's topic stays unsettled,
+  // so the same failure is shown once.
+  EXPECT_FALSE(theme->Show(TThemeMode::Light, user, {}));
+  EXPECT_EQ(std::count(reporter.Cleared.begin(), reporter.Cleared.end(), "theme-kde"), 0);
+  ASSERT_EQ(reporter.Reports.size(), 2u);
+  EXPECT_EQ(reporter.Reports[0], reporter.Reports[1]);
+  reporter.Reports.resize(1);
   EXPECT_EQ(reporter.Reports[0], "theme-kde: plasma-apply-colorscheme BreezeLight failed: exit status 1");
 }
 
@@ -275,7 +290,10 @@ TEST_F(ThemeHooksTest, OnlyTheUsersOwnExecutablesRunWithTheMode) {
     return std::count_if(reporter.Reports.begin(), reporter.Reports.end(),
                          [&](const std::string& line) { return line.find(text) != std::string::npos; });
   };
-  EXPECT_EQ(said(hooks_ + "/20-failing dark failed: exit status 3"), 1);
+  // The same failure at each switch: said to its topic alike, so shown once.
+  EXPECT_EQ(said(hooks_ + "/20-failing failed: exit status 3"), 2);
+  EXPECT_EQ(std::count(reporter.Cleared.begin(), reporter.Cleared.end(), "theme-hook:" + hooks_ + "/20-failing"), 0);
+  EXPECT_EQ(std::count(reporter.Cleared.begin(), reporter.Cleared.end(), "theme-hook:" + hooks_ + "/10-editor"), 2);
   EXPECT_EQ(said(hooks_ + "/30-group-writable does not run: others may write to it"), 2);
   EXPECT_EQ(said(hooks_ + "/40-others-writable does not run: others may write to it"), 2);
   EXPECT_EQ(said(hooks_ + "/50-not-executable does not run: it is not executable"), 2);
