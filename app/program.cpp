@@ -16,6 +16,7 @@
 #include "app/program_paths.h"
 #include "app/saved_wallpaper.h"
 #include "app/settings_text.h"
+#include "app/painting_block.h"
 #include "app/theme_switcher.h"
 #include "app/user_choice.h"
 #include "app/where_report.h"
@@ -208,11 +209,14 @@ void PaintPass(TFrameSet& frames, platform::TDesktop& desktop, TMessageLog& log,
 [[noreturn]] void RunUpdates(platform::TDesktop& desktop, TFrameSet& frames, TMessageLog& log,
                              TConfigReload& config, TUserChoice& choice, const std::function<TClockPoint()>& now) {
   std::optional<TFrameClock> fixed = FixedFrameClock();
+  TPaintingBlock block(log);
   TClockPoint due = now();
   for (;;) {
     const std::time_t moment = fixed ? fixed->First : std::chrono::system_clock::to_time_t(now());
     const std::optional<std::time_t> next_switch = program_theme->Update(ThemeSettingsInForce(), moment);
-    if (choice.MayPaint(desktop, PreviousWallpaper)) PaintPass(frames, desktop, log, moment);
+    // The desktop's own pictures (a slideshow...) are looked at first: the
+    // user's choice must never take one of its cache files.
+    if (block.MayPaint(desktop) && choice.MayPaint(desktop, PreviousWallpaper)) PaintPass(frames, desktop, log, moment);
     if (fixed) fixed->First += fixed->Step;
     if (desktop.StopRequested() || desktop.Lost()) break;
     // A fixed frame clock has no switch of the wall clock's to wait for.

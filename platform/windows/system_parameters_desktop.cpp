@@ -57,13 +57,7 @@ namespace {
 
 // The setting gives back the name it was given, in the system's own way of
 // comparing names.
-bool SamePicture(const std::string& a, const std::string& b) {
-  std::wstring x = ToWide(a).value_or(L"?");
-  std::wstring y = ToWide(b).value_or(L"!");
-  std::replace(x.begin(), x.end(), L'/', L'\\');
-  std::replace(y.begin(), y.end(), L'/', L'\\');
-  return CompareStringOrdinal(x.c_str(), -1, y.c_str(), -1, TRUE) == CSTR_EQUAL;
-}
+bool SamePicture(const std::string& a, const std::string& b) { return SameFileName(a, b); }
 
 class TSystemParametersDesktop final : public TWindowsDesktopBase {
  public:
@@ -78,13 +72,20 @@ class TSystemParametersDesktop final : public TWindowsDesktopBase {
 
   void SetWallpapers(const TDesktopLayout& layout, const std::vector<std::string>& files) override {
     if (files.empty()) return;
+    NoteHanded(files);
     UseStyle(NeedsSpanning(layout));
     SetSystemWallpaper(files.front(), reporter_);
   }
 
   bool SetDesktopWallpaper(const std::string& token) override {
-    const std::optional<TSavedWallpaper> saved = ReadToken(token);
+    std::optional<TSavedWallpaper> saved = ReadToken(token);
     if (!saved) return false;
+    if (!saved->Managed.empty()) {
+      // Still the desktop's own pictures: nothing of ours to take away.
+      // Else the user left them for no picture, which is what comes back.
+      if (DesktopOwnPictures() == saved->Managed) return true;
+      saved = TSavedWallpaper{};
+    }
     bool fitted = true;
     if (saved->Style) {
       fitted = HandBackStyle(*saved->Style);
@@ -101,8 +102,11 @@ class TSystemParametersDesktop final : public TWindowsDesktopBase {
   }
 
   std::string GetDesktopWallpaper() override {
+    if (const std::string own = DesktopOwnPictures(); !own.empty()) return OwnPicturesToken(own);
     TSavedWallpaper saved;
     saved.Path = SystemWallpaperPath();
+    // One of our frames is named by its path alone, however it is fitted.
+    if (IsHanded(saved.Path)) return saved.Path;
     if (users_style_) {
       saved.Style = users_style_;
     } else if (NeedsSpanning(Layout())) {

@@ -197,6 +197,7 @@ class ProgramTest : public ::testing::Test {
           setenv("TMPDIR", temp.c_str(), 1);
           setenv("XDG_RUNTIME_DIR", (root_ / "runtime").c_str(), 1);
           setenv("XDG_STATE_HOME", (root_ / "state").c_str(), 1);
+          setenv("HOME", (root_ / "home").c_str(), 1);
           unsetenv("DAYARC_FRAME_TIME");
           fake_now = kStart;
           TProgramHooks hooks;
