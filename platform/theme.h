@@ -30,9 +30,9 @@ class TThemeChannel {
   // The unit's short name, also the binding its saved values belong to.
   virtual std::string Name() const = 0;
 
-  // The settings in force now, as one line without tabs' meaning lost
-  // (fields are separated by tabs), a value Restore takes; "" when they
-  // cannot be read (said through the reporter).
+  // The settings in force now as a value Restore takes: one line, the
+  // unit's name and its fields separated by tabs; "" when they cannot be
+  // read (said through the reporter).
   virtual std::string Current() = 0;
 
   // Shows mode. user is what Current gave before the first switch: the
@@ -50,11 +50,11 @@ class TThemeChannel {
 // (the caller says so once, when a theme is asked for).
 std::unique_ptr<TThemeChannel> CreateThemeChannel(const std::string& binding, TReporter& reporter);
 
-// The hooks of the theme.d folder (platform's config folder) that may run:
-// regular executable files owned by the user or root and not writable by
-// others, sorted by name. Others are skipped with a message each.
-// Runs each with one argument, the mode's name, with a time limit; a
-// failure is said once per hook.
+// Runs the hooks of ThemeHookFolder in name order, each with one argument,
+// the mode's name, without a shell and with a time limit; a failure is said
+// once per hook. Only regular executable files owned by the user or root
+// that no one else may write to run (Windows: .exe files of a plain
+// folder); others are skipped with a message each.
 void RunThemeHooks(TThemeMode mode, TReporter& reporter);
 
 // Where the hooks are looked for.
