@@ -20,6 +20,7 @@
 
 #include "app/program_paths.h"
 #include "app/saved_wallpaper.h"
+#include "app/theme_schedule.h"
 #include "assets/builtin_resources.h"
 #include "image/bitmap_reader.h"
 #include "platform/instance_lock.h"
@@ -132,6 +133,34 @@ class TScriptedDesktop final : public platform::TDesktop {
   bool stop_ = false;
 };
 
+// The desktop's theme as one value, each call written to the calls' file.
+class TScriptedTheme final : public platform::TThemeChannel {
+ public:
+  explicit TScriptedTheme(std::string log_path) : log_path_(std::move(log_path)) {}
+  std::string Name() const override { return "double"; }
+  std::string Current() override { return value_; }
+  bool Show(platform::TThemeMode mode, const std::string&, const platform::TThemeNames&) override {
+    value_ = platform::ThemeModeName(mode);
+    Record("ShowTheme", value_);
+    return true;
+  }
+  bool Restore(const std::string& value) override {
+    value_ = value;
+    Record("RestoreTheme", value);
+    return true;
+  }
+
+ private:
+  void Record(const char* name, const std::string& argument) {
+    if (std::FILE* log = std::fopen(log_path_.c_str(), "a")) {
+      std::fprintf(log, "%s\t%s\n", name, argument.c_str());
+      std::fclose(log);
+    }
+  }
+  std::string log_path_;
+  std::string value_ = "the user's own";
+};
+
 // Writes beyond the limit then fail instead of raising SIGXFSZ: a full disk.
 void LimitFileSize(rlim_t bytes) {
   signal(SIGXFSZ, SIG_IGN);
@@ -180,6 +209,9 @@ class ProgramTest : public ::testing::Test {
             return &desktop;
           };
           hooks.Now = [] { return fake_now; };
+          hooks.MakeThemeChannel = [&](const std::string&, platform::TReporter&) {
+            return std::make_unique<TScriptedTheme>(desktop.LogPath);
+          };
           hooks.Out = std::fopen((root_ / "stdout.txt").c_str(), "w");
           if (one_stream_) hooks.Err = hooks.Out;
           RunProgram({}, program, hooks);
@@ -360,6 +392,34 @@ TEST_F(ProgramTest, TheDeadlineHoldsAcrossAResumeAndAClockJump) {
   // once: 304; on pace 306; waiting for 306 the clock is set back a day at
   // 304: painted at once, 2 minutes on: -1136 + 2; then on pace.
   EXPECT_EQ(deadlines, (std::vector<std::string>{"2", "4", "304", "306", "-1134", "-1132"}));
+}
+
+// With Theme = sun the loop wakes at the switch, not at the next frame, and
+// shows dark then; the stop hands the user's theme back.
+TEST_F(ProgramTest, TheLoopWakesAtTheThemesSwitchAndTheStopHandsItBack) {
+  std::ofstream(root_ / "bin" / "Config.ini", std::ios::binary)
+      << "Latitude = 47\xB0" "22'N\r\nLongitude = 8\xB0" "33'E\r\nUpdateDelay = 600\r\nTheme = sun\r\n";
+  const std::time_t start = std::chrono::system_clock::to_time_t(kStart);
+  const std::time_t sunset = *SunThemeAt(47 + 22 / 60.0, -(8 + 33 / 60.0), 0, start).NextSwitch;
+  const std::time_t sunrise = *SunThemeAt(47 + 22 / 60.0, -(8 + 33 / 60.0), 0, sunset).NextSwitch;
+  const auto minutes = [&](std::time_t moment) { return std::to_string((moment - start) / 60); };
+  ASSERT_LT(sunset - start, 600 * 60);
+  TScriptedDesktop desktop;
+  desktop.Steps = {{TWake::Due}, {TWake::Due}, {TWake::Stop}};
+  Run(desktop, 0);
+  std::vector<std::string> seen;
+  for (const TCall& call : Calls()) {
+    if (call.Name == "WaitUntil" || call.Name.ends_with("Theme")) seen.push_back(call.Name + " " + call.Argument);
+  }
+  // Light at the start; woken at sunset (before the frame at 600) and dark
+  // from then; woken at sunrise, before the frame 600 minutes after sunset;
+  // then the frame, due before the next sunset.
+  ASSERT_LT(sunrise - sunset, 600 * 60);
+  EXPECT_EQ(seen, (std::vector<std::string>{"ShowTheme light", "WaitUntil " + minutes(sunset), "ShowTheme dark",
+                                            "WaitUntil " + minutes(sunrise), "ShowTheme light",
+                                            "WaitUntil " + minutes(sunrise + 600 * 60), "RestoreTheme the user's own"}));
+  EXPECT_NE(Read(root_ / "stdout.txt").find("Theme: sun, light now; dark at "), std::string::npos);
+  EXPECT_FALSE(fs::exists(StateFolder() / "previous-theme"));
 }
 
 TEST_F(ProgramTest, ASavedConfigIniIsReadAgainWithAFrameAtOnceAndItsPaceFromThenOn) {
