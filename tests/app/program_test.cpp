@@ -298,13 +298,14 @@ TEST_F(ProgramTest, RunsStartUpTheLoopAndAPoliteStopHandsTheWallpaperBack) {
 
   // The pause comes from Config.ini beside the program (2 minutes), kept
   // by the clock: 2, 4, 6 minutes after the start.
-  // The desktop is asked before every frame whether the user chose a
-  // picture of their own.
+  // The desktop is asked before every frame, and again before it is
+  // handed over, whether the user chose a picture of their own.
+  const TCall get{"GetDesktopWallpaper", ""};
   const std::vector<TCall> expected = {
-      {"GetDesktopWallpaper", ""}, {"GetDesktopWallpaper", ""}, {"SetWallpapers", file},
-      {"WaitUntil", "2"},          {"GetDesktopWallpaper", ""}, {"SetWallpapers", file},
-      {"WaitUntil", "4"},          {"GetDesktopWallpaper", ""}, {"SetWallpapers", file},
-      {"WaitUntil", "6"},          {"SetDesktopWallpaper", "/home/ann/Pictures/lake.jpg"},
+      get, get, get, {"SetWallpapers", file}, {"WaitUntil", "2"},
+      get, get, {"SetWallpapers", file},      {"WaitUntil", "4"},
+      get, get, {"SetWallpapers", file},      {"WaitUntil", "6"},
+      {"SetDesktopWallpaper", "/home/ann/Pictures/lake.jpg"},
   };
   EXPECT_EQ(Calls(), expected);
   EXPECT_TRUE(Entries(root_ / "temp").empty());
@@ -459,10 +460,11 @@ TEST_F(ProgramTest, ANewLayoutIsFollowedAtOnceWithAFrameForEachMonitor) {
   Run(desktop, 0);
   const std::string file = OwnFile();
   const std::string second = TempDir() + "/Wallpaper-5x4.bmp";
+  const TCall get{"GetDesktopWallpaper", ""};
   const std::vector<TCall> expected = {
-      {"GetDesktopWallpaper", ""}, {"GetDesktopWallpaper", ""}, {"SetWallpapers", file},
-      {"WaitUntil", "2"},          {"GetDesktopWallpaper", ""}, {"SetWallpapers", file + "," + second},
-      {"WaitUntil", "2"},          {"SetDesktopWallpaper", ""},
+      get, get, get, {"SetWallpapers", file}, {"WaitUntil", "2"},
+      get, get, {"SetWallpapers", file + "," + second}, {"WaitUntil", "2"},
+      {"SetDesktopWallpaper", ""},
   };
   EXPECT_EQ(Calls(), expected);
   EXPECT_TRUE(Entries(root_ / "temp").empty());
