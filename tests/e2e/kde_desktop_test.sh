@@ -5,8 +5,9 @@
 # stopped with SIGSTOP) before the polite stop: the program still ends
 # within 5 s and keeps the user's picture, which the next run hands back.
 # Without it, then, a picture the user sets while dayarc runs wins over the
-# frames until a second start, and the stop leaves it; and when plasmashell
-# is killed under a running copy, the copy ends within 5 s and the next
+# frames until a second start, and the stop leaves it; after kill -9 and a
+# restart the new run's first frame shows at once; and when plasmashell is
+# killed under a running copy, the copy ends within 5 s and the next
 # session's copy starts and shows its frame.
 #   kde_desktop_test.sh DAYARC X11_ROOT_TOOL COMPARE_ROOT [--hung]
 set -u
@@ -155,6 +156,22 @@ wait $pid
 wait_for 30 shows "$work/blue.bmp" || fail "the stop did not leave the user's picture"
 [ "$(plasma_image)" = "('file://$work/home/blue.png',)" ] || fail "after the stop Plasma's setting is $(plasma_image)"
 echo "the user's picture won over the frames and stayed after the stop"
+
+# kill -9 and a restart: the next run's first frame (midnight, where the
+# killed run showed noon) is on the screen at once, not Plasma's cached one.
+start_dayarc
+kill -KILL $pid
+wait $pid 2>/dev/null
+(cd "$work" && exec env TMPDIR="$work/temp" DAYARC_FRAME_TIME=1718920800,0 "$program" >"$work/stdout" 2>"$work/stderr") &
+pid=$!
+pids+=($pid)
+restarted=$SECONDS
+wait_for 30 eval '! cmp -s "$file" "$work/frame.bmp"' || fail "the restarted run wrote no midnight frame"
+wait_for 5 shows "$file" || fail "the restarted run's first frame is not on the screen within 5 s"
+echo "after kill -9 and a restart the first frame shows after $((SECONDS - restarted)) s"
+kill -TERM $pid
+wait $pid
+wait_for 30 shows "$work/blue.bmp" || fail "the restarted run's stop did not hand back the user's picture"
 
 # plasmashell killed under a running copy.
 start_dayarc
