@@ -12,6 +12,18 @@ static V::W ColorLanes(uint32_t color) {
   return V::Low(V::Set1(static_cast<int32_t>(bytes)));
 }
 
+// The colour word a moved towards b by w / 256 in each of its four bytes,
+// as BlendColor does; here, since no function of a shared header may be
+// used.
+static uint32_t BlendWord(uint32_t a, uint32_t b, uint32_t w) {
+  uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const uint32_t channel = (((a >> shift) & 0xFFu) * (255 - w) + ((b >> shift) & 0xFFu) * w) >> 8;
+    out |= (channel & 0xFFu) << shift;
+  }
+  return out;
+}
+
 // a moved towards b by w / 256 in every channel: (a (255 - w) + b w) >> 8,
 // which never leaves 16 bits.
 static V::W BlendLanes(V::W a, V::W b, V::W w) {
@@ -261,11 +273,7 @@ static void NightBackgroundRowFast(const TNightBackground& params, int32_t y, ui
   }
   // The gradient once per row, as the reference forms it.
   const uint32_t gw = static_cast<uint32_t>((y * int64_t{256}) / params.height);
-  const uint32_t g = ((((0x50u * (255 - gw) + 0x4Du * gw) >> 8) & 0xFFu) << 16) |
-                     ((((0x4Du * (255 - gw) + 0x91u * gw) >> 8) & 0xFFu) << 8) |
-                     (((0x9Du * (255 - gw) + 0x9Du * gw) >> 8) & 0xFFu) |
-                     ((((0xFFu * (255 - gw) + 0xFFu * gw) >> 8) & 0xFFu) << 24);
-  const V::W gradient = ColorLanes(g);
+  const V::W gradient = ColorLanes(BlendWord(scene_colors::NIGHT_SKY_TOP, scene_colors::NIGHT_SKY_BOTTOM, gw));
   const int32_t dy = y - params.moon_y;
   const V::D dy2 = V::MulD(V::SetD(dy), V::SetD(dy));
   // Inside the halo exactly when dist = trunc(sqrt(D)) < halo_size, that is
