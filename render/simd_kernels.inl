@@ -130,13 +130,10 @@ static void DayBackgroundRowFast(const TDayBackground& params, int32_t y, uint8_
   const V::F dyf = V::SetF(static_cast<float>(dy));
   const V::D r1 = V::SetD(params.r1);
   const V::D r12 = V::SetD(params.r1 + params.r2);
-  // The glow in float wherever every squared distance of the row is an
+  // The glow in float wherever every squared distance of a step is an
   // exact integer in float.
-  const int64_t left = params.sun_x;
-  const int64_t right = int64_t{width} - 1 - params.sun_x;
-  const int64_t far_dx2 = left * left > right * right ? left * left : right * right;
   const int64_t float_exact = int64_t{1} << 24;
-  const bool glow_in_float = far_dx2 + int64_t{dy} * dy < float_exact;
+  const int64_t dy_squared = int64_t{dy} * dy;
   const V::F dy2f = V::MulF(dyf, dyf);
   const V::F inner_edge =
       V::SetF(static_cast<float>(params.inner_edge < float_exact ? params.inner_edge : float_exact));
@@ -201,7 +198,13 @@ static void DayBackgroundRowFast(const TDayBackground& params, int32_t y, uint8_
     // Glow.
     V::I sky_w;
     V::I inside;
-    if (glow_in_float) {
+    // The squared distances of a step grow towards one of its ends; below
+    // 2^24 every one of them is an exact float (on a 7680x4320 frame most
+    // of the frame, though rarely a whole row).
+    const int64_t first_dx = dx0;
+    const int64_t last_dx = int64_t{dx0} + V::N - 1;
+    const int64_t far_dx2 = first_dx * first_dx > last_dx * last_dx ? first_dx * first_dx : last_dx * last_dx;
+    if (far_dx2 + dy_squared < float_exact) {
       const V::F d2 = V::AddF(V::MulF(dxf, dxf), dy2f);
       const V::F in_f = V::LessF(d2, inner_edge);
       const V::F d = V::SqrtF(d2);
