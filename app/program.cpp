@@ -17,6 +17,7 @@
 #include "app/saved_wallpaper.h"
 #include "app/settings_text.h"
 #include "app/painting_block.h"
+#include "app/theme_switcher.h"
 #include "app/user_choice.h"
 #include "app/where_report.h"
 #include "assets/builtin_resources.h"
@@ -35,6 +36,7 @@
 #include "platform/process.h"
 #include "platform/memory.h"
 #include "platform/ascii_case.h"
+#include "platform/theme.h"
 
 namespace dayarc {
 
@@ -48,6 +50,7 @@ namespace {
 platform::TDesktop* program_desktop = nullptr;
 TFrameSet* program_frames = nullptr;
 std::string program_state_folder;
+TThemeSwitcher* program_theme = nullptr;
 std::unique_ptr<platform::TInstanceLock> program_lock;
 TMessageLog* program_log = nullptr;
 
@@ -59,6 +62,7 @@ void ExitHandler() {
   // An exception escaping an exit handler would end the process in
   // std::terminate with the files still in place.
   try {
+    if (program_theme) program_theme->HandBack();
     if (program_frames) program_frames->DeleteOwnFiles();
     if (program_desktop && !program_desktop->Lost()) {
       // Kept where the desktop did not take it back: the next start finds
@@ -75,6 +79,7 @@ void ExitHandler() {
   }
   program_desktop = nullptr;
   program_frames = nullptr;
+  program_theme = nullptr;
   program_log = nullptr;
   // Only now may the next copy start: it must not find our files half gone.
   program_lock.reset();
@@ -171,7 +176,8 @@ bool FolderWentAway(const std::string& file) {
 }
 
 // One pass: every monitor's frame of the moment, written and handed over.
-void PaintPass(TFrameSet& frames, platform::TDesktop& desktop, TMessageLog& log, std::time_t moment) {
+void PaintPass(TFrameSet& frames, platform::TDesktop& desktop, TMessageLog& log, TUserChoice& choice,
+               std::time_t moment) {
   const TDayPhase phase = ComputeDayPhaseAt(Latitude, Longitude, moment);
   std::vector<std::string> problems = frames.PaintAndWrite(phase);
   if (!problems.empty() && FolderWentAway(WallpaperFile)) {
@@ -195,8 +201,9 @@ void PaintPass(TFrameSet& frames, platform::TDesktop& desktop, TMessageLog& log,
   frames.ReleaseFrames();
   ForgetBuiltinResourcePages();
   // Handed over also when a file could not be written: the desktop keeps
-  // the frame before, which is still in place.
-  desktop.SetWallpapers(frames.Layout(), frames.Plan().Handed);
+  // the frame before, which is still in place. Looked at again first: the
+  // user may have picked a picture while the frame was painted.
+  if (choice.MayPaint(desktop, PreviousWallpaper)) desktop.SetWallpapers(frames.Layout(), frames.Plan().Handed);
   // The desktop's reading of the files came and went.
   platform::GiveBackFreedMemory();
 }
@@ -207,14 +214,16 @@ void PaintPass(TFrameSet& frames, platform::TDesktop& desktop, TMessageLog& log,
   TPaintingBlock block(log);
   TClockPoint due = now();
   for (;;) {
+    const std::time_t moment = fixed ? fixed->First : std::chrono::system_clock::to_time_t(now());
+    const std::optional<std::time_t> next_switch = program_theme->Update(ThemeSettingsInForce(), moment);
     // The desktop's own pictures (a slideshow...) are looked at first: the
     // user's choice must never take one of its cache files.
-    if (block.MayPaint(desktop) && choice.MayPaint(desktop, PreviousWallpaper)) {
-      PaintPass(frames, desktop, log, fixed ? fixed->First : std::chrono::system_clock::to_time_t(now()));
-    }
+    if (block.MayPaint(desktop) && choice.MayPaint(desktop, PreviousWallpaper)) PaintPass(frames, desktop, log, choice, moment);
     if (fixed) fixed->First += fixed->Step;
     if (desktop.StopRequested() || desktop.Lost()) break;
-    const TClockPoint deadline = NextDeadline(due, now(), UpdateDelay);
+    // A fixed frame clock has no switch of the wall clock's to wait for.
+    const TClockPoint deadline =
+        EarlierDeadline(NextDeadline(due, now(), UpdateDelay), fixed ? std::nullopt : next_switch);
     platform::TWake wake = desktop.WaitUntil(deadline);
     // Our own frames are announced too: a change is looked at, and the frame
     // stays due when it was due.
@@ -226,6 +235,7 @@ void PaintPass(TFrameSet& frames, platform::TDesktop& desktop, TMessageLog& log,
     if (wake == platform::TWake::Reload) {
       config.Run(log);
       choice.Resume(desktop, PreviousWallpaper);
+      program_theme->Resume();
     }
     const TClockPoint woke = now();
     due = wake == platform::TWake::Due ? std::min(deadline, woke) : woke;
@@ -424,14 +434,27 @@ void RunProgram(const std::vector<std::string>& args, const std::string& program
     PreviousWallpaper = ChoosePreviousWallpaper(*desktop, WallpaperFile, program_state_folder, log);
 
     static TFrameSet frames(WallpaperFile);
+    static TThemeSwitcher theme(
+        [desktop, make = hooks.MakeThemeChannel] {
+          return make ? make(desktop->Name(), log) : platform::CreateThemeChannel(desktop->Name(), log);
+        },
+        program_state_folder, log,
+        [](platform::TThemeMode mode) { platform::RunThemeHooks(mode, log); },
+        [](const std::string& line) { log.Info(line); });
+    theme.Start();
     program_desktop = desktop;
     program_frames = &frames;
+    program_theme = &theme;
     program_log = &log;
     std::atexit(ExitHandler);
     SetMessagePoll(ForwardMessagePoll);
 
     frames.Fit(desktop->Layout());
     SayStartUp(log, config_report, *desktop, frames, program_state_folder);
+    const std::function<TClockPoint()> now = hooks.Now ? hooks.Now : [] { return std::chrono::system_clock::now(); };
+    const std::optional<TFrameClock> fixed = FixedFrameClock();
+    log.Info("Theme: " + ThemeReportText(ThemeSettingsInForce(),
+                                         fixed ? fixed->First : std::chrono::system_clock::to_time_t(now())));
     static TConfigReload config(config_report.File, config_report.Messages);
     const std::string watch_problem = platform::WatchConfigFile(config_report.File);
     if (!watch_problem.empty()) {
@@ -440,8 +463,7 @@ void RunProgram(const std::vector<std::string>& args, const std::string& program
     }
     static TUserChoice choice(WallpaperFile, program_state_folder, log);
     choice.Accept(PreviousWallpaper);
-    RunUpdates(*desktop, frames, log, config, choice,
-               hooks.Now ? hooks.Now : [] { return std::chrono::system_clock::now(); });
+    RunUpdates(*desktop, frames, log, config, choice, now);
   } catch (const std::exception& error) {
     log.Fatal(error.what());
   } catch (...) {
