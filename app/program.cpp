@@ -176,7 +176,8 @@ bool FolderWentAway(const std::string& file) {
 }
 
 // One pass: every monitor's frame of the moment, written and handed over.
-void PaintPass(TFrameSet& frames, platform::TDesktop& desktop, TMessageLog& log, std::time_t moment) {
+void PaintPass(TFrameSet& frames, platform::TDesktop& desktop, TMessageLog& log, TUserChoice& choice,
+               std::time_t moment) {
   const TDayPhase phase = ComputeDayPhaseAt(Latitude, Longitude, moment);
   std::vector<std::string> problems = frames.PaintAndWrite(phase);
   if (!problems.empty() && FolderWentAway(WallpaperFile)) {
@@ -200,8 +201,9 @@ void PaintPass(TFrameSet& frames, platform::TDesktop& desktop, TMessageLog& log,
   frames.ReleaseFrames();
   ForgetBuiltinResourcePages();
   // Handed over also when a file could not be written: the desktop keeps
-  // the frame before, which is still in place.
-  desktop.SetWallpapers(frames.Layout(), frames.Plan().Handed);
+  // the frame before, which is still in place. Looked at again first: the
+  // user may have picked a picture while the frame was painted.
+  if (choice.MayPaint(desktop, PreviousWallpaper)) desktop.SetWallpapers(frames.Layout(), frames.Plan().Handed);
   // The desktop's reading of the files came and went.
   platform::GiveBackFreedMemory();
 }
@@ -216,7 +218,7 @@ void PaintPass(TFrameSet& frames, platform::TDesktop& desktop, TMessageLog& log,
     const std::optional<std::time_t> next_switch = program_theme->Update(ThemeSettingsInForce(), moment);
     // The desktop's own pictures (a slideshow...) are looked at first: the
     // user's choice must never take one of its cache files.
-    if (block.MayPaint(desktop) && choice.MayPaint(desktop, PreviousWallpaper)) PaintPass(frames, desktop, log, moment);
+    if (block.MayPaint(desktop) && choice.MayPaint(desktop, PreviousWallpaper)) PaintPass(frames, desktop, log, choice, moment);
     if (fixed) fixed->First += fixed->Step;
     if (desktop.StopRequested() || desktop.Lost()) break;
     // A fixed frame clock has no switch of the wall clock's to wait for.

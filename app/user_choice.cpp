@@ -11,7 +11,17 @@ constexpr const char* kTopic = "wallpaper-choice";
 }  // namespace
 
 std::string PauseMessage(const std::string& text) {
-  return "the wallpaper was changed (to " + text + "); dayarc pauses; start dayarc again to resume";
+  // One line, whatever the binding's value holds.
+  std::string line;
+  for (const char c : text) {
+    if (c == '\n' || c == '\r') {
+      if (!line.empty() && !line.ends_with("; ")) line += "; ";
+    } else {
+      line += c;
+    }
+  }
+  while (line.ends_with("; ")) line.resize(line.size() - 2);
+  return "the wallpaper was changed (to " + line + "); dayarc pauses; start dayarc again to resume";
 }
 
 bool TUserChoice::IsUsersPicture(platform::TDesktop& desktop, const std::string& shown) const {

@@ -51,7 +51,7 @@ class TUserChoice {
 };
 
 // The message said when painting pauses for the user's picture, described
-// as text.
+// as text (put on one line).
 std::string PauseMessage(const std::string& text);
 
 }  // namespace dayarc

@@ -6,10 +6,14 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cstdlib>
 #include <map>
 
 #include "platform/linux/command_runner.h"
+#include "platform/linux/frame_links.h"
 #include "platform/linux/linux_desktop.h"
+#include "platform/linux/screen_monitors.h"
+#include "platform/linux/session_watch.h"
 #include "platform/linux/wait.h"
 #include "platform/linux/x11_desktop.h"
 #include "platform/stop_requests.h"
@@ -131,8 +135,13 @@ std::optional<std::string> EvaluateOnSessionBus(const std::string& script, std::
 
 class TKdeDesktop final : public TDesktop {
  public:
-  TKdeDesktop(TPlasmaScriptRunner runner, TReporter& reporter, std::string reason)
-      : runner_(std::move(runner)), reporter_(reporter), reason_(std::move(reason)) {}
+  TKdeDesktop(TPlasmaScriptRunner runner, TReporter& reporter, std::string reason,
+              std::unique_ptr<TSessionWatch> watch, std::unique_ptr<TMonitorSource> x11)
+      : runner_(std::move(runner)),
+        reporter_(reporter),
+        reason_(std::move(reason)),
+        watch_(std::move(watch)),
+        x11_(std::move(x11)) {}
 
   std::string Name() const override { return "kde"; }
   std::string Reason() const override { return reason_; }
@@ -155,23 +164,19 @@ class TKdeDesktop final : public TDesktop {
 
   void SetWallpapers(const TDesktopLayout& layout, const std::vector<std::string>& files) override {
     // Plasma keeps a picture it has loaded under its name, so each frame is
-    // shown through a fresh hard link, two names used in turn.
+    // shown through a fresh hard link (TFrameLinks).
     std::map<std::string, std::string> shown;
     std::vector<std::pair<int, std::string>> screen_images;
     for (std::size_t i = 0; i < layout.Monitors.size() && i < files.size(); ++i) {
       const std::optional<int> screen = ParseInt(std::string_view(layout.Monitors[i].Name).substr(6));
       if (!layout.Monitors[i].Name.starts_with("screen") || !screen) continue;
       auto found = shown.find(files[i]);
-      if (found == shown.end()) found = shown.emplace(files[i], Link(files[i])).first;
+      if (found == shown.end()) found = shown.emplace(files[i], links_.Next(files[i])).first;
       screen_images.emplace_back(*screen, FileUri(found->second));
     }
     if (screen_images.empty()) return;
-    if (Run(KdeShowScript(screen_images))) {
-      for (const auto& [file, link] : shown) {
-        if (link != file) unlink(FrameLinkPath(file, slot_ ^ 1).c_str());
-      }
-      slot_ ^= 1;
-    }
+    // The links of the frame before stay while the new one could not be set.
+    if (Run(KdeShowScript(screen_images))) links_.Settle();
   }
 
   bool SetDesktopWallpaper(const std::string& value) override {
@@ -198,29 +203,72 @@ class TKdeDesktop final : public TDesktop {
       }
       fine = Run(KdeShowScript(all)).has_value();
     }
-    RemoveLinks();
+    links_.RemoveAll();
     return fine && ReadsBack(wanted);
   }
 
   std::string GetDesktopWallpaper() override {
+    // Read afresh before every frame: Plasma announces nothing we could hear.
     const std::vector<TKdeScreen> screens = ListScreens();
-    // A frame of ours, left by a run that was killed: say which file.
+    // A frame of ours: this run's, or one a run that was killed left.
+    std::optional<std::string> ours;
     for (const TKdeScreen& screen : screens) {
       const std::optional<std::string> path = FilePathFromUri(screen.Image);
       if (!path) continue;
       if (std::optional<std::string> file = WallpaperFileOfFrameLink(*path)) {
-        links_of_.push_back(*file);
-        return *file;
+        links_.Showing(*path);
+        if (!ours) ours = *file;
       }
     }
+    if (ours) return *ours;
     if (screens.empty()) return std::string();
     return FormatKdeToken(screens);
   }
 
   std::string NeutralWallpaper() override { return std::string(KDE_DEFAULT_WALLPAPER); }
-  void PollMessages() override {}
-  TWake WaitUntil(std::chrono::system_clock::time_point deadline) override { return WaitForWake(deadline, {}); }
+
+  // Plasma's own default on every screen (an empty Image), or pictures whose
+  // files are gone.
+  bool NamesNoPicture(const std::string& value) override {
+    if (TDesktop::NamesNoPicture(value)) return true;
+    const std::optional<std::vector<TKdeScreen>> screens = ParseKdeToken(value);
+    if (!screens) return false;
+    for (const TKdeScreen& screen : *screens) {
+      if (screen.Plugin != "org.kde.image") return false;
+      const std::optional<std::string> path = ImagePath(screen.Image);
+      if (!screen.Image.empty() && (!path || access(path->c_str(), F_OK) == 0)) return false;
+    }
+    return true;
+  }
+
+  std::string DescribeWallpaper(const std::string& value) override {
+    if (const std::optional<std::vector<TKdeScreen>> screens = ParseKdeToken(value)) {
+      for (const TKdeScreen& screen : *screens) {
+        if (screen.Image.empty()) continue;
+        return ImagePath(screen.Image).value_or(screen.Image);
+      }
+    }
+    return value;
+  }
+
+  void PollMessages() override {
+    if (x11_) x11_->Serve();
+  }
+  TWake WaitUntil(std::chrono::system_clock::time_point deadline) override {
+    std::vector<TWatchedDescriptor> also;
+    if (watch_ && watch_->Descriptor() >= 0) {
+      if (watch_->Lost()) return TWake::Stop;
+      also.push_back({watch_->Descriptor(), [this]() -> std::optional<TWake> {
+                        watch_->TakeWallpaperChanged();
+                        if (watch_->Lost()) return TWake::Stop;
+                        return std::nullopt;
+                      }});
+    }
+    return WaitForWakeOrLayout(x11_.get(), deadline, std::move(also));
+  }
   bool StopRequested() override { return PoliteStopRequested(); }
+  // plasmashell left the bus, or the X server of the session ended.
+  bool Lost() override { return (watch_ && watch_->Lost()) || (x11_ && x11_->Lost()); }
 
  private:
   // Whether every screen of wanted shows its picture now (a plugin of ""
@@ -257,26 +305,18 @@ class TKdeDesktop final : public TDesktop {
     return printed;
   }
 
-  // The frame link of file for this turn; file itself where none can be made.
-  std::string Link(const std::string& file) {
-    if (std::find(links_of_.begin(), links_of_.end(), file) == links_of_.end()) links_of_.push_back(file);
-    const std::string link_path = FrameLinkPath(file, slot_);
-    unlink(link_path.c_str());
-    return link(file.c_str(), link_path.c_str()) == 0 ? link_path : file;
-  }
-
-  void RemoveLinks() {
-    for (const std::string& file : links_of_) {
-      for (int slot = 0; slot < 2; ++slot) unlink(FrameLinkPath(file, slot).c_str());
-    }
-    links_of_.clear();
+  // The file an Image value names: a file: URI or a plain path.
+  static std::optional<std::string> ImagePath(const std::string& image) {
+    if (image.starts_with('/')) return image;
+    return FilePathFromUri(image);
   }
 
   TPlasmaScriptRunner runner_;
   TReporter& reporter_;
   std::string reason_;
-  std::vector<std::string> links_of_;
-  int slot_ = 0;
+  std::unique_ptr<TSessionWatch> watch_;
+  std::unique_ptr<TMonitorSource> x11_;
+  TFrameLinks links_;
 };
 
 }  // namespace
@@ -387,17 +427,26 @@ std::optional<std::vector<TKdeScreen>> ParseKdeToken(std::string_view token) {
   return screens;
 }
 
-std::unique_ptr<TDesktop> CreateKdeDesktopWith(TPlasmaScriptRunner runner, TReporter& reporter, std::string reason) {
+std::unique_ptr<TDesktop> CreateKdeDesktopWith(TPlasmaScriptRunner runner, TReporter& reporter, std::string reason,
+                                               bool with_session) {
   std::string problem;
   if (!runner("print(desktops().length)", &problem)) {
     reporter.Report("kde", "Plasma does not answer on the session bus: " + problem);
     return nullptr;
   }
-  return std::make_unique<TKdeDesktop>(std::move(runner), reporter, std::move(reason));
+  std::unique_ptr<TSessionWatch> watch;
+  std::unique_ptr<TMonitorSource> x11;
+  if (with_session) {
+    watch = std::make_unique<TSessionWatch>(std::vector<std::string>{}, kPlasmaBusName);
+    const char* display = std::getenv("DISPLAY");
+    if (display && *display) x11 = CreateX11MonitorSource();
+  }
+  return std::make_unique<TKdeDesktop>(std::move(runner), reporter, std::move(reason), std::move(watch),
+                                       std::move(x11));
 }
 
 std::unique_ptr<TDesktop> CreateKdeDesktop(TReporter& reporter, std::string reason) {
-  return CreateKdeDesktopWith(EvaluateOnSessionBus, reporter, std::move(reason));
+  return CreateKdeDesktopWith(EvaluateOnSessionBus, reporter, std::move(reason), true);
 }
 
 }  // namespace dayarc::platform::linux_desktop

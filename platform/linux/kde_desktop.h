@@ -49,6 +49,10 @@ std::optional<std::vector<TKdeScreen>> ParseKdeToken(std::string_view token);
 // Null when plasmashell does not answer on the session bus.
 std::unique_ptr<TDesktop> CreateKdeDesktop(TReporter& reporter, std::string reason);
 // The same with a runner of the caller's (tests).
-std::unique_ptr<TDesktop> CreateKdeDesktopWith(TPlasmaScriptRunner runner, TReporter& reporter, std::string reason);
+// with_session: plasmashell's bus name and, where DISPLAY is set, the X
+// connection are watched; their end is the end of the session (tests leave
+// it off).
+std::unique_ptr<TDesktop> CreateKdeDesktopWith(TPlasmaScriptRunner runner, TReporter& reporter, std::string reason,
+                                               bool with_session = false);
 
 }  // namespace dayarc::platform::linux_desktop

@@ -112,15 +112,30 @@ class TPcmanfmDesktop final : public TDesktop {
 
   std::string GetDesktopWallpaper() override {
     const std::optional<std::string> file = ReadSetting(row_.WallpaperKey);
-    // A frame of a run that was killed.
+    // A frame of ours: this run's, or one a run that was killed left.
     if (file) {
-      if (std::optional<std::string> ours = WallpaperFileOfFrameLink(*file)) return *ours;
+      if (std::optional<std::string> ours = WallpaperFileOfFrameLink(*file)) {
+        links_.Showing(*file);
+        return *ours;
+      }
     }
     return FormatSavedValues(row_.SavedPrefix, {QuoteGVariantString(file.value_or(std::string())),
                                                 ReadSetting(row_.ModeKey).value_or(std::string())});
   }
 
   std::string NeutralWallpaper() override { return std::string(row_.Name) + "-default-wallpaper"; }
+
+  // No picture set, or one whose file is gone.
+  bool NamesNoPicture(const std::string& value) override {
+    if (TDesktop::NamesNoPicture(value)) return true;
+    const std::optional<std::string> path = PicturePath(value);
+    return path && (path->empty() || access(path->c_str(), F_OK) != 0);
+  }
+
+  std::string DescribeWallpaper(const std::string& value) override {
+    const std::optional<std::string> path = PicturePath(value);
+    return path && !path->empty() ? *path : value;
+  }
   void PollMessages() override {
     if (tools_.Monitors) tools_.Monitors->Serve();
   }
@@ -140,6 +155,11 @@ class TPcmanfmDesktop final : public TDesktop {
   bool Lost() override { return tools_.Monitors && tools_.Monitors->Lost(); }
 
  private:
+  std::optional<std::string> PicturePath(const std::string& value) const {
+    const auto saved = ParseSavedValues(row_.SavedPrefix, value, 2);
+    return saved ? ParseGVariantString((*saved)[0]) : std::nullopt;
+  }
+
   // The picture and mode of the desktop's own default profile; without one,
   // no picture (pcmanfm's plain colour). No line of the user's profile is
   // left naming a file of ours.

@@ -102,6 +102,11 @@ class TSwayDesktop final : public TDesktop {
   }
 
   std::string NeutralWallpaper() override { return std::string(SWAY_DEFAULT_BACKGROUND); }
+  // The configuration's bg commands, for a message.
+  std::string DescribeWallpaper(const std::string& value) override {
+    if (!value.starts_with(SWAY_SAVED_PREFIX)) return value;
+    return "the configuration's " + value.substr(SWAY_SAVED_PREFIX.size());
+  }
   void PollMessages() override {}
 
   TWake WaitUntil(std::chrono::system_clock::time_point deadline) override {

@@ -16,6 +16,19 @@
 namespace dayarc::platform::windows_desktop {
 
 std::string SystemWallpaperPath() {
+  // The setting as stored, first: a change another program made reaches it
+  // at once, where this process's own copy of the parameter may lag (Wine
+  // keeps one until the process itself sets it).
+  DWORD size = 0;
+  if (RegGetValueW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"Wallpaper", RRF_RT_REG_SZ, nullptr, nullptr,
+                   &size) == ERROR_SUCCESS) {
+    std::wstring stored(size / sizeof(wchar_t) + 1, L'\0');
+    size = static_cast<DWORD>(stored.size() * sizeof(wchar_t));
+    if (RegGetValueW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"Wallpaper", RRF_RT_REG_SZ, nullptr,
+                     stored.data(), &size) == ERROR_SUCCESS) {
+      return Utf8Of(stored.c_str());
+    }
+  }
   // 10240 bytes of UTF-16, the size the setting is read with.
   std::vector<wchar_t> buffer(10240 / sizeof(wchar_t), L'\0');
   if (!SystemParametersInfoW(SPI_GETDESKWALLPAPER, static_cast<UINT>(buffer.size()), buffer.data(), 0)) {

@@ -178,6 +178,9 @@ class ProgramTest : public ::testing::Test {
     fs::create_directories(root_ / "temp");
     fs::create_directories(root_ / "runtime");
     chmod((root_ / "runtime").c_str(), 0700);
+    // The one-copy lock is per display or session as well: none of the
+    // machine's, so that tests running side by side never meet.
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_ID"}) unsetenv(name);
     std::ofstream(root_ / "bin" / "Config.ini", std::ios::binary)
         << "Latitude = 47\xB0" "22'N\r\nLongitude = 8\xB0" "33'E\r\nUpdateDelay = 2\r\n";
     RegisterBuiltinResources();
@@ -295,13 +298,14 @@ TEST_F(ProgramTest, RunsStartUpTheLoopAndAPoliteStopHandsTheWallpaperBack) {
 
   // The pause comes from Config.ini beside the program (2 minutes), kept
   // by the clock: 2, 4, 6 minutes after the start.
-  // The desktop is asked before every frame whether the user chose a
-  // picture of their own.
+  // The desktop is asked before every frame, and again before it is
+  // handed over, whether the user chose a picture of their own.
+  const TCall get{"GetDesktopWallpaper", ""};
   const std::vector<TCall> expected = {
-      {"GetDesktopWallpaper", ""}, {"GetDesktopWallpaper", ""}, {"SetWallpapers", file},
-      {"WaitUntil", "2"},          {"GetDesktopWallpaper", ""}, {"SetWallpapers", file},
-      {"WaitUntil", "4"},          {"GetDesktopWallpaper", ""}, {"SetWallpapers", file},
-      {"WaitUntil", "6"},          {"SetDesktopWallpaper", "/home/ann/Pictures/lake.jpg"},
+      get, get, get, {"SetWallpapers", file}, {"WaitUntil", "2"},
+      get, get, {"SetWallpapers", file},      {"WaitUntil", "4"},
+      get, get, {"SetWallpapers", file},      {"WaitUntil", "6"},
+      {"SetDesktopWallpaper", "/home/ann/Pictures/lake.jpg"},
   };
   EXPECT_EQ(Calls(), expected);
   EXPECT_TRUE(Entries(root_ / "temp").empty());
@@ -456,10 +460,11 @@ TEST_F(ProgramTest, ANewLayoutIsFollowedAtOnceWithAFrameForEachMonitor) {
   Run(desktop, 0);
   const std::string file = OwnFile();
   const std::string second = TempDir() + "/Wallpaper-5x4.bmp";
+  const TCall get{"GetDesktopWallpaper", ""};
   const std::vector<TCall> expected = {
-      {"GetDesktopWallpaper", ""}, {"GetDesktopWallpaper", ""}, {"SetWallpapers", file},
-      {"WaitUntil", "2"},          {"GetDesktopWallpaper", ""}, {"SetWallpapers", file + "," + second},
-      {"WaitUntil", "2"},          {"SetDesktopWallpaper", ""},
+      get, get, get, {"SetWallpapers", file}, {"WaitUntil", "2"},
+      get, get, {"SetWallpapers", file + "," + second}, {"WaitUntil", "2"},
+      {"SetDesktopWallpaper", ""},
   };
   EXPECT_EQ(Calls(), expected);
   EXPECT_TRUE(Entries(root_ / "temp").empty());
@@ -621,17 +626,15 @@ TEST_F(ProgramTest, ASecondCopyAsksTheRunningOneToReadAgainExitsAtOnceAndTouches
   EXPECT_TRUE(Calls().empty());
   EXPECT_TRUE(Entries(root_ / "temp").empty());
 
-  // The holder the lock names has gone (its number not yet reused): the
-  // user learns that nothing was asked, and why.
+  // The holder the lock names has gone (its number not yet reused): a dead
+  // process is never named, and the user learns that nothing was asked.
   const pid_t gone = fork();
   ASSERT_GE(gone, 0);
   if (gone == 0) _exit(0);
   ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
   std::ofstream(root_ / "runtime" / "dayarc" / "dayarc.lock", std::ios::trunc) << gone << "\n";
   Run(desktop, 3,
-      "^dayarc is already running \\(process " + std::to_string(gone) +
-          "\\); it could not be asked to read Config.ini again: process " + std::to_string(gone) +
-          " could not be signalled: No such process\n$");
+      "^dayarc is already running; it could not be asked to read Config.ini again: the lock names no process\n$");
   EXPECT_EQ(reload_requests, 1);
   EXPECT_TRUE(Calls().empty());
   sigaction(SIGUSR1, &before, nullptr);

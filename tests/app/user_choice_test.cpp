@@ -190,6 +190,22 @@ TEST_F(UserChoiceTest, AResumeOverNothingWorthKeepingLeavesTheKeptPicture) {
   EXPECT_TRUE(choice.MayPaint(desktop_, previous));
 }
 
+TEST(PauseMessage, IsOneLineWhateverTheValueHolds) {
+  const struct {
+    const char* text;
+    const char* shown;
+  } cases[] = {
+      {"/home/ann/lake.jpg", "/home/ann/lake.jpg"},
+      {"sway-background:\noutput * bg /a.png fill\noutput X bg #203040 solid_color\n",
+       "sway-background:; output * bg /a.png fill; output X bg #203040 solid_color"},
+      {"a\r\n\nb", "a; b"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PauseMessage(c.text),
+              std::string("the wallpaper was changed (to ") + c.shown + "); dayarc pauses; start dayarc again to resume");
+  }
+}
+
 TEST_F(UserChoiceTest, AKeptPictureThatCannotBeSavedIsStillHandedBackAndTheFailureSaid) {
   // The state folder is a file: nothing can be written under it.
   { std::ofstream(root_ / "state") << "x"; }

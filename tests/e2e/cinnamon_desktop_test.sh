@@ -56,4 +56,12 @@ else
 fi
 [ "$(gsettings get org.cinnamon.desktop.background picture-options)" = "'scaled'" ] ||
   fail "picture-options is not the user's again"
+
+if [ -z "$at_log_in" ]; then
+  set_second_picture() { gsettings set org.cinnamon.desktop.background picture-uri "file://${second_png// /%20}"; }
+  setting_names_second() {
+    [ "$(gsettings get org.cinnamon.desktop.background picture-uri)" = "'file://${second_png// /%20}'" ]
+  }
+  run_user_choice cinnamon 1280x800 set_second_picture setting_names_second
+fi
 echo "PASS"

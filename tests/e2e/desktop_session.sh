@@ -134,3 +134,54 @@ each_monitor_shows_its_frame() {
   done
   echo "frame $frame_number: each monitor shows its own frame"
 }
+
+# The user's own choice while the program runs, with the binding named $1
+# on a screen of $2 ("WxH"): the program shows its frame; $3 (the desktop's
+# own tool) sets a second picture, blue, from $second_png; the program says
+# once that it pauses (at once where the desktop announces the change, at
+# the next frame where it does not), and after the next frame's time the
+# screen and $4 (which reads the desktop's setting back and succeeds when
+# it names $second_png) still show it; a second start resumes painting;
+# the polite stop then leaves the second picture.
+run_user_choice() {
+  local binding=$1 geometry=$2 set_second=$3 setting_names_second=$4 status
+  file="$work/temp/Wallpaper.bmp"
+  second_bmp="$work/second.bmp" second_png="$HOME/second picture.png"
+  convert -size "$geometry" xc:'#2288ff' -type truecolor BMP3:"$second_bmp" || fail "convert failed"
+  convert -size "$geometry" xc:'#2288ff' "$second_png" || fail "convert failed"
+  # A frame a minute, the shortest pace, always the same moment.
+  printf 'Latitude = 47.37N\r\nLongitude = 8.55E\r\nUpdateDelay = 1\r\n' >"$work/bin/Config.ini"
+  (cd "$work" && exec env TMPDIR="$work/temp" DAYARC_FRAME_TIME=1718877600,0 "$program" >"$work/stdout" 2>"$work/stderr") &
+  pid=$!
+  pids+=($pid)
+  wait_for 30 test -s "$file" || fail "no file; stderr: $(cat "$work/stderr")"
+  grep -q "^Desktop: $binding" "$work/stdout" || fail "not the $binding binding: $(cat "$work/stdout")"
+  wait_for 90 shows "$file" || fail "the frame does not show: $(cat "$work/compare.txt")"
+  local shown_at=$SECONDS
+  cp "$file" "$work/frame.bmp"
+
+  "$set_second" || fail "the desktop's tool could not set the second picture"
+  said_pause() { grep -q "the wallpaper was changed (to .*); dayarc pauses; start dayarc again to resume" "$work/stderr"; }
+  wait_for 75 said_pause || fail "dayarc did not say it pauses; stderr: $(cat "$work/stderr")"
+  echo "dayarc said it pauses $((SECONDS - shown_at)) s after its frame showed"
+  # Past the next frame's time.
+  while [ $SECONDS -lt $((shown_at + 65)) ]; do sleep 1; done
+  wait_for 10 shows "$second_bmp" || fail "a frame covered the user's picture: $(cat "$work/compare.txt")"
+  "$setting_names_second" || fail "the desktop's setting does not name the user's picture"
+  [ "$(grep -c "the wallpaper was changed" "$work/stderr")" = 1 ] || fail "not said once: $(cat "$work/stderr")"
+  echo "the user's picture stays after the next frame's time"
+
+  (cd "$work" && exec env TMPDIR="$work/temp" "$program") >"$work/second.out" 2>&1
+  status=$?
+  [ $status = 3 ] || fail "the second start ended with $status: $(cat "$work/second.out")"
+  wait_for 30 shows "$work/frame.bmp" || fail "the second start did not resume painting: $(cat "$work/compare.txt")"
+  echo "a second start resumed painting"
+
+  kill -TERM $pid
+  wait $pid
+  status=$?
+  [ $status = 0 ] || fail "exit status $status after SIGTERM; stderr: $(cat "$work/stderr")"
+  wait_for 30 shows "$second_bmp" || fail "the stop did not leave the user's picture: $(cat "$work/compare.txt")"
+  "$setting_names_second" || fail "after the stop the desktop's setting does not name the user's picture"
+  echo "the stop left the user's picture"
+}

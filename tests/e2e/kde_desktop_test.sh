@@ -4,6 +4,10 @@
 # the user's own picture again. With --hung, Plasma stops answering (it is
 # stopped with SIGSTOP) before the polite stop: the program still ends
 # within 5 s and keeps the user's picture, which the next run hands back.
+# Without it, then, a picture the user sets while dayarc runs wins over the
+# frames until a second start, and the stop leaves it; and when plasmashell
+# is killed under a running copy, the copy ends within 5 s and the next
+# session's copy starts and shows its frame.
 #   kde_desktop_test.sh DAYARC X11_ROOT_TOOL COMPARE_ROOT [--hung]
 set -u
 . "$(dirname "$0")/common.sh"
@@ -31,9 +35,12 @@ openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
 "$kactivitymanagerd" >"$work/kam.log" 2>&1 &
 pids+=($!)
-plasmashell --no-respawn >"$work/plasma.log" 2>&1 &
-plasma_pid=$!
-pids+=($plasma_pid)
+start_plasma() {
+  plasmashell --no-respawn >>"$work/plasma.log" 2>&1 &
+  plasma_pid=$!
+  pids+=($plasma_pid)
+}
+start_plasma
 
 plasma() {
   gdbus call --session --dest org.kde.plasmashell --object-path /PlasmaShell \
@@ -104,4 +111,62 @@ status=$?
 [ "$(entries "$work/temp")" = "" ] || fail "left in the temporary folder: $(entries "$work/temp")"
 wait_for 30 shows "$work/orange.bmp" || fail "the user's picture did not come back: $(/usr/bin/python3 "$compare" "$work/screen.xwd" "$work/orange.bmp" --crop $crop)"
 [ ! -s "$work/stderr" ] || fail "stderr: $(cat "$work/stderr")"
+
+if [ "$hung" = --hung ]; then
+  echo "PASS"
+  exit 0
+fi
+
+# The user's own choice: Plasma announces nothing, so dayarc sees it before
+# its next frame (a minute, the shortest pace).
+printf 'Latitude = 47.37N\r\nLongitude = 8.55E\r\nUpdateDelay = 1\r\n' >"$work/bin/Config.ini"
+convert -size 1280x800 xc:'#2288ff' "$work/home/blue.png" || fail "convert failed"
+convert -size 1280x800 xc:'#2288ff' -type truecolor BMP3:"$work/blue.bmp" || fail "convert failed"
+start_dayarc() {
+  : >"$work/stderr"
+  (cd "$work" && exec env TMPDIR="$work/temp" DAYARC_FRAME_TIME=1718877600,0 "$program" >"$work/stdout" 2>"$work/stderr") &
+  pid=$!
+  pids+=($pid)
+  wait_for 30 test -s "$file" || fail "no file; stderr: $(cat "$work/stderr")"
+  wait_for 30 shows "$file" || fail "the frame does not show; stderr: $(cat "$work/stderr")"
+}
+start_dayarc
+shown_at=$SECONDS
+cp "$file" "$work/frame.bmp"
+plasma "var ds = desktops(); for (var i = 0; i < ds.length; i++) { var d = ds[i];
+  d.currentConfigGroup = ['Wallpaper', 'org.kde.image', 'General'];
+  d.writeConfig('Image', 'file://$work/home/blue.png'); }" >/dev/null || fail "cannot set the user's second picture"
+said_pause() { grep -q "the wallpaper was changed (to $work/home/blue.png); dayarc pauses" "$work/stderr"; }
+wait_for 75 said_pause || fail "dayarc did not say it pauses; stderr: $(cat "$work/stderr")"
+echo "dayarc said it pauses $((SECONDS - shown_at)) s after its frame showed"
+while [ $SECONDS -lt $((shown_at + 65)) ]; do sleep 1; done
+wait_for 10 shows "$work/blue.bmp" || fail "a frame covered the user's picture"
+plasma_image() {
+  plasma "var d = desktops()[0]; d.currentConfigGroup = ['Wallpaper', 'org.kde.image', 'General'];
+    print(d.readConfig('Image', ''));"
+}
+[ "$(plasma_image)" = "('file://$work/home/blue.png',)" ] || fail "Plasma's setting is $(plasma_image)"
+(cd "$work" && exec env TMPDIR="$work/temp" "$program") >"$work/second.out" 2>&1
+status=$?
+[ $status = 3 ] || fail "the second start ended with $status: $(cat "$work/second.out")"
+wait_for 30 shows "$work/frame.bmp" || fail "the second start did not resume painting"
+kill -TERM $pid
+wait $pid
+wait_for 30 shows "$work/blue.bmp" || fail "the stop did not leave the user's picture"
+[ "$(plasma_image)" = "('file://$work/home/blue.png',)" ] || fail "after the stop Plasma's setting is $(plasma_image)"
+echo "the user's picture won over the frames and stayed after the stop"
+
+# plasmashell killed under a running copy.
+start_dayarc
+kill -KILL "$plasma_pid"
+killed=$SECONDS
+wait_for 5 has_ended "$pid" || fail "dayarc still runs 5 s after plasmashell went; stderr: $(cat "$work/stderr")"
+wait "$pid"
+echo "dayarc ended within $((SECONDS - killed)) s of plasmashell"
+start_plasma
+wait_for 60 plasma 'print(desktops().length)' >/dev/null 2>&1 || fail "plasmashell did not come back"
+start_dayarc
+kill -TERM $pid
+wait $pid
+wait_for 30 shows "$work/blue.bmp" || fail "the next copy's stop did not hand back the user's picture"
 echo "PASS"

@@ -27,4 +27,8 @@ crop=0,0,1280,800
 show_user_picture pcmanfm-qt --profile=lxqt --set-wallpaper="$user_png" --wallpaper-mode=fit
 
 run_program_frames lxqt
+
+set_second_picture() { pcmanfm-qt --profile=lxqt --set-wallpaper="$second_png"; }
+setting_names_second() { grep -qx "Wallpaper=$second_png" "$XDG_CONFIG_HOME/pcmanfm-qt/lxqt/settings.conf"; }
+run_user_choice lxqt 1280x800 set_second_picture setting_names_second
 echo "PASS"

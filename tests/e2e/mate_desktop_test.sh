@@ -1,7 +1,8 @@
 #!/bin/bash
 # The real program on a real MATE desktop (caja drawing it, under openbox
 # and Xvfb): the screen shows the first frame, then the second, and after a
-# polite stop the user's own picture again.
+# polite stop the user's own picture again; then (on one monitor) a picture
+# the user sets while it runs wins over its frames until a second start.
 #   mate_desktop_test.sh DAYARC X11_ROOT_TOOL COMPARE_ROOT [DAYARC_RENDER | --after-kde]
 # With DAYARC_RENDER, on two monitors: one picture spans both, each
 # monitor's own frame at its place. With --after-kde, DAYARC_DESKTOP=kde,mate:
@@ -58,4 +59,10 @@ if [ -n "$after_kde" ]; then
     fail "the fall-back from KDE is not said: $(cat "$work/stderr")"
 fi
 [ "$(gsettings get org.mate.background picture-options)" = "'$user_options'" ] || fail "picture-options is not the user's again"
+
+if [ -z "$render" ] && [ -z "$after_kde" ]; then
+  set_second_picture() { gsettings set org.mate.background picture-filename "$second_png"; }
+  setting_names_second() { [ "$(gsettings get org.mate.background picture-filename)" = "'$second_png'" ]; }
+  run_user_choice mate $geometry set_second_picture setting_names_second
+fi
 echo "PASS"

@@ -3,7 +3,8 @@
 # one made at run time, each showing the frame of its own size; the next
 # frame (noon, then midnight) shows and differs; at a polite stop the
 # configured bg is back (sway's grey on the output it names no bg for) and
-# no file is left; the end of sway ends the program.
+# no file is left; an edited configuration's bg (swaymsg reload) wins over
+# the frames and stays after the stop; the end of sway ends the program.
 #   sway_desktop_test.sh DAYARC X11_ROOT_TOOL COMPARE_ROOT
 set -u
 . "$(dirname "$0")/common.sh"
@@ -74,6 +75,31 @@ wait_for 10 shows_colour HEADLESS-1 203040 || fail "HEADLESS-1 did not get sway'
 wait_for 10 shows_colour HEADLESS-2 3f3f3f || fail "HEADLESS-2 did not get sway's grey back"
 [ -z "$(entries "$temp")" ] || fail "left in the temporary folder: $(entries "$temp")"
 [ ! -s "$work/stderr" ] || fail "stderr: $(cat "$work/stderr")"
+
+# The user's own choice: an edited configuration and swaymsg reload, seen
+# at the next frame (a minute, the shortest pace); the stop leaves it.
+printf 'Latitude = 47.37N\r\nLongitude = 8.55E\r\nUpdateDelay = 1\r\n' >"$user_dir/bin/Config.ini"
+[ "$(id -u)" = 0 ] && chown 65534:65534 "$user_dir/bin/Config.ini"
+as_user SWAYSOCK="$SWAYSOCK" WAYLAND_DISPLAY="$WAYLAND_DISPLAY" DAYARC_FRAME_TIME=1782043200,0 "$program" \
+  >"$work/stdout" 2>"$work/stderr" &
+pid=$!
+pids+=($pid)
+wait_for 60 shows HEADLESS-1 "$temp/Wallpaper.bmp" || fail "no frame: $(cat "$work/stderr")"
+shown_at=$SECONDS
+sed -i 's/bg #203040 solid_color/bg #2288ff solid_color/' "$user_dir/sway.conf"
+swaymsg reload >/dev/null || fail "swaymsg reload failed"
+said_pause() { grep -q "the wallpaper was changed (to .*); dayarc pauses" "$work/stderr"; }
+wait_for 75 said_pause || fail "dayarc did not say it pauses; stderr: $(cat "$work/stderr")"
+echo "dayarc said it pauses $((SECONDS - shown_at)) s after its frame showed"
+while [ $SECONDS -lt $((shown_at + 65)) ]; do sleep 1; done
+wait_for 10 shows_colour HEADLESS-1 2288ff || fail "a frame covered the user's new bg"
+kill -TERM "$pid"
+wait "$pid"
+status=$?
+[ $status = 0 ] || fail "exit status $status after SIGTERM; stderr: $(cat "$work/stderr")"
+sleep 1
+shows_colour HEADLESS-1 2288ff || fail "the stop did not leave the user's new bg"
+echo "the edited configuration's bg won and stayed after the stop"
 
 start
 wait_for 60 shows HEADLESS-2 "$temp/Wallpaper-1280x1024.bmp" || fail "no frame in the second run"

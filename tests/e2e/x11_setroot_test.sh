@@ -6,7 +6,7 @@
 # - display -window root before the start: the stop brings its picture
 #   back;
 # - a picture set by display -window root or an Esetroot-style tool while
-#   dayarc runs stays over the next frames, dayarc says once that it
+#   dayarc runs stays past the next frame's time, dayarc says once that it
 #   pauses, and the stop leaves it; after a second start, which resumes
 #   painting, the stop still hands it back.
 #   x11_setroot_test.sh DAYARC X11_ROOT_TOOL COMPARE_ROOT
@@ -20,8 +20,8 @@ install_program "$dayarc"
 mkdir "$work/temp"
 unset XDG_CURRENT_DESKTOP
 file="$work/temp/Wallpaper.bmp"
-# A frame every second, so that "the next frame" comes soon.
-printf 'Latitude = 47.37N\r\nLongitude = 8.55E\r\nUpdateDelay = 1000\r\n' >"$work/bin/Config.ini"
+# A frame a minute, the shortest pace.
+printf 'Latitude = 47.37N\r\nLongitude = 8.55E\r\nUpdateDelay = 1\r\n' >"$work/bin/Config.ini"
 
 start() {
   : >"$work/stderr"
@@ -74,6 +74,7 @@ convert -size 64x48 'xc:#118844' "$work/chosen.png" || fail "convert failed"
 user=$("$root_tool" pixmap 7711cc) || fail "cannot make the user's pixmap"
 for tool in display esetroot; do
   start_and_wait
+  shown_at=$SECONDS
   if [ $tool = display ]; then
     timeout 20 display -window root "$work/chosen.png"
     colour=118844
@@ -82,8 +83,8 @@ for tool in display esetroot; do
     colour=7711cc
   fi
   wait_for 10 said_pause || fail "$tool: dayarc did not say it pauses; stderr: $(cat "$work/stderr")"
-  # Three frames' time: none of them may cover the user's picture.
-  sleep 3
+  # Past the next frame's time: it must not cover the user's picture.
+  while [ $SECONDS -lt $((shown_at + 65)) ]; do sleep 1; done
   root_shows $colour || fail "$tool: a frame covered the user's picture"
   [ "$(grep -c "the wallpaper was changed" "$work/stderr")" = 1 ] || fail "$tool: not said once: $(cat "$work/stderr")"
   if [ $tool = esetroot ]; then

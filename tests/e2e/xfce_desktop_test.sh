@@ -1,7 +1,9 @@
 #!/bin/bash
 # The real program on a real XFCE desktop (xfwm4 and xfdesktop under Xvfb):
 # the screen shows the first frame, then the second, and after a polite stop
-# the user's own picture again, on every workspace's backdrop.
+# the user's own picture again, on every workspace's backdrop; then a
+# picture the user sets while it runs wins over its frames until a second
+# start.
 #   xfce_desktop_test.sh DAYARC X11_ROOT_TOOL COMPARE_ROOT
 set -u
 . "$(dirname "$0")/common.sh"
@@ -43,4 +45,11 @@ for workspace in 0 1 2 3; do
   [ "$(xfconf-query -c xfce4-desktop -p $backdrop/workspace$workspace/image-style)" = 3 ] ||
     fail "workspace $workspace's image style is not the user's again"
 done
+
+# xfdesktop's settings set the backdrop of the workspace shown.
+set_second_picture() { xfconf-query -c xfce4-desktop -p $backdrop/workspace0/last-image -s "$second_png"; }
+setting_names_second() {
+  [ "$(xfconf-query -c xfce4-desktop -p $backdrop/workspace0/last-image)" = "$second_png" ]
+}
+run_user_choice xfce 1280x800 set_second_picture setting_names_second
 echo "PASS"

@@ -155,6 +155,55 @@ TEST(KdeDesktop, EachScreenGetsItsOwnFrameThroughAlternatingLinksAndTheUsersCome
   fs::remove_all(dir);
 }
 
+TEST(KdeDesktop, ARunAfterAKillNeverHandsOverTheNameAScreenHolds) {
+  std::string pattern = (fs::temp_directory_path() / "dayarc-kde-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const fs::path dir = pattern;
+  const std::string file = (dir / "Wallpaper.bmp").string();
+  std::ofstream(file) << "frame";
+  // kill -9 and a restart: Plasma shows the killed run's frame under the
+  // first name, whose link is gone (or still there).
+  for (const bool link_left : {false, true}) {
+    SCOPED_TRACE(link_left ? "link left" : "link gone");
+    if (link_left) {
+      ASSERT_EQ(link(file.c_str(), FrameLinkPath(file, 0).c_str()), 0);
+    }
+    TPlasmaDouble plasma;
+    plasma.Screens = "0\t0\t0\t1920\t1080\torg.kde.image\t" + PercentEncode(FileUri(FrameLinkPath(file, 0))) + "\n";
+    TRecordingReporter reporter;
+    const std::unique_ptr<TDesktop> desktop = CreateKdeDesktopWith(plasma.Runner(), reporter, "test");
+    ASSERT_NE(desktop, nullptr);
+    EXPECT_EQ(desktop->GetDesktopWallpaper(), file);
+    plasma.Scripts.clear();
+    desktop->SetWallpapers(desktop->Layout(), {file});
+    ASSERT_EQ(plasma.Scripts.size(), 1u);
+    EXPECT_NE(plasma.Scripts[0].find(PercentEncode(FileUri(FrameLinkPath(file, 1)))), std::string::npos)
+        << plasma.Scripts[0];
+    EXPECT_FALSE(fs::exists(FrameLinkPath(file, 0)));
+    desktop->SetDesktopWallpaper(desktop->NeutralWallpaper());
+    EXPECT_FALSE(fs::exists(FrameLinkPath(file, 1)));
+  }
+  fs::remove_all(dir);
+}
+
+TEST(KdeDesktop, PlasmasDefaultOrAGoneFileIsNothingToKeep) {
+  TPlasmaDouble plasma;
+  TRecordingReporter reporter;
+  const std::unique_ptr<TDesktop> desktop = CreateKdeDesktopWith(plasma.Runner(), reporter, "test");
+  ASSERT_NE(desktop, nullptr);
+  const auto token = [](const std::string& plugin, const std::string& image) {
+    return FormatKdeToken({{0, {}, plugin, image}, {1, {}, "org.kde.image", ""}});
+  };
+  EXPECT_TRUE(desktop->NamesNoPicture(token("org.kde.image", "")));
+  EXPECT_TRUE(desktop->NamesNoPicture(token("org.kde.image", "file:///no/such/picture.jpg")));
+  // A path that is there.
+  EXPECT_FALSE(desktop->NamesNoPicture(token("org.kde.image", FileUri(fs::temp_directory_path().string()))));
+  EXPECT_FALSE(desktop->NamesNoPicture(token("org.kde.color", "")));
+  EXPECT_TRUE(desktop->NamesNoPicture(desktop->NeutralWallpaper()));
+  EXPECT_EQ(desktop->DescribeWallpaper(token("org.kde.image", "file:///home/ann/lake%20x.jpg")),
+            "/home/ann/lake x.jpg");
+}
+
 TEST(KdeDesktop, NotChosenWhenPlasmaDoesNotAnswer) {
   TPlasmaDouble plasma;
   plasma.Answers = false;

@@ -190,6 +190,40 @@ TEST_F(PcmanfmDesktopTest, TheNameAKilledRunLeftShownIsNotTakenAgain) {
   EXPECT_FALSE(folder_.Has(".dayarc-1-Wallpaper.bmp"));
 }
 
+// After a log-out the runtime folder and its links are gone: only the
+// setting still knows the name.
+TEST_F(PcmanfmDesktopTest, TheNameTheSettingHoldsIsNotTakenAgainWhenItsLinkIsGone) {
+  const std::string file = folder_.Write("Wallpaper.bmp");
+  const struct {
+    const TPcmanfmRow* Row;
+    const char* Settings;
+  } rows[] = {{&kLxdeRow, "[*]\nwallpaper="}, {&kLxqtRow, "[Desktop]\nWallpaper="}};
+  for (const auto& [row, settings] : rows) {
+    SCOPED_TRACE(row->Name);
+    auto desktop = Create(*row, 1);
+    WriteSettings(*row, settings + (folder_ / ".dayarc-1-Wallpaper.bmp") + "\n");
+    EXPECT_EQ(desktop->GetDesktopWallpaper(), file);
+    commands_.Take();
+    desktop->SetWallpapers(desktop->Layout(), {file});
+    EXPECT_NE(commands_.Take().back().find("--set-wallpaper=" + (folder_ / ".dayarc-2-Wallpaper.bmp")),
+              std::string::npos);
+    desktop->SetDesktopWallpaper(desktop->NeutralWallpaper());
+  }
+}
+
+TEST_F(PcmanfmDesktopTest, NoPictureOrAGoneFileIsNothingToKeep) {
+  const std::string there = folder_.Write("lake.jpg");
+  auto desktop = Create(kLxdeRow, 1);
+  WriteSettings(kLxdeRow, "[*]\nwallpaper=" + there + "\n");
+  const std::string kept = desktop->GetDesktopWallpaper();
+  EXPECT_FALSE(desktop->NamesNoPicture(kept)) << kept;
+  EXPECT_EQ(desktop->DescribeWallpaper(kept), there);
+  WriteSettings(kLxdeRow, "[*]\nwallpaper=" + (folder_ / "gone.jpg") + "\n");
+  EXPECT_TRUE(desktop->NamesNoPicture(desktop->GetDesktopWallpaper()));
+  WriteSettings(kLxdeRow, "[*]\nwallpaper_mode=color\n");
+  EXPECT_TRUE(desktop->NamesNoPicture(desktop->GetDesktopWallpaper()));
+}
+
 // The desktop does not run in the program's folder.
 TEST_F(PcmanfmDesktopTest, AFileInARelativeFolderIsHandedOverByItsAbsoluteName) {
   folder_.Write("Wallpaper.bmp");

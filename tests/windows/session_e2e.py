@@ -135,7 +135,13 @@ def case_end_session(wine, exe, tool_exe, base, state):
 def case_users_picture(wine, exe, tool_exe, base, state):
     temp = os.path.join(base, "temp")
     os.makedirs(temp)
-    mine = r"C:\users\Public\Pictures\my own.jpg"
+    # A picture of the user's that is there: a 1x1 bitmap.
+    mine_unix = os.path.join(base, "my own.bmp")
+    with open(mine_unix, "wb") as f:
+        f.write(b"BM" + (58).to_bytes(4, "little") + bytes(4) + (54).to_bytes(4, "little") +
+                (40).to_bytes(4, "little") + (1).to_bytes(4, "little") + (1).to_bytes(4, "little") +
+                (1).to_bytes(2, "little") + (24).to_bytes(2, "little") + bytes(24) + b"\x10\x20\x30\x00")
+    mine = windows_path(mine_unix)
     run = Run(wine, exe, temp, state)
     try:
         check(run.painting(), "dayarc paints")
@@ -161,7 +167,9 @@ def case_deep_temp(wine, exe, tool_exe, base, state):
     check(len(windows_path(deep)) == 250, f"TEMP has {len(windows_path(deep))} characters")
     run = Run(wine, exe, deep, state)
     try:
-        check(run.painting(folder=state), f"frames go to %LOCALAPPDATA%\\dayarc ({run.wallpaper()!r})")
+        setting = wine.environment_value("LOCALAPPDATA").replace("\\", "/") + "/dayarc/Wallpaper.bmp"
+        check(wait_for(lambda: os.path.exists(os.path.join(state, "Wallpaper.bmp")) and run.wallpaper() == setting,
+                       TIMEOUT_S), f"frames go to %LOCALAPPDATA%\\dayarc ({run.wallpaper()!r})")
         check("too deep" in run.log(folder=state), f"the log there says why ({run.log(folder=state)[:300]!r})")
         check(run.stop_politely() and not os.path.exists(os.path.join(state, "Wallpaper.bmp")),
               "a stop removes the frame there")

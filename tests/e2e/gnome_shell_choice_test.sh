@@ -1,0 +1,128 @@
+#!/bin/bash
+# The user's own choice against a real GNOME Shell, headless, one monitor:
+# - a picture the user sets with gsettings while dayarc runs still shows
+#   after the next frame's time, dayarc says once that it pauses, and GNOME's
+#   setting still names it;
+# - a second start resumes painting; the stop then hands back the user's
+#   newer picture, not the one of before the start;
+# - gnome-shell killed while dayarc runs: dayarc ends within 5 s, keeps the
+#   user's picture for the next start and lets the next session's copy
+#   start and show its frame; that copy's stop hands the picture back.
+#   gnome_shell_choice_test.sh DAYARC X11_ROOT_TOOL COMPARE_ROOT DAYARC_RENDER
+set -u
+. "$(dirname "$0")/common.sh"
+. "$(dirname "$0")/wayland_session.sh"
+dayarc=$1 compare=$3 render=$4
+size=1920x1080
+
+require gnome-shell gnome-screenshot dbus-daemon gdbus gsettings convert /usr/bin/python3
+[ -x "$render" ] || { [ -n "${CI:-}" ] && fail "no dayarc-render at $render"; echo "SKIP: no dayarc-render"; exit $E2E_SKIP; }
+make_user_folders
+install_user_program "$dayarc"
+# A frame a minute, the shortest pace, always noon.
+printf 'Latitude = 47.37N\r\nLongitude = 8.55E\r\nUpdateDelay = 1\r\n' >"$user_dir/bin/Config.ini"
+[ "$(id -u)" = 0 ] && chown 65534:65534 "$user_dir/bin/Config.ini"
+
+start_bus() {
+  as_user dbus-daemon --session --nofork --address="unix:path=$1" >"$work/$(basename "$1").log" 2>&1 &
+  pids+=($!)
+  wait_for 10 test -S "$1" || fail "dbus-daemon did not start: $(cat "$work/$(basename "$1").log")"
+}
+start_bus "$user_dir/runtime/bus"
+start_bus "$user_dir/runtime/system-bus"
+session=(DBUS_SESSION_BUS_ADDRESS="unix:path=$user_dir/runtime/bus" WAYLAND_DISPLAY=dayarc-e2e
+  XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_TYPE=wayland TZ=UTC)
+in_session() { (as_user "${session[@]}" "$@"); }
+shell_call() { in_session gdbus call --session --timeout 5 -d org.gnome.Shell -o /org/gnome/Shell "$@"; }
+
+picture() {
+  convert -size $size "xc:#$2" "$1" || fail "convert failed"
+  [ "$(id -u)" = 0 ] && chown 65534:65534 "$1"
+  convert -size $size "xc:#$2" -type truecolor "BMP3:$work/$3.bmp"
+}
+picture "$user_dir/home/before.png" ff00ff before
+picture "$user_dir/home/chosen.png" 00ffff chosen
+in_session gsettings set org.gnome.desktop.background picture-uri "'file://$user_dir/home/before.png'"
+in_session gsettings set org.gnome.desktop.background picture-options "'zoom'"
+in_session gsettings set org.gnome.desktop.notifications show-banners false
+TZ=UTC "$render" --config "$user_dir/bin/Config.ini" --size $size --at "2026-06-21 12:00" -o "$work/noon.bmp" \
+  >/dev/null || fail "dayarc-render failed"
+
+start_shell() {
+  as_user "${session[@]}" DBUS_SYSTEM_BUS_ADDRESS="unix:path=$user_dir/runtime/system-bus" \
+    gnome-shell --headless --virtual-monitor $size --no-x11 --wayland-display=dayarc-e2e >>"$work/shell.log" 2>&1 &
+  shell_pid=$!
+  pids+=($shell_pid)
+  shell_ready() { shell_call -m org.freedesktop.DBus.Properties.Get org.gnome.Shell OverviewActive >/dev/null 2>&1; }
+  wait_for 90 shell_ready || fail "GNOME Shell does not answer: $(tail -5 "$work/shell.log")"
+  overview_closed() {
+    [ "$(shell_call -m org.freedesktop.DBus.Properties.Get org.gnome.Shell OverviewActive 2>/dev/null)" = "(<false>,)" ]
+  }
+  close_overview() {
+    shell_call -m org.freedesktop.DBus.Properties.Set org.gnome.Shell OverviewActive '<false>' >/dev/null 2>&1
+    sleep 1
+    overview_closed
+  }
+  wait_for 60 close_overview || fail "the overview stays open: $(tail -3 "$work/shell.log")"
+}
+# The top rows (the panel) are not compared.
+shows() {
+  rm -f "$user_dir/temp/shot.png"
+  in_session gnome-screenshot -f "$user_dir/temp/shot.png" 2>>"$work/screenshot.log" &&
+    convert "$user_dir/temp/shot.png" "$work/shot.ppm" && rm -f "$user_dir/temp/shot.png" || return 1
+  /usr/bin/python3 "$compare" "$work/shot.ppm" "$work/$1.bmp" --crop "0,40,1920,1040" >"$work/compare.log" 2>&1
+}
+setting_names() {
+  [ "$(in_session gsettings get org.gnome.desktop.background picture-uri)" = "'file://$user_dir/home/$1.png'" ]
+}
+start_dayarc() {
+  : >"$work/stderr"
+  as_user "${session[@]}" DAYARC_FRAME_TIME=1782043200,0 "$program" >"$work/stdout" 2>"$work/stderr" &
+  pid=$!
+  pids+=($pid)
+  wait_for 60 shows noon || fail "the frame does not show: $(cat "$work/compare.log"); stderr: $(cat "$work/stderr")"
+}
+
+start_shell
+wait_for 20 shows before || fail "the user's picture does not show: $(cat "$work/compare.log")"
+start_dayarc
+shown_at=$SECONDS
+
+# The user picks another picture with GNOME's own setting.
+in_session gsettings set org.gnome.desktop.background picture-uri "'file://$user_dir/home/chosen.png'"
+in_session gsettings set org.gnome.desktop.background picture-uri-dark "'file://$user_dir/home/chosen.png'"
+said_pause() { grep -q "the wallpaper was changed (to $user_dir/home/chosen.png); dayarc pauses" "$work/stderr"; }
+wait_for 10 said_pause || fail "dayarc did not say it pauses; stderr: $(cat "$work/stderr")"
+# Past the next frame's time.
+while [ $SECONDS -lt $((shown_at + 65)) ]; do sleep 1; done
+wait_for 10 shows chosen || fail "the user's picture does not show over the frames: $(cat "$work/compare.log")"
+setting_names chosen || fail "GNOME's setting no longer names the user's picture"
+[ "$(grep -c "the wallpaper was changed" "$work/stderr")" = 1 ] || fail "not said once: $(cat "$work/stderr")"
+
+# A second start resumes painting and exits.
+(as_user "${session[@]}" "$program") >"$work/second.out" 2>&1
+status=$?
+[ $status = 3 ] || fail "the second start ended with $status: $(cat "$work/second.out")"
+wait_for 20 shows noon || fail "painting did not resume: $(cat "$work/compare.log"); stderr: $(cat "$work/stderr")"
+
+kill -TERM "$pid"
+wait "$pid"
+status=$?
+[ $status = 0 ] || fail "exit status $status after SIGTERM; stderr: $(cat "$work/stderr")"
+wait_for 20 shows chosen || fail "the stop did not hand back the user's newer picture: $(cat "$work/compare.log")"
+setting_names chosen || fail "after the stop GNOME's setting names $(in_session gsettings get org.gnome.desktop.background picture-uri)"
+
+# The session ends under a running copy.
+start_dayarc
+kill -KILL "$shell_pid"
+killed=$SECONDS
+wait_for 5 has_ended "$pid" || fail "dayarc still runs 5 s after gnome-shell went; stderr: $(cat "$work/stderr")"
+wait "$pid"
+echo "dayarc ended within $((SECONDS - killed)) s of gnome-shell"
+[ -s "$user_dir/state/dayarc/previous-wallpaper" ] || fail "the user's picture was not kept for the next start"
+start_shell
+start_dayarc
+kill -TERM "$pid"
+wait "$pid"
+wait_for 20 shows chosen || fail "the next session's stop did not hand back the user's picture: $(cat "$work/compare.log")"
+echo "PASS"
