@@ -6,12 +6,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "platform/linux/desktop_choice.h"
 #include "platform/linux/theme_units.h"
 #include "tests/platform/recorded_commands.h"
 #include "tests/support/scoped_environment.h"
@@ -88,6 +90,17 @@ const std::vector<TGsettingsCase>& GsettingsCases() {
        {"gsettings set org.cinnamon.desktop.interface gtk-theme 'Yaru-dark'"},
        {"gsettings set org.cinnamon.desktop.interface gtk-theme 'Yaru'"},
        {"gsettings set org.cinnamon.desktop.interface gtk-theme 'Yaru'"}},
+      // A desktop without a theme setting of its own: GTK's and the
+      // portal's keys, under the unit's own name.
+      {&kGtkThemeRow,
+       {{"org.gnome.desktop.interface", "color-scheme\ngtk-theme\n"}},
+       "gtk\t'default'\t'Yaru'",
+       {"gsettings set org.gnome.desktop.interface color-scheme 'prefer-dark'",
+        "gsettings set org.gnome.desktop.interface gtk-theme 'Yaru-dark'"},
+       {"gsettings set org.gnome.desktop.interface color-scheme 'default'",
+        "gsettings set org.gnome.desktop.interface gtk-theme 'Yaru'"},
+       {"gsettings set org.gnome.desktop.interface color-scheme 'default'",
+        "gsettings set org.gnome.desktop.interface gtk-theme 'Yaru'"}},
       {&kMateThemeRow,
        {{"org.mate.interface", "gtk-theme\n"}},
        "mate\t\t'Yaru'",
@@ -124,7 +137,7 @@ TEST_P(GsettingsThemeTest, ReadsShowsAndPutsBack) {
   EXPECT_TRUE(reporter.Reports.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, GsettingsThemeTest, ::testing::Range(0, 4));
+INSTANTIATE_TEST_SUITE_P(Rows, GsettingsThemeTest, ::testing::Range(0, 5));
 
 TEST(GsettingsTheme, NamedThemesAndAUserInTheDarkAlready) {
   TRecordedCommands commands;
@@ -330,6 +343,37 @@ TEST_F(ThemeHooksTest, AHookOfSomeoneElseDoesNotRun) {
   ASSERT_EQ(reporter.Reports.size(), 1u);
   EXPECT_EQ(reporter.Reports[0],
             "theme-hook:" + hooks_ + "/10-planted: The theme hook " + hooks_ + "/10-planted does not run: it belongs to someone else");
+}
+
+}  // namespace
+}  // namespace dayarc::platform::linux_desktop
+
+namespace dayarc::platform::linux_desktop {
+namespace {
+
+// Every row of the bindings' table has its theme unit, GTK's own keys for
+// the desktops without a theme setting; only the file-alone row has none.
+TEST(ThemeChoice, EveryBindingHasItsUnit) {
+  if (std::system("gsettings list-keys org.gnome.desktop.interface >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "GSettings has no org.gnome.desktop.interface here";
+  }
+  TRecordedReporter reporter;
+  for (const TBinding& binding : Bindings()) {
+    const std::string name = binding.Name;
+    const std::unique_ptr<TThemeChannel> theme = CreateThemeChannel(name, reporter);
+    if (name == "none") {
+      EXPECT_EQ(theme, nullptr);
+      continue;
+    }
+    if (name == "cinnamon" || name == "mate") {
+      // Their schemas come with their desktops.
+      if (!theme) continue;
+    }
+    ASSERT_NE(theme, nullptr) << name;
+    const bool own = name == "gnome" || name == "xfce" || name == "kde" || name == "cinnamon" || name == "mate";
+    EXPECT_EQ(theme->Name(), own ? name : std::string("gtk")) << name;
+  }
+  EXPECT_EQ(CreateThemeChannel("windows", reporter), nullptr);
 }
 
 }  // namespace

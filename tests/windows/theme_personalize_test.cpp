@@ -91,8 +91,11 @@ TEST(PersonalizeTheme, DamagedValuesAndReadFailuresAreSaid) {
   EXPECT_TRUE(recorded.calls.empty());
   recorded.read_problem = "Access is denied.";
   EXPECT_EQ(theme->Current(), "");
-  ASSERT_EQ(reporter.messages["theme-windows"].size(), 5u);
-  EXPECT_EQ(reporter.messages["theme-windows"].back(),
+  EXPECT_EQ(reporter.messages["theme-windows"].size(), 4u);
+  // A failed read has a topic of its own: the set that follows in the same
+  // frame does not clear it.
+  ASSERT_EQ(reporter.messages["theme-windows-read"].size(), 1u);
+  EXPECT_EQ(reporter.messages["theme-windows-read"].back(),
             "Cannot read AppsUseLightTheme of the Personalize key: Access is denied.");
 }
 
