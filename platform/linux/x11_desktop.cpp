@@ -116,11 +116,14 @@ class TX11Desktop final : public TDesktop {
       ShowAndCheck(None, None, nullptr);
       return false;
     }
-    const Pixmap pixmap = CreateRetainedPixmap(*image);
-    if (pixmap == None) return false;
-    const bool shown = ShowAndCheck(pixmap, pixmap, &value);
-    shown_rows_ = EdgeRowsOnThisServer(*image);
-    return shown;
+    return ShowImage(*image, value);
+  }
+
+  // A frame whose file could not be read (a full disk) changes nothing: the
+  // root keeps the frame before.
+  void SetWallpapers(const TDesktopLayout&, const std::vector<std::string>& files) override {
+    if (files.empty() || X11ConnectionLost(display_) || !frames_shown_) return;
+    if (const PPixmap image = LoadBitmap(files.front())) ShowImage(*image, files.front());
   }
 
   std::string GetDesktopWallpaper() override {
@@ -231,6 +234,14 @@ class TX11Desktop final : public TDesktop {
       PollMessages();
       if (X11ConnectionLost(display_)) return;
     }
+  }
+
+  bool ShowImage(const TPixmap& image, const std::string& file) {
+    const Pixmap pixmap = CreateRetainedPixmap(image);
+    if (pixmap == None) return false;
+    const bool shown = ShowAndCheck(pixmap, pixmap, &file);
+    shown_rows_ = EdgeRowsOnThisServer(image);
+    return shown;
   }
 
   // Show, and whether the root names pixmap afterwards (None: names none).
