@@ -321,14 +321,23 @@ class TX11Desktop final : public TDesktop {
     XCopyArea(display, root, pixmap, gc, 0, 0, static_cast<unsigned>(size.Width), static_cast<unsigned>(size.Height),
               0, 0);
     XFreeGC(display, gc);
+    return Retained(display, pixmap, true);
+  }
+
+  // Closes display, a second connection that made pixmap, leaving the
+  // pixmap on the server for good when all went well (made) and the main
+  // connection sees it there; pixmap, or None when it was freed. The second
+  // connection was opened by the display's name: if the server died
+  // meanwhile and a new one took its number, the pixmap was made there, and
+  // must not outlive us on a server that never shows it.
+  Pixmap Retained(Display* display, Pixmap pixmap, bool made) {
     XSync(display, False);
-    if (LastX11Error() != Success || X11ConnectionLost(display)) {
-      CloseX11Display(display);
-      return None;
-    }
-    XSetCloseDownMode(display, RetainPermanent);
+    const bool keep = made && LastX11Error() == Success && !X11ConnectionLost(display) && !X11ServerHungUp(display_) &&
+                      PixmapGeometry(pixmap).has_value() && !X11ConnectionLost(display_);
+    // Closing in the default mode frees whatever was made.
+    if (keep) XSetCloseDownMode(display, RetainPermanent);
     CloseX11Display(display);
-    return pixmap;
+    return keep ? pixmap : None;
   }
 
   // The one colour that a 2x2 block at each corner of the root shows;
@@ -521,15 +530,7 @@ class TX11Desktop final : public TDesktop {
       XDestroyImage(band);
     }
     XFreeGC(display, gc);
-    XSync(display, False);
-    if (!packed_all || LastX11Error() != Success || X11ConnectionLost(display)) {
-      // Closing in the default mode frees whatever was made.
-      CloseX11Display(display);
-      return None;
-    }
-    XSetCloseDownMode(display, RetainPermanent);
-    CloseX11Display(display);
-    return pixmap;
+    return Retained(display, pixmap, packed_all);
   }
 
   Display* display_;
