@@ -80,15 +80,17 @@ class TX11Desktop final : public TDesktop {
 
   std::string Name() const override { return "x11"; }
   std::string Reason() const override { return reason_; }
+  // Each entry looks at the socket first: a request that finds the server
+  // gone runs into Xlib's own double unlock of the display's lock.
   TDesktopLayout Layout() override {
-    if (X11ConnectionLost(display_)) return layout_;
+    if (X11ServerHungUp(display_)) return layout_;
     TDesktopLayout now = X11RootLayout(display_);
     if (!X11ConnectionLost(display_)) layout_ = std::move(now);
     return layout_;
   }
 
   bool SetDesktopWallpaper(const std::string& value) override {
-    if (X11ConnectionLost(display_)) return false;
+    if (X11ServerHungUp(display_)) return false;
     // Where no frame can be shown the root was never changed: it still
     // shows what it did at the start.
     if (!frames_shown_) return true;
@@ -122,13 +124,13 @@ class TX11Desktop final : public TDesktop {
   // A frame whose file could not be read (a full disk) changes nothing: the
   // root keeps the frame before.
   void SetWallpapers(const TDesktopLayout&, const std::vector<std::string>& files) override {
-    if (files.empty() || X11ConnectionLost(display_) || !frames_shown_) return;
+    if (files.empty() || X11ServerHungUp(display_) || !frames_shown_) return;
     if (const PPixmap image = LoadBitmap(files.front())) ShowImage(*image, files.front());
   }
 
   std::string GetDesktopWallpaper() override {
-    if (X11ConnectionLost(display_)) return std::string();
     PollMessages();
+    if (X11ServerHungUp(display_)) return std::string();
     const std::optional<unsigned long> root_pixmap = ReadPixmapProperty(root_pixmap_atom_);
     const std::optional<unsigned long> setroot = ReadPixmapProperty(setroot_atom_);
     if (X11ConnectionLost(display_)) return std::string();
