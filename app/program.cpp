@@ -15,6 +15,7 @@
 #include "app/message_log.h"
 #include "app/program_paths.h"
 #include "app/saved_wallpaper.h"
+#include "app/saved_wallpaper_place.h"
 #include "app/settings_text.h"
 #include "app/painting_block.h"
 #include "app/theme_switcher.h"
@@ -428,9 +429,10 @@ void RunProgram(const std::vector<std::string>& args, const std::string& program
     }
     if (!desktop) std::exit(EXIT_USAGE);
 
-    const platform::TFolder state = platform::StateFolder();
-    if (!state.Problem.empty()) log.Report("state-folder", "The wallpaper of before cannot be kept: " + state.Problem);
-    program_state_folder = state.Problem.empty() ? state.Path : std::string();
+    const TSavedWallpaperPlace place =
+        ChooseSavedWallpaperPlace(platform::StateFolder(), platform::SessionStateFolder(), platform::IsOwnWritableFolder);
+    if (!place.Problem.empty()) log.Report("state-folder", place.Problem);
+    program_state_folder = place.Folder;
     PreviousWallpaper = ChoosePreviousWallpaper(*desktop, WallpaperFile, program_state_folder, log);
 
     static TFrameSet frames(WallpaperFile);

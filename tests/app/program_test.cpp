@@ -379,6 +379,30 @@ TEST_F(ProgramTest, AHandBackThatFailedKeepsTheSavedWallpaperForTheNextStart) {
   EXPECT_FALSE(fs::exists(StateFolder() / SAVED_WALLPAPER_FILE_NAME));
 }
 
+// The state folder cannot be made (a file stands in its place): what the
+// user had is kept in the session's folder, so the start after a kill -9
+// still hands it back; each start says once that it does not last.
+TEST_F(ProgramTest, WithTheStateFolderUnusableTheSessionsFolderKeepsTheWallpaperOfBefore) {
+  fs::create_directories(root_ / "state");
+  std::ofstream(root_ / "state" / "dayarc") << "not a folder";
+  const std::string said = "The wallpaper of before cannot be kept across restarts \\(.*\\); it is kept in " +
+                           (root_ / "runtime" / "dayarc").string() + " until the session ends\n";
+  TScriptedDesktop first;
+  first.Wallpaper = "/home/ann/Pictures/lake.jpg";
+  TStep kill;
+  kill.Kill = true;
+  first.Steps = {kill};
+  Run(first, 137, "^dayarc: " + said + "$");
+  EXPECT_TRUE(fs::exists(root_ / "runtime" / "dayarc" / SAVED_WALLPAPER_FILE_NAME));
+
+  TScriptedDesktop second;
+  second.Wallpaper = OwnFile();
+  second.Steps = {{TWake::Stop}};
+  Run(second, 0, "^dayarc: " + said + "$");
+  EXPECT_EQ(Calls().back(), (TCall{"SetDesktopWallpaper", "/home/ann/Pictures/lake.jpg"}));
+  EXPECT_FALSE(fs::exists(root_ / "runtime" / "dayarc" / SAVED_WALLPAPER_FILE_NAME));
+}
+
 TEST_F(ProgramTest, TheDeadlineHoldsAcrossAResumeAndAClockJump) {
   TScriptedDesktop desktop;
   TStep resumed{TWake::Resumed, std::chrono::minutes(300)};
