@@ -4,15 +4,23 @@
 #include <utility>
 
 #include "app/settings_text.h"
+#include "app/theme_switcher.h"
 
 namespace dayarc {
 
-TSettings TSettings::InForce() { return {dayarc::Latitude, dayarc::Longitude, dayarc::UpdateDelay}; }
+TSettings TSettings::InForce() {
+  return {dayarc::Latitude, dayarc::Longitude, dayarc::UpdateDelay, dayarc::Theme,
+          dayarc::ThemeOffset, dayarc::ThemeLight, dayarc::ThemeDark};
+}
 
 void TSettings::Apply() const {
   dayarc::Latitude = Latitude;
   dayarc::Longitude = Longitude;
   dayarc::UpdateDelay = UpdateDelay;
+  dayarc::Theme = Theme;
+  dayarc::ThemeOffset = ThemeOffset;
+  dayarc::ThemeLight = ThemeLight;
+  dayarc::ThemeDark = ThemeDark;
 }
 
 std::vector<std::string> SettingsChanges(const TSettings& before, const TSettings& after,
@@ -26,6 +34,10 @@ std::vector<std::string> SettingsChanges(const TSettings& before, const TSetting
   const std::string pace_before = PaceText(before.UpdateDelay);
   const std::string pace_after = PaceText(after.UpdateDelay);
   if (pace_before != pace_after) lines.push_back("Pace: " + pace_after);
+  const std::string theme_after = ThemeSettingText(after.Theme, after.ThemeOffset, after.ThemeLight, after.ThemeDark);
+  if (ThemeSettingText(before.Theme, before.ThemeOffset, before.ThemeLight, before.ThemeDark) != theme_after) {
+    lines.push_back("Theme: " + theme_after);
+  }
   return lines;
 }
 

@@ -10,6 +10,7 @@
 
 #include "app/message_log.h"
 #include "config/config.h"
+#include "config/theme_setting.h"
 
 namespace dayarc {
 
@@ -18,6 +19,10 @@ struct TSettings {
   double Latitude = 0.0;
   double Longitude = 0.0;
   int32_t UpdateDelay = 0;
+  TThemeSetting Theme = TThemeSetting::Off;
+  int32_t ThemeOffset = 0;
+  std::string ThemeLight = std::string();
+  std::string ThemeDark = std::string();
 
   bool operator==(const TSettings&) const = default;
 

@@ -15,7 +15,10 @@
 #include "app/message_log.h"
 #include "app/program_paths.h"
 #include "app/saved_wallpaper.h"
+#include "app/saved_wallpaper_place.h"
 #include "app/settings_text.h"
+#include "app/painting_block.h"
+#include "app/theme_switcher.h"
 #include "app/user_choice.h"
 #include "app/where_report.h"
 #include "assets/builtin_resources.h"
@@ -34,6 +37,7 @@
 #include "platform/process.h"
 #include "platform/memory.h"
 #include "platform/ascii_case.h"
+#include "platform/theme.h"
 
 namespace dayarc {
 
@@ -47,6 +51,7 @@ namespace {
 platform::TDesktop* program_desktop = nullptr;
 TFrameSet* program_frames = nullptr;
 std::string program_state_folder;
+TThemeSwitcher* program_theme = nullptr;
 std::unique_ptr<platform::TInstanceLock> program_lock;
 TMessageLog* program_log = nullptr;
 
@@ -58,6 +63,7 @@ void ExitHandler() {
   // An exception escaping an exit handler would end the process in
   // std::terminate with the files still in place.
   try {
+    if (program_theme) program_theme->HandBack();
     if (program_frames) program_frames->DeleteOwnFiles();
     if (program_desktop && !program_desktop->Lost()) {
       // Kept where the desktop did not take it back: the next start finds
@@ -74,6 +80,7 @@ void ExitHandler() {
   }
   program_desktop = nullptr;
   program_frames = nullptr;
+  program_theme = nullptr;
   program_log = nullptr;
   // Only now may the next copy start: it must not find our files half gone.
   program_lock.reset();
@@ -205,14 +212,19 @@ void PaintPass(TFrameSet& frames, platform::TDesktop& desktop, TMessageLog& log,
 [[noreturn]] void RunUpdates(platform::TDesktop& desktop, TFrameSet& frames, TMessageLog& log,
                              TConfigReload& config, TUserChoice& choice, const std::function<TClockPoint()>& now) {
   std::optional<TFrameClock> fixed = FixedFrameClock();
+  TPaintingBlock block(log);
   TClockPoint due = now();
   for (;;) {
-    if (choice.MayPaint(desktop, PreviousWallpaper)) {
-      PaintPass(frames, desktop, log, choice, fixed ? fixed->First : std::chrono::system_clock::to_time_t(now()));
-    }
+    const std::time_t moment = fixed ? fixed->First : std::chrono::system_clock::to_time_t(now());
+    const std::optional<std::time_t> next_switch = program_theme->Update(ThemeSettingsInForce(), moment);
+    // The desktop's own pictures (a slideshow...) are looked at first: the
+    // user's choice must never take one of its cache files.
+    if (block.MayPaint(desktop) && choice.MayPaint(desktop, PreviousWallpaper)) PaintPass(frames, desktop, log, choice, moment);
     if (fixed) fixed->First += fixed->Step;
     if (desktop.StopRequested() || desktop.Lost()) break;
-    const TClockPoint deadline = NextDeadline(due, now(), UpdateDelay);
+    // A fixed frame clock has no switch of the wall clock's to wait for.
+    const TClockPoint deadline =
+        EarlierDeadline(NextDeadline(due, now(), UpdateDelay), fixed ? std::nullopt : next_switch);
     platform::TWake wake = desktop.WaitUntil(deadline);
     // Our own frames are announced too: a change is looked at, and the frame
     // stays due when it was due.
@@ -224,6 +236,7 @@ void PaintPass(TFrameSet& frames, platform::TDesktop& desktop, TMessageLog& log,
     if (wake == platform::TWake::Reload) {
       config.Run(log);
       choice.Resume(desktop, PreviousWallpaper);
+      program_theme->Resume();
     }
     const TClockPoint woke = now();
     due = wake == platform::TWake::Due ? std::min(deadline, woke) : woke;
@@ -416,20 +429,34 @@ void RunProgram(const std::vector<std::string>& args, const std::string& program
     }
     if (!desktop) std::exit(EXIT_USAGE);
 
-    const platform::TFolder state = platform::StateFolder();
-    if (!state.Problem.empty()) log.Report("state-folder", "The wallpaper of before cannot be kept: " + state.Problem);
-    program_state_folder = state.Problem.empty() ? state.Path : std::string();
+    const TSavedWallpaperPlace place =
+        ChooseSavedWallpaperPlace(platform::StateFolder(), platform::SessionStateFolder(), platform::IsOwnWritableFolder);
+    if (!place.Problem.empty()) log.Report("state-folder", place.Problem);
+    program_state_folder = place.Folder;
     PreviousWallpaper = ChoosePreviousWallpaper(*desktop, WallpaperFile, program_state_folder, log);
 
     static TFrameSet frames(WallpaperFile);
+    static TThemeSwitcher theme(
+        [desktop, make = hooks.MakeThemeChannel] {
+          return make ? make(desktop->Name(), log) : platform::CreateThemeChannel(desktop->Name(), log);
+        },
+        program_state_folder, log,
+        [](platform::TThemeMode mode) { platform::RunThemeHooks(mode, log); },
+        [](const std::string& line) { log.Info(line); });
+    theme.Start();
     program_desktop = desktop;
     program_frames = &frames;
+    program_theme = &theme;
     program_log = &log;
     std::atexit(ExitHandler);
     SetMessagePoll(ForwardMessagePoll);
 
     frames.Fit(desktop->Layout());
     SayStartUp(log, config_report, *desktop, frames, program_state_folder);
+    const std::function<TClockPoint()> now = hooks.Now ? hooks.Now : [] { return std::chrono::system_clock::now(); };
+    const std::optional<TFrameClock> fixed = FixedFrameClock();
+    log.Info("Theme: " + ThemeReportText(ThemeSettingsInForce(),
+                                         fixed ? fixed->First : std::chrono::system_clock::to_time_t(now())));
     static TConfigReload config(config_report.File, config_report.Messages);
     const std::string watch_problem = platform::WatchConfigFile(config_report.File);
     if (!watch_problem.empty()) {
@@ -438,8 +465,7 @@ void RunProgram(const std::vector<std::string>& args, const std::string& program
     }
     static TUserChoice choice(WallpaperFile, program_state_folder, log);
     choice.Accept(PreviousWallpaper);
-    RunUpdates(*desktop, frames, log, config, choice,
-               hooks.Now ? hooks.Now : [] { return std::chrono::system_clock::now(); });
+    RunUpdates(*desktop, frames, log, config, choice, now);
   } catch (const std::exception& error) {
     log.Fatal(error.what());
   } catch (...) {

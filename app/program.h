@@ -3,11 +3,13 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/update_schedule.h"
 #include "platform/desktop.h"
+#include "platform/theme.h"
 
 namespace dayarc {
 
@@ -22,6 +24,10 @@ struct TProgramHooks {
   // The desktop binding; null makes platform::CreateDesktop's. The desktop
   // returned must live until the process ends.
   std::function<platform::TDesktop*(platform::TReporter&)> MakeDesktop;
+  // The desktop's theme unit for a binding's name; null makes
+  // platform::CreateThemeChannel's.
+  std::function<std::unique_ptr<platform::TThemeChannel>(const std::string& binding, platform::TReporter& reporter)>
+      MakeThemeChannel;
   // The wall clock; null is the system's.
   std::function<TClockPoint()> Now;
   std::FILE* Out = stdout;

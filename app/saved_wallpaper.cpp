@@ -31,12 +31,14 @@ std::optional<TSavedWallpaper> ParseSavedWallpaper(const std::string& text) {
 }
 
 std::string WriteSavedWallpaper(const std::string& folder, const TSavedWallpaper& saved) {
-  const std::string path = PathIn(folder);
+  return ReplaceStateFile(PathIn(folder), FormatSavedWallpaper(saved));
+}
+
+std::string ReplaceStateFile(const std::string& path, const std::string& text) {
   const std::string fresh = path + ".new";
   platform::DeleteFile(fresh);
   const int fd = platform::CreateNewFile(fresh);
   if (fd < 0) return "cannot create " + fresh + ": " + platform::LastErrorText();
-  const std::string text = FormatSavedWallpaper(saved);
   std::size_t done = 0;
   while (done < text.size()) {
     const std::size_t written = platform::WriteToFile(fd, text.data() + done, text.size() - done);

@@ -28,6 +28,8 @@ std::optional<TSavedWallpaper> ParseSavedWallpaper(const std::string& text);
 
 // Written under a new name and put in place in one step; "" or the problem.
 std::string WriteSavedWallpaper(const std::string& folder, const TSavedWallpaper& saved);
+// Any file of the state folder, written the same way.
+std::string ReplaceStateFile(const std::string& path, const std::string& text);
 // nullopt when there is none; a damaged file or one that is not a plain
 // file is reported and ignored.
 std::optional<TSavedWallpaper> ReadSavedWallpaper(const std::string& folder, platform::TReporter& reporter);

@@ -37,6 +37,7 @@ BENCHMARK(BM_Create)
     ->Args({1920, 1080})
     ->Args({1366, 768})
     ->Args({3840, 2160})
+    ->Args({7680, 4320})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Start-up time and memory of the real program:
-#   bench/measure_program.sh DAYARC WIDTHxHEIGHT [day|night] [switches N]
+#   bench/measure_program.sh DAYARC WIDTHxHEIGHT [day|night] [switches N] [monitors WxH,WxH,...]
 # runs DAYARC (a copy of it, beside a Config.ini for a place where it is now
 # day or night) on a headless X server of that size, or with
 # MEASURE_DISPLAY= (empty) without any display, so that it paints the file
@@ -9,16 +9,21 @@
 #   switches N: the frames alternate between day and night
 #     (DAYARC_FRAME_TIME, twelve hours a frame), SIGUSR1 asking for each;
 #     the figures are printed after the first frame and after N switches.
+#   monitors 1920x1080,1920x1080,...: the X screen split side by side into
+#     these monitors (xrandr --setmonitor), so that the X11 binding writes one
+#     picture spanning them all; WIDTHxHEIGHT must hold them.
 set -eu
 program=$1
 size=$2
 shift 2
 scene=""
 switches=0
+monitors=""
 while [ $# -gt 0 ]; do
   case $1 in
     day | night) scene=$1 ;;
     switches) switches=$2; shift ;;
+    monitors) monitors=$2; shift ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
   esac
   shift
@@ -46,10 +51,22 @@ display_value=${MEASURE_DISPLAY-x}
 if [ "$display_value" = x ]; then
   display=120
   while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do display=$((display + 1)); done
-  Xvfb ":$display" -screen 0 "${size}x24" -nolisten tcp >/dev/null 2>&1 &
+  # -noreset: the monitors set below outlive xrandr, the server's only
+  # client until the program starts.
+  Xvfb ":$display" -screen 0 "${size}x24" -nolisten tcp -noreset >/dev/null 2>&1 &
   xvfb=$!
   for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.05; done
   display_value=":$display"
+  x=0
+  n=0
+  for monitor in $(echo "$monitors" | tr ',' ' '); do
+    w=${monitor%x*}
+    h=${monitor#*x}
+    if [ $n = 0 ]; then output=screen; else output=none; fi
+    DISPLAY=$display_value xrandr --setmonitor "m$n" "$w/$((w / 4))x$h/$((h / 4))+$x+0" $output >/dev/null
+    x=$((x + w))
+    n=$((n + 1))
+  done
 fi
 memory() { grep -E 'VmRSS|VmHWM' /proc/$pid/status | tr -s ' \t' ' ' | tr '\n' ' '; }
 start=$(date +%s%N)
@@ -87,4 +104,4 @@ if [ "$switches" -gt 0 ]; then
 fi
 sleep 1
 grep -h -e "^Place" -e "^Monitors" "$work/out.log" | tr "\n" " "
-echo "$size ${scene:-default place} first_frame_ms $(( (first - start) / 1000000 ))" "$(memory)"
+echo "${monitors:-$size} ${scene:-default place} first_frame_ms $(( (first - start) / 1000000 ))" "$(memory)"

@@ -58,6 +58,7 @@ void BM_GenerateFrame(benchmark::State& state) {
 BENCHMARK(BM_GenerateFrame)
     ->ArgsProduct({{1920}, {1080}, {0, 1}, {1, 0}})
     ->ArgsProduct({{3840}, {2160}, {0, 1}, {1, 0}})
+    ->ArgsProduct({{7680}, {4320}, {0, 1}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "config/config_lines.h"
+#include "config/theme_setting.h"
 #include "config/utf8_path.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -59,6 +60,7 @@ void SetBuiltinDefaults() {
   Latitude = DEFAULT_LATITUDE;
   Longitude = DEFAULT_LONGITUDE;
   UpdateDelay = DEFAULT_UPDATE_DELAY_MS;
+  SetThemeDefaults();
 }
 
 // Makes the folders of path that are missing, private to the user.

@@ -2,12 +2,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "config/angle_reader.h"
 #include "config/place_reader.h"
 #include "config/text_decoding.h"
+#include "config/theme_setting.h"
 #include "platform/ascii_case.h"
 
 namespace dayarc {
@@ -53,6 +55,13 @@ bool IsPlainWholeNumber(std::string_view text) {
   return true;
 }
 
+// What follows "=" on the line as written, blanks inside kept (a theme's
+// name may hold one).
+std::string ValueOf(std::u32string_view raw) {
+  const std::size_t equals = raw.find('=');
+  return equals == std::u32string_view::npos ? std::string() : Trimmed(raw.substr(equals + 1));
+}
+
 std::string Minutes(int32_t minutes) { return std::to_string(minutes) + (minutes == 1 ? " minute" : " minutes"); }
 
 class TLineReader {
@@ -85,8 +94,11 @@ class TLineReader {
       ApplyPlace(number, raw, value);
     } else if (key == "updatedelay") {
       ApplyDelay(number, raw, Latin1(std::u32string_view(line).substr(equals + 1)));
+    } else if (const std::optional<std::string> problem = ApplyThemeKey(key, ValueOf(raw))) {
+      if (!problem->empty()) Say(number, raw, *problem);
     } else {
-      Say(number, raw, "unknown key; skipped (the keys are Place, Latitude, Longitude and UpdateDelay)");
+      Say(number, raw, "unknown key; skipped (the keys are Place, Latitude, Longitude, UpdateDelay, Theme, ThemeOffset, "
+                       "ThemeLight and ThemeDark)");
     }
   }
 

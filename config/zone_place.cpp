@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "config/zone_table.h"
+#include "platform/ascii_case.h"
 
 namespace dayarc {
 namespace {
@@ -60,7 +61,7 @@ std::string Folded(std::u32string_view name) {
     if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/') {
       letter = static_cast<char>(c);
     } else if (c >= 'A' && c <= 'Z') {
-      letter = static_cast<char>(c - 'A' + 'a');
+      letter = static_cast<char>(LowerAscii(c));
     } else if (c >= 0xC0 && c <= 0xFF) {
       letter = LATIN1_LETTERS[c - 0xC0];
     } else if (c >= 0x100 && c <= 0x17F) {
@@ -76,7 +77,7 @@ std::string Folded(std::u32string_view name) {
       gap = true;
       continue;
     }
-    if (letter >= 'A' && letter <= 'Z') letter = static_cast<char>(letter - 'A' + 'a');
+    letter = LowerAscii(letter);
     if (gap && !out.empty()) out.push_back(' ');
     gap = false;
     out.push_back(letter);

@@ -1,5 +1,6 @@
 #include "image/resample.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -140,6 +141,67 @@ const TResampleKernels& ResampleKernels() {
     return k;
   }();
   return kernels;
+}
+
+PPixmap ResampleBands(const TPixmap& source, int32_t width, int32_t height, int32_t crop_width, int32_t crop_height,
+                      TBandRunner run, const void* context) {
+  const int32_t source_width = source.width;
+  const int32_t source_height = source.height;
+  if (width <= 0 || height <= 0 || source_width <= 0 || source_height <= 0) {
+    throw std::invalid_argument("Cannot resample an empty image");
+  }
+  if (crop_width <= 0 || crop_height <= 0 || crop_width > width || crop_height > height) {
+    throw std::invalid_argument("The part kept must lie within the resampled image");
+  }
+  const TPixelFormat format = source.format;
+  PPixmap result = TPixmap::Create(crop_width, crop_height, format, 4);
+  if (width == source_width && height == source_height) {
+    const auto row_bytes = static_cast<std::size_t>(crop_width) * static_cast<std::size_t>(BytesPerPixel(format));
+    for (int32_t y = 0; y < crop_height; ++y) std::memcpy(result->PixelPtr(0, y), source.PixelPtr(0, y), row_bytes);
+    return result;
+  }
+  const std::vector<TSamplePosition> columns = SamplePositions(source_width, width);
+  const std::vector<TSamplePosition> positions = SamplePositions(source_height, height);
+  const TResampleKernels& kernels = ResampleKernels();
+  const std::size_t row_floats = static_cast<std::size_t>(crop_width) * 4;
+  // Enough rows that a band outweighs taking it.
+  constexpr int32_t BAND_ROWS = 32;
+  const int32_t bands = (crop_height + BAND_ROWS - 1) / BAND_ROWS;
+  run(context, bands, [&](int32_t band) {
+    // Each band filters the source rows it needs itself, exactly as the
+    // row-by-row filter does: the same kernels on the same values.
+    std::vector<float> across_a(row_floats);
+    std::vector<float> across_b(row_floats);
+    float* cached[2] = {across_a.data(), across_b.data()};
+    int32_t cached_row[2] = {-1, -1};
+    std::vector<uint8_t> rgba_line(format == FORMAT_RGBA ? 0 : static_cast<std::size_t>(source_width) * 4);
+    std::vector<uint8_t> out_line(format == FORMAT_RGBA ? 0 : row_floats);
+    auto across = [&](int32_t source_row) -> const float* {
+      for (int k = 0; k < 2; ++k) {
+        if (cached_row[k] == source_row) return cached[k];
+      }
+      const uint8_t* line = source.PixelPtr(0, source_row);
+      if (format != FORMAT_RGBA) {
+        ConvertPixels(line, format, rgba_line.data(), FORMAT_RGBA, source_width);
+        line = rgba_line.data();
+      }
+      const int slot =
+          cached_row[0] == -1 ? 0 : (cached_row[1] == -1 ? 1 : (cached_row[0] < cached_row[1] ? 0 : 1));
+      kernels.Across(line, columns.data(), crop_width, cached[slot]);
+      cached_row[slot] = source_row;
+      return cached[slot];
+    };
+    const int32_t y_end = std::min(crop_height, (band + 1) * BAND_ROWS);
+    for (int32_t y = band * BAND_ROWS; y < y_end; ++y) {
+      const TSamplePosition& row = positions[static_cast<std::size_t>(y)];
+      const float* upper = across(row.base);
+      const float* lower = across(row.next);
+      uint8_t* out = format == FORMAT_RGBA ? result->PixelPtr(0, y) : out_line.data();
+      kernels.Down(upper, lower, row.fraction, row_floats, out);
+      if (format != FORMAT_RGBA) ConvertPixels(out, FORMAT_RGBA, result->PixelPtr(0, y), format, crop_width);
+    }
+  });
+  return result;
 }
 
 PPixmap ResampleRows(TRowDecoder& rows, int32_t width, int32_t height, int32_t crop_width, int32_t crop_height) {

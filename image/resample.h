@@ -1,6 +1,8 @@
 // Bilinear resampling of a whole image.
 #pragma once
 
+#include <functional>
+
 #include "image/pixmap.h"
 #include "image/row_decoder.h"
 
@@ -19,5 +21,15 @@ PPixmap ResamplePixmap(const TPixmap& image, int32_t width, int32_t height);
 // beyond the last one the kept part needs, and holds two filtered rows
 // instead of the whole source.
 PPixmap ResampleRows(TRowDecoder& rows, int32_t width, int32_t height, int32_t crop_width, int32_t crop_height);
+
+// Runs work(band) once for every band from 0 to band_count - 1, in any
+// order and on any thread, and returns when all are done.
+using TBandRunner = void (*)(const void* context, int32_t band_count, const std::function<void(int32_t)>& work);
+
+// The bytes of ResampleRows for a source held whole, whose rows are filtered
+// in bands of rows that run side by side: for a result much larger than its
+// source, where one thread filtering every row would take longest.
+PPixmap ResampleBands(const TPixmap& source, int32_t width, int32_t height, int32_t crop_width, int32_t crop_height,
+                      TBandRunner run, const void* context);
 
 }  // namespace dayarc

@@ -139,6 +139,12 @@ class TDesktop {
   // would want back: "" (the setting could not be read), the neutral or
   // reset background, or a picture whose file is gone.
   virtual bool NamesNoPicture(const std::string& value) { return value.empty() || value == NeutralWallpaper(); }
+  // Why no frame may be painted now, in one line for the log; "" when
+  // painting may go on. Asked before every frame: the desktop shows
+  // something of its own that a frame would replace or that no picture
+  // would show through (Windows: a slideshow, Spotlight, a wallpaper set by
+  // policy, high contrast).
+  virtual std::string PaintingBlocked() { return std::string(); }
   // value, as GetDesktopWallpaper gave it, for a message: the picture's
   // path where the binding can tell it.
   virtual std::string DescribeWallpaper(const std::string& value) { return value; }

@@ -21,6 +21,10 @@ TFolder WallpaperFolder();
 // The per-user folder for what is kept between runs, made when missing:
 // $XDG_STATE_HOME/dayarc, else ~/.local/state/dayarc; %LOCALAPPDATA%\dayarc.
 TFolder StateFolder();
+// The per-user folder for what is kept while the session lasts, where the
+// state folder cannot be written: $XDG_RUNTIME_DIR/dayarc (or its stand-in
+// under /tmp) on Linux; on Windows none (Problem says so).
+TFolder SessionStateFolder();
 // Whether path is a folder that belongs to the user and that the user may
 // write to (Windows: a folder the user may write to).
 bool IsOwnWritableFolder(const std::string& path);

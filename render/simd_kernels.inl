@@ -12,6 +12,18 @@ static V::W ColorLanes(uint32_t color) {
   return V::Low(V::Set1(static_cast<int32_t>(bytes)));
 }
 
+// The colour word a moved towards b by w / 256 in each of its four bytes,
+// as BlendColor does; here, since no function of a shared header may be
+// used.
+static uint32_t BlendWord(uint32_t a, uint32_t b, uint32_t w) {
+  uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const uint32_t channel = (((a >> shift) & 0xFFu) * (255 - w) + ((b >> shift) & 0xFFu) * w) >> 8;
+    out |= (channel & 0xFFu) << shift;
+  }
+  return out;
+}
+
 // a moved towards b by w / 256 in every channel: (a (255 - w) + b w) >> 8,
 // which never leaves 16 bits.
 static V::W BlendLanes(V::W a, V::W b, V::W w) {
@@ -118,13 +130,10 @@ static void DayBackgroundRowFast(const TDayBackground& params, int32_t y, uint8_
   const V::F dyf = V::SetF(static_cast<float>(dy));
   const V::D r1 = V::SetD(params.r1);
   const V::D r12 = V::SetD(params.r1 + params.r2);
-  // The glow in float wherever every squared distance of the row is an
+  // The glow in float wherever every squared distance of a step is an
   // exact integer in float.
-  const int64_t left = params.sun_x;
-  const int64_t right = int64_t{width} - 1 - params.sun_x;
-  const int64_t far_dx2 = left * left > right * right ? left * left : right * right;
   const int64_t float_exact = int64_t{1} << 24;
-  const bool glow_in_float = far_dx2 + int64_t{dy} * dy < float_exact;
+  const int64_t dy_squared = int64_t{dy} * dy;
   const V::F dy2f = V::MulF(dyf, dyf);
   const V::F inner_edge =
       V::SetF(static_cast<float>(params.inner_edge < float_exact ? params.inner_edge : float_exact));
@@ -189,7 +198,13 @@ static void DayBackgroundRowFast(const TDayBackground& params, int32_t y, uint8_
     // Glow.
     V::I sky_w;
     V::I inside;
-    if (glow_in_float) {
+    // The squared distances of a step grow towards one of its ends; below
+    // 2^24 every one of them is an exact float (on a 7680x4320 frame most
+    // of the frame, though rarely a whole row).
+    const int64_t first_dx = dx0;
+    const int64_t last_dx = int64_t{dx0} + V::N - 1;
+    const int64_t far_dx2 = first_dx * first_dx > last_dx * last_dx ? first_dx * first_dx : last_dx * last_dx;
+    if (far_dx2 + dy_squared < float_exact) {
       const V::F d2 = V::AddF(V::MulF(dxf, dxf), dy2f);
       const V::F in_f = V::LessF(d2, inner_edge);
       const V::F d = V::SqrtF(d2);
@@ -261,11 +276,7 @@ static void NightBackgroundRowFast(const TNightBackground& params, int32_t y, ui
   }
   // The gradient once per row, as the reference forms it.
   const uint32_t gw = static_cast<uint32_t>((y * int64_t{256}) / params.height);
-  const uint32_t g = ((((0x50u * (255 - gw) + 0x4Du * gw) >> 8) & 0xFFu) << 16) |
-                     ((((0x4Du * (255 - gw) + 0x91u * gw) >> 8) & 0xFFu) << 8) |
-                     (((0x9Du * (255 - gw) + 0x9Du * gw) >> 8) & 0xFFu) |
-                     ((((0xFFu * (255 - gw) + 0xFFu * gw) >> 8) & 0xFFu) << 24);
-  const V::W gradient = ColorLanes(g);
+  const V::W gradient = ColorLanes(BlendWord(scene_colors::NIGHT_SKY_TOP, scene_colors::NIGHT_SKY_BOTTOM, gw));
   const int32_t dy = y - params.moon_y;
   const V::D dy2 = V::MulD(V::SetD(dy), V::SetD(dy));
   // Inside the halo exactly when dist = trunc(sqrt(D)) < halo_size, that is

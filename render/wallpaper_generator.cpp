@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "image/image_decoder.h"
 #include "image/resample.h"
 #include "image/row_decoder.h"
 #include "platform/memory.h"
@@ -62,6 +63,10 @@ PPixmap Scale(std::string_view name, TRowDecoder& rows, int32_t width, int32_t h
   }
 }
 
+// From this many times the photograph's area on, the canvas is filtered in
+// bands: a 3840x2160 frame and larger.
+constexpr int32_t COVER_BANDS_FROM = 2;
+
 // The star lattice has ten columns 143 pixels apart at the drawing width.
 constexpr int64_t STAR_LATTICE_PERIOD = 10 * 143;
 
@@ -92,6 +97,13 @@ void TWallpaperGenerator::LoadImages(bool day, bool night, bool only_released) {
   const int32_t scene_width = ScaleW;
   std::vector<PPixmap> results(jobs.size());
   std::vector<std::exception_ptr> errors(jobs.size());
+  // The canvas photograph when it is filtered after the other images.
+  struct TCoverLater {
+    PPixmap source;
+    const TGeneratorImageRow* job = nullptr;
+    int32_t index = 0;
+    int32_t width = 0, height = 0, kept_width = 0, kept_height = 0;
+  } cover;
   RunBands(static_cast<int32_t>(jobs.size()), [&](int32_t index) {
     const TGeneratorImageRow& job = *jobs[static_cast<std::size_t>(index)];
     PPixmap& result = results[static_cast<std::size_t>(index)];
@@ -113,8 +125,17 @@ void TWallpaperGenerator::LoadImages(bool day, bool night, bool only_released) {
         } else {
           cover_width = static_cast<int32_t>(static_cast<int64_t>(tw) * height / th);
         }
-        result = Scale(job.name, *rows, cover_width, cover_height, std::min(width, cover_width),
-                       std::min(height, cover_height));
+        const int32_t kept_width = std::min(width, cover_width);
+        const int32_t kept_height = std::min(height, cover_height);
+        if (int64_t{kept_width} * kept_height >= int64_t{COVER_BANDS_FROM} * tw * th) {
+          // Filtering a result many times the photograph's size is most of
+          // Create's time: the photograph is decoded whole here, beside the
+          // other images, and filtered in bands on every thread once they
+          // are done.
+          cover = {LoadPixmap(job.name), &job, index, cover_width, cover_height, kept_width, kept_height};
+          return;
+        }
+        result = Scale(job.name, *rows, cover_width, cover_height, kept_width, kept_height);
       }
       if (scene_width < width) {
         if (PPixmap wide = ComposeWide(job, *result)) result = std::move(wide);
@@ -134,6 +155,16 @@ void TWallpaperGenerator::LoadImages(bool day, bool night, bool only_released) {
     }
   }
   if (first) std::rethrow_exception(first);
+  if (cover.source) {
+    PPixmap& result = results[static_cast<std::size_t>(cover.index)];
+    result = ResampleBands(
+        *cover.source, cover.width, cover.height, cover.kept_width, cover.kept_height,
+        [](const void*, int32_t bands, const std::function<void(int32_t)>& work) { RunBands(bands, work); }, nullptr);
+    cover.source.reset();
+    if (scene_width < width) {
+      if (PPixmap wide = ComposeWide(*cover.job, *result)) result = std::move(wide);
+    }
+  }
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     jobs[i]->field(*this) = results[i];
     loaded_[IndexOf(*jobs[i])] = results[i].get();

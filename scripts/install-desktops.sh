@@ -25,6 +25,9 @@ packages=(
   pcmanfm pcmanfm-qt openbox
   # Settings shared between processes, xrandr and the X screenshots.
   dconf-gsettings-backend dconf-service dconf-cli x11-xserver-utils x11-utils x11-apps
+  # The light and dark theme: XFCE's settings daemon hands the GTK theme to
+  # open windows; zenity is the GTK window whose colours are looked at.
+  xfce4-settings zenity
 )
 
 . "$(dirname "${BASH_SOURCE[0]}")/install-packages.sh"

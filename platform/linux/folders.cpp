@@ -91,6 +91,8 @@ TFolder StateFolder() {
   return {path, linux_desktop::EnsureFolderTree(path)};
 }
 
+TFolder SessionStateFolder() { return linux_desktop::RuntimeFolder(); }
+
 bool IsOwnWritableFolder(const std::string& path) {
   struct stat info;
   return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid() &&

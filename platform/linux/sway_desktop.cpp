@@ -52,7 +52,7 @@ class TSwayDesktop final : public TDesktop {
 
   void SetWallpapers(const TDesktopLayout& layout, const std::vector<std::string>& files) override {
     if (layout.Mode != TPictureMode::PerMonitor || files.size() != layout.Monitors.size()) {
-      if (!files.empty()) SetDesktopWallpaper(files.front());
+      if (!files.empty()) ShowFile("*", files.front());
       return;
     }
     for (std::size_t i = 0; i < files.size(); ++i) ShowFile(layout.Monitors[i].Name, files[i]);

@@ -69,7 +69,7 @@ class TWlrootsDesktop final : public TDesktop {
 
   void SetWallpapers(const TDesktopLayout& layout, const std::vector<std::string>& files) override {
     if (layout.Mode != TPictureMode::PerMonitor || files.size() != layout.Monitors.size()) {
-      if (!files.empty()) SetDesktopWallpaper(files.front());
+      if (!files.empty()) SetWallpapers(Everywhere(), {files.front()});
       return;
     }
     std::vector<TDrawer> started;
@@ -99,11 +99,16 @@ class TWlrootsDesktop final : public TDesktop {
       replacing_ = false;
       return neutral;
     }
+    SetWallpapers(Everywhere(), {value});
+    return !shown_.empty();
+  }
+
+  // One drawer for every output.
+  TDesktopLayout Everywhere() const {
     TDesktopLayout everywhere = SingleMonitorLayout(
         layout_.Canvas.Width > 0 ? TScreenSize{layout_.Canvas.Width, layout_.Canvas.Height} : kFallback, "*");
     everywhere.Mode = TPictureMode::PerMonitor;
-    SetWallpapers(everywhere, {value});
-    return !shown_.empty();
+    return everywhere;
   }
 
   std::string GetDesktopWallpaper() override { return kNoPictureOfOurs; }

@@ -19,7 +19,8 @@ int LastX11Error();
 // calls on it return at once with nothing.
 bool X11ConnectionLost(Display* display);
 
-// Closes a connection opened with OpenX11Display, lost or not.
+// Closes a connection opened with OpenX11Display, lost or not (a lost one
+// stays noted as lost: its Display is never handed out again).
 void CloseX11Display(Display* display);
 
 // Whether the server closed display's connection: a look at the socket

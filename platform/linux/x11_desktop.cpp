@@ -80,15 +80,17 @@ class TX11Desktop final : public TDesktop {
 
   std::string Name() const override { return "x11"; }
   std::string Reason() const override { return reason_; }
+  // Each entry looks at the socket first: a request that finds the server
+  // gone runs into Xlib's own double unlock of the display's lock.
   TDesktopLayout Layout() override {
-    if (X11ConnectionLost(display_)) return layout_;
+    if (X11ServerHungUp(display_)) return layout_;
     TDesktopLayout now = X11RootLayout(display_);
     if (!X11ConnectionLost(display_)) layout_ = std::move(now);
     return layout_;
   }
 
   bool SetDesktopWallpaper(const std::string& value) override {
-    if (X11ConnectionLost(display_)) return false;
+    if (X11ServerHungUp(display_)) return false;
     // Where no frame can be shown the root was never changed: it still
     // shows what it did at the start.
     if (!frames_shown_) return true;
@@ -116,16 +118,19 @@ class TX11Desktop final : public TDesktop {
       ShowAndCheck(None, None, nullptr);
       return false;
     }
-    const Pixmap pixmap = CreateRetainedPixmap(*image);
-    if (pixmap == None) return false;
-    const bool shown = ShowAndCheck(pixmap, pixmap, &value);
-    shown_rows_ = EdgeRowsOnThisServer(*image);
-    return shown;
+    return ShowImage(*image, value);
+  }
+
+  // A frame whose file could not be read (a full disk) changes nothing: the
+  // root keeps the frame before.
+  void SetWallpapers(const TDesktopLayout&, const std::vector<std::string>& files) override {
+    if (files.empty() || X11ServerHungUp(display_) || !frames_shown_) return;
+    if (const PPixmap image = LoadBitmap(files.front())) ShowImage(*image, files.front());
   }
 
   std::string GetDesktopWallpaper() override {
-    if (X11ConnectionLost(display_)) return std::string();
     PollMessages();
+    if (X11ServerHungUp(display_)) return std::string();
     const std::optional<unsigned long> root_pixmap = ReadPixmapProperty(root_pixmap_atom_);
     const std::optional<unsigned long> setroot = ReadPixmapProperty(setroot_atom_);
     if (X11ConnectionLost(display_)) return std::string();
@@ -233,6 +238,14 @@ class TX11Desktop final : public TDesktop {
     }
   }
 
+  bool ShowImage(const TPixmap& image, const std::string& file) {
+    const Pixmap pixmap = CreateRetainedPixmap(image);
+    if (pixmap == None) return false;
+    const bool shown = ShowAndCheck(pixmap, pixmap, &file);
+    shown_rows_ = EdgeRowsOnThisServer(image);
+    return shown;
+  }
+
   // Show, and whether the root names pixmap afterwards (None: names none).
   bool ShowAndCheck(Pixmap pixmap, Pixmap esetroot, const std::string* own_file) {
     Show(pixmap, esetroot, own_file);
@@ -310,14 +323,23 @@ class TX11Desktop final : public TDesktop {
     XCopyArea(display, root, pixmap, gc, 0, 0, static_cast<unsigned>(size.Width), static_cast<unsigned>(size.Height),
               0, 0);
     XFreeGC(display, gc);
+    return Retained(display, pixmap, true);
+  }
+
+  // Closes display, a second connection that made pixmap, leaving the
+  // pixmap on the server for good when all went well (made) and the main
+  // connection sees it there; pixmap, or None when it was freed. The second
+  // connection was opened by the display's name: if the server died
+  // meanwhile and a new one took its number, the pixmap was made there, and
+  // must not outlive us on a server that never shows it.
+  Pixmap Retained(Display* display, Pixmap pixmap, bool made) {
     XSync(display, False);
-    if (LastX11Error() != Success || X11ConnectionLost(display)) {
-      CloseX11Display(display);
-      return None;
-    }
-    XSetCloseDownMode(display, RetainPermanent);
+    const bool keep = made && LastX11Error() == Success && !X11ConnectionLost(display) && !X11ServerHungUp(display_) &&
+                      PixmapGeometry(pixmap).has_value() && !X11ConnectionLost(display_);
+    // Closing in the default mode frees whatever was made.
+    if (keep) XSetCloseDownMode(display, RetainPermanent);
     CloseX11Display(display);
-    return pixmap;
+    return keep ? pixmap : None;
   }
 
   // The one colour that a 2x2 block at each corner of the root shows;
@@ -510,15 +532,7 @@ class TX11Desktop final : public TDesktop {
       XDestroyImage(band);
     }
     XFreeGC(display, gc);
-    XSync(display, False);
-    if (!packed_all || LastX11Error() != Success || X11ConnectionLost(display)) {
-      // Closing in the default mode frees whatever was made.
-      CloseX11Display(display);
-      return None;
-    }
-    XSetCloseDownMode(display, RetainPermanent);
-    CloseX11Display(display);
-    return pixmap;
+    return Retained(display, pixmap, packed_all);
   }
 
   Display* display_;

@@ -90,6 +90,7 @@ class TDesktopWallpaperDesktop final : public TWindowsDesktopBase {
     // A new Explorer was announced: the old object may answer for a while
     // yet, from nowhere.
     if (TakeShellRestart()) MakeAgain();
+    NoteHanded(files);
     if (!ShowFrames(layout, files) && disconnected_ && MakeAgain()) ShowFrames(layout, files);
   }
 
@@ -132,8 +133,14 @@ class TDesktopWallpaperDesktop final : public TWindowsDesktopBase {
 
   bool SetDesktopWallpaper(const std::string& token) override {
     if (TakeShellRestart()) MakeAgain();
-    const std::optional<TSavedWallpaper> saved = ReadToken(token);
+    std::optional<TSavedWallpaper> saved = ReadToken(token);
     if (!saved) return false;
+    if (!saved->Managed.empty()) {
+      // Still the desktop's own pictures: nothing of ours to take away.
+      // Else the user left them for no picture, which is what comes back.
+      if (DesktopOwnPictures() == saved->Managed) return true;
+      saved = TSavedWallpaper{};
+    }
     bool shown = HandBack(*saved);
     if (!shown && disconnected_ && MakeAgain()) shown = HandBack(*saved);
     users_position_.reset();
@@ -183,6 +190,7 @@ class TDesktopWallpaperDesktop final : public TWindowsDesktopBase {
   }
 
   std::string GetDesktopWallpaper() override {
+    if (const std::string own = DesktopOwnPictures(); !own.empty()) return OwnPicturesToken(own);
     std::vector<TMonitorPicture> pictures;
     std::string primary;
     for (const TDeviceMonitor& device : Devices()) {
@@ -194,6 +202,10 @@ class TDesktopWallpaperDesktop final : public TWindowsDesktopBase {
     }
     if (pictures.empty()) return SystemWallpaperPath();
     if (primary.empty()) primary = pictures.front().Path;
+    // Our frames are named by the primary's path alone, however fitted.
+    if (std::all_of(pictures.begin(), pictures.end(), [&](const TMonitorPicture& p) { return IsHanded(p.Path); })) {
+      return primary;
+    }
 
     TSavedWallpaper saved;
     saved.Path = primary;
@@ -209,6 +221,13 @@ class TDesktopWallpaperDesktop final : public TWindowsDesktopBase {
 
   // An empty name is Windows' "no picture": the plain desktop colour.
   std::string NeutralWallpaper() override { return std::string(); }
+
+ protected:
+  std::string DesktopOwnPictures() override {
+    DESKTOP_SLIDESHOW_STATE state{};
+    if (wallpaper_ && SUCCEEDED(wallpaper_->GetStatus(&state)) && (state & DSS_SLIDESHOW)) return "slideshow";
+    return TWindowsDesktopBase::DesktopOwnPictures();
+  }
 
  private:
   // The monitors the interface can set now; a detached one has no

@@ -64,6 +64,10 @@ TFolder WallpaperFolder() {
   return {state.Path, reason + ": the frames and the log go to " + state.Path};
 }
 
+// %LOCALAPPDATA% is the only place of the user's that lasts; TEMP is
+// cleaned at will, so there is no second place worth the name.
+TFolder SessionStateFolder() { return {std::string(), "Windows has no folder that lasts for the session alone"}; }
+
 TFolder StateFolder() {
   std::string base = windows_desktop::EnvironmentVariable(L"LOCALAPPDATA");
   if (base.empty()) return {std::string(), "LOCALAPPDATA is not set"};

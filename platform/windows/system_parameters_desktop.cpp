@@ -16,6 +16,19 @@
 namespace dayarc::platform::windows_desktop {
 
 std::string SystemWallpaperPath() {
+  // The setting as stored, first: a change another program made reaches it
+  // at once, where this process's own copy of the parameter may lag (Wine
+  // keeps one until the process itself sets it).
+  DWORD size = 0;
+  if (RegGetValueW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"Wallpaper", RRF_RT_REG_SZ, nullptr, nullptr,
+                   &size) == ERROR_SUCCESS) {
+    std::wstring stored(size / sizeof(wchar_t) + 1, L'\0');
+    size = static_cast<DWORD>(stored.size() * sizeof(wchar_t));
+    if (RegGetValueW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"Wallpaper", RRF_RT_REG_SZ, nullptr,
+                     stored.data(), &size) == ERROR_SUCCESS) {
+      return Utf8Of(stored.c_str());
+    }
+  }
   // 10240 bytes of UTF-16, the size the setting is read with.
   std::vector<wchar_t> buffer(10240 / sizeof(wchar_t), L'\0');
   if (!SystemParametersInfoW(SPI_GETDESKWALLPAPER, static_cast<UINT>(buffer.size()), buffer.data(), 0)) {
@@ -57,13 +70,7 @@ namespace {
 
 // The setting gives back the name it was given, in the system's own way of
 // comparing names.
-bool SamePicture(const std::string& a, const std::string& b) {
-  std::wstring x = ToWide(a).value_or(L"?");
-  std::wstring y = ToWide(b).value_or(L"!");
-  std::replace(x.begin(), x.end(), L'/', L'\\');
-  std::replace(y.begin(), y.end(), L'/', L'\\');
-  return CompareStringOrdinal(x.c_str(), -1, y.c_str(), -1, TRUE) == CSTR_EQUAL;
-}
+bool SamePicture(const std::string& a, const std::string& b) { return SameFileName(a, b); }
 
 class TSystemParametersDesktop final : public TWindowsDesktopBase {
  public:
@@ -78,13 +85,20 @@ class TSystemParametersDesktop final : public TWindowsDesktopBase {
 
   void SetWallpapers(const TDesktopLayout& layout, const std::vector<std::string>& files) override {
     if (files.empty()) return;
+    NoteHanded(files);
     UseStyle(NeedsSpanning(layout));
     SetSystemWallpaper(files.front(), reporter_);
   }
 
   bool SetDesktopWallpaper(const std::string& token) override {
-    const std::optional<TSavedWallpaper> saved = ReadToken(token);
+    std::optional<TSavedWallpaper> saved = ReadToken(token);
     if (!saved) return false;
+    if (!saved->Managed.empty()) {
+      // Still the desktop's own pictures: nothing of ours to take away.
+      // Else the user left them for no picture, which is what comes back.
+      if (DesktopOwnPictures() == saved->Managed) return true;
+      saved = TSavedWallpaper{};
+    }
     bool fitted = true;
     if (saved->Style) {
       fitted = HandBackStyle(*saved->Style);
@@ -101,8 +115,11 @@ class TSystemParametersDesktop final : public TWindowsDesktopBase {
   }
 
   std::string GetDesktopWallpaper() override {
+    if (const std::string own = DesktopOwnPictures(); !own.empty()) return OwnPicturesToken(own);
     TSavedWallpaper saved;
     saved.Path = SystemWallpaperPath();
+    // One of our frames is named by its path alone, however it is fitted.
+    if (IsHanded(saved.Path)) return saved.Path;
     if (users_style_) {
       saved.Style = users_style_;
     } else if (NeedsSpanning(Layout())) {

@@ -36,7 +36,7 @@ bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != 
 }  // namespace
 
 std::string FormatWallpaperToken(const TSavedWallpaper& saved) {
-  if (!saved.Style && !saved.Position && saved.Monitors.empty()) return saved.Path;
+  if (!saved.Style && !saved.Position && saved.Monitors.empty() && saved.Managed.empty()) return saved.Path;
   std::string text(kWallpaperTokenPrefix);
   text += "\nWallpaper=" + saved.Path;
   if (saved.Style) {
@@ -45,6 +45,7 @@ std::string FormatWallpaperToken(const TSavedWallpaper& saved) {
   }
   if (saved.Position) text += "\nPosition=" + std::to_string(*saved.Position);
   for (const TMonitorPicture& monitor : saved.Monitors) text += "\nMonitor=" + monitor.DevicePath + "\t" + monitor.Path;
+  if (!saved.Managed.empty()) text += "\nManaged=" + saved.Managed;
   return text;
 }
 
@@ -80,6 +81,8 @@ std::optional<TSavedWallpaper> ParseWallpaperToken(std::string_view token) {
       const auto [ptr, error] = std::from_chars(value.data(), value.data() + value.size(), position);
       if (error != std::errc() || ptr != value.data() + value.size()) return std::nullopt;
       saved.Position = position;
+    } else if (name == "Managed" && has_value && !value.empty() && saved.Managed.empty()) {
+      saved.Managed = std::string(value);
     } else if (name == "Monitor" && has_value) {
       const std::size_t tab = value.find('\t');
       if (tab == std::string_view::npos || tab == 0) return std::nullopt;

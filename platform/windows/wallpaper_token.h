@@ -12,6 +12,9 @@
 //                                text, any other as hexadecimal bytes)
 //   Position=<DESKTOP_WALLPAPER_POSITION>
 //   Monitor=<device path><TAB><path>   (one per monitor)
+//   Managed=<slideshow or spotlight>   (the desktop chooses its pictures
+//                                       itself: nothing is handed back,
+//                                       least of all its cache file)
 //
 // each line but the first optional. No path can be such a text: Windows
 // file names hold no line break.
@@ -63,6 +66,8 @@ struct TSavedWallpaper {
   std::optional<TWallpaperStyle> Style;
   std::optional<int> Position;
   std::vector<TMonitorPicture> Monitors;
+  // "" or what shows the desktop's own pictures: "slideshow", "spotlight".
+  std::string Managed;
 
   bool operator==(const TSavedWallpaper&) const = default;
 };

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/desktop.h"
 #include "platform/stop_requests.h"
@@ -39,7 +40,23 @@ class TWindowsDesktopBase : public TDesktop {
 
   HWND MessageWindow() const { return window_.Handle(); }
 
+  // High contrast, a wallpaper set by policy, a slideshow or Spotlight.
+  std::string PaintingBlocked() override;
+  std::string DescribeWallpaper(const std::string& value) override;
+
  protected:
+  // "slideshow" or "spotlight" where the desktop shows pictures of its own
+  // choosing, else "".
+  virtual std::string DesktopOwnPictures();
+  // The value GetDesktopWallpaper gives while the desktop chooses its own
+  // pictures: it names none of them (a slideshow's current picture is a
+  // cache file that the next frame would overwrite).
+  std::string OwnPicturesToken(const std::string& what) const;
+  // The files handed over with the last frame, and whether path is one of
+  // them: such a picture is ours, named by its path alone.
+  void NoteHanded(const std::vector<std::string>& files) { handed_ = files; }
+  bool IsHanded(const std::string& path) const;
+
   // Whether Explorer was restarted since the last call.
   bool TakeShellRestart() { return window_.TakeShellRestart(); }
 
@@ -51,7 +68,21 @@ class TWindowsDesktopBase : public TDesktop {
 
  private:
   TMessageWindow window_;
+  std::vector<std::string> handed_;
 };
+
+// The wallpaper a policy imposes (HKCU, then HKLM, ...\Policies\System
+// Wallpaper), "" where none does.
+std::string PolicyWallpaper();
+// Whether high contrast is on (SPI_GETHIGHCONTRAST).
+bool HighContrastOn();
+// Explorer's own record of what the background is (...\Explorer\Wallpapers
+// BackgroundType: 0 picture, 1 colour, 2 slideshow, 3 Spotlight); -1 when
+// it keeps none.
+int BackgroundType();
+// Whether two names are the same as the system compares them (case, "/"
+// or "\").
+bool SameFileName(const std::string& a, const std::string& b);
 
 // Whether a layout needs its picture spanned over several monitors, or is
 // the one monitor of old, shown as it always was.

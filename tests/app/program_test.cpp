@@ -20,6 +20,7 @@
 
 #include "app/program_paths.h"
 #include "app/saved_wallpaper.h"
+#include "app/theme_schedule.h"
 #include "assets/builtin_resources.h"
 #include "image/bitmap_reader.h"
 #include "platform/instance_lock.h"
@@ -132,6 +133,34 @@ class TScriptedDesktop final : public platform::TDesktop {
   bool stop_ = false;
 };
 
+// The desktop's theme as one value, each call written to the calls' file.
+class TScriptedTheme final : public platform::TThemeChannel {
+ public:
+  explicit TScriptedTheme(std::string log_path) : log_path_(std::move(log_path)) {}
+  std::string Name() const override { return "double"; }
+  std::string Current() override { return value_; }
+  bool Show(platform::TThemeMode mode, const std::string&, const platform::TThemeNames&) override {
+    value_ = platform::ThemeModeName(mode);
+    Record("ShowTheme", value_);
+    return true;
+  }
+  bool Restore(const std::string& value) override {
+    value_ = value;
+    Record("RestoreTheme", value);
+    return true;
+  }
+
+ private:
+  void Record(const char* name, const std::string& argument) {
+    if (std::FILE* log = std::fopen(log_path_.c_str(), "a")) {
+      std::fprintf(log, "%s\t%s\n", name, argument.c_str());
+      std::fclose(log);
+    }
+  }
+  std::string log_path_;
+  std::string value_ = "the user's own";
+};
+
 // Writes beyond the limit then fail instead of raising SIGXFSZ: a full disk.
 void LimitFileSize(rlim_t bytes) {
   signal(SIGXFSZ, SIG_IGN);
@@ -149,6 +178,9 @@ class ProgramTest : public ::testing::Test {
     fs::create_directories(root_ / "temp");
     fs::create_directories(root_ / "runtime");
     chmod((root_ / "runtime").c_str(), 0700);
+    // The one-copy lock is per display or session as well: none of the
+    // machine's, so that tests running side by side never meet.
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_ID"}) unsetenv(name);
     std::ofstream(root_ / "bin" / "Config.ini", std::ios::binary)
         << "Latitude = 47\xB0" "22'N\r\nLongitude = 8\xB0" "33'E\r\nUpdateDelay = 2\r\n";
     RegisterBuiltinResources();
@@ -168,6 +200,7 @@ class ProgramTest : public ::testing::Test {
           setenv("TMPDIR", temp.c_str(), 1);
           setenv("XDG_RUNTIME_DIR", (root_ / "runtime").c_str(), 1);
           setenv("XDG_STATE_HOME", (root_ / "state").c_str(), 1);
+          setenv("HOME", (root_ / "home").c_str(), 1);
           unsetenv("DAYARC_FRAME_TIME");
           fake_now = kStart;
           TProgramHooks hooks;
@@ -176,6 +209,9 @@ class ProgramTest : public ::testing::Test {
             return &desktop;
           };
           hooks.Now = [] { return fake_now; };
+          hooks.MakeThemeChannel = [&](const std::string&, platform::TReporter&) {
+            return std::make_unique<TScriptedTheme>(desktop.LogPath);
+          };
           hooks.Out = std::fopen((root_ / "stdout.txt").c_str(), "w");
           if (one_stream_) hooks.Err = hooks.Out;
           RunProgram({}, program, hooks);
@@ -343,6 +379,30 @@ TEST_F(ProgramTest, AHandBackThatFailedKeepsTheSavedWallpaperForTheNextStart) {
   EXPECT_FALSE(fs::exists(StateFolder() / SAVED_WALLPAPER_FILE_NAME));
 }
 
+// The state folder cannot be made (a file stands in its place): what the
+// user had is kept in the session's folder, so the start after a kill -9
+// still hands it back; each start says once that it does not last.
+TEST_F(ProgramTest, WithTheStateFolderUnusableTheSessionsFolderKeepsTheWallpaperOfBefore) {
+  fs::create_directories(root_ / "state");
+  std::ofstream(root_ / "state" / "dayarc") << "not a folder";
+  const std::string said = "The wallpaper of before cannot be kept across restarts \\(.*\\); it is kept in " +
+                           (root_ / "runtime" / "dayarc").string() + " until the session ends\n";
+  TScriptedDesktop first;
+  first.Wallpaper = "/home/ann/Pictures/lake.jpg";
+  TStep kill;
+  kill.Kill = true;
+  first.Steps = {kill};
+  Run(first, 137, "^dayarc: " + said + "$");
+  EXPECT_TRUE(fs::exists(root_ / "runtime" / "dayarc" / SAVED_WALLPAPER_FILE_NAME));
+
+  TScriptedDesktop second;
+  second.Wallpaper = OwnFile();
+  second.Steps = {{TWake::Stop}};
+  Run(second, 0, "^dayarc: " + said + "$");
+  EXPECT_EQ(Calls().back(), (TCall{"SetDesktopWallpaper", "/home/ann/Pictures/lake.jpg"}));
+  EXPECT_FALSE(fs::exists(root_ / "runtime" / "dayarc" / SAVED_WALLPAPER_FILE_NAME));
+}
+
 TEST_F(ProgramTest, TheDeadlineHoldsAcrossAResumeAndAClockJump) {
   TScriptedDesktop desktop;
   TStep resumed{TWake::Resumed, std::chrono::minutes(300)};
@@ -357,6 +417,34 @@ TEST_F(ProgramTest, TheDeadlineHoldsAcrossAResumeAndAClockJump) {
   // once: 304; on pace 306; waiting for 306 the clock is set back a day at
   // 304: painted at once, 2 minutes on: -1136 + 2; then on pace.
   EXPECT_EQ(deadlines, (std::vector<std::string>{"2", "4", "304", "306", "-1134", "-1132"}));
+}
+
+// With Theme = sun the loop wakes at the switch, not at the next frame, and
+// shows dark then; the stop hands the user's theme back.
+TEST_F(ProgramTest, TheLoopWakesAtTheThemesSwitchAndTheStopHandsItBack) {
+  std::ofstream(root_ / "bin" / "Config.ini", std::ios::binary)
+      << "Latitude = 47\xB0" "22'N\r\nLongitude = 8\xB0" "33'E\r\nUpdateDelay = 600\r\nTheme = sun\r\n";
+  const std::time_t start = std::chrono::system_clock::to_time_t(kStart);
+  const std::time_t sunset = *SunThemeAt(47 + 22 / 60.0, -(8 + 33 / 60.0), 0, start).NextSwitch;
+  const std::time_t sunrise = *SunThemeAt(47 + 22 / 60.0, -(8 + 33 / 60.0), 0, sunset).NextSwitch;
+  const auto minutes = [&](std::time_t moment) { return std::to_string((moment - start) / 60); };
+  ASSERT_LT(sunset - start, 600 * 60);
+  TScriptedDesktop desktop;
+  desktop.Steps = {{TWake::Due}, {TWake::Due}, {TWake::Stop}};
+  Run(desktop, 0);
+  std::vector<std::string> seen;
+  for (const TCall& call : Calls()) {
+    if (call.Name == "WaitUntil" || call.Name.ends_with("Theme")) seen.push_back(call.Name + " " + call.Argument);
+  }
+  // Light at the start; woken at sunset (before the frame at 600) and dark
+  // from then; woken at sunrise, before the frame 600 minutes after sunset;
+  // then the frame, due before the next sunset.
+  ASSERT_LT(sunrise - sunset, 600 * 60);
+  EXPECT_EQ(seen, (std::vector<std::string>{"ShowTheme light", "WaitUntil " + minutes(sunset), "ShowTheme dark",
+                                            "WaitUntil " + minutes(sunrise), "ShowTheme light",
+                                            "WaitUntil " + minutes(sunrise + 600 * 60), "RestoreTheme the user's own"}));
+  EXPECT_NE(Read(root_ / "stdout.txt").find("Theme: sun, light now; dark at "), std::string::npos);
+  EXPECT_FALSE(fs::exists(StateFolder() / "previous-theme"));
 }
 
 TEST_F(ProgramTest, ASavedConfigIniIsReadAgainWithAFrameAtOnceAndItsPaceFromThenOn) {
@@ -562,17 +650,15 @@ TEST_F(ProgramTest, ASecondCopyAsksTheRunningOneToReadAgainExitsAtOnceAndTouches
   EXPECT_TRUE(Calls().empty());
   EXPECT_TRUE(Entries(root_ / "temp").empty());
 
-  // The holder the lock names has gone (its number not yet reused): the
-  // user learns that nothing was asked, and why.
+  // The holder the lock names has gone (its number not yet reused): a dead
+  // process is never named, and the user learns that nothing was asked.
   const pid_t gone = fork();
   ASSERT_GE(gone, 0);
   if (gone == 0) _exit(0);
   ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
   std::ofstream(root_ / "runtime" / "dayarc" / "dayarc.lock", std::ios::trunc) << gone << "\n";
   Run(desktop, 3,
-      "^dayarc is already running \\(process " + std::to_string(gone) +
-          "\\); it could not be asked to read Config.ini again: process " + std::to_string(gone) +
-          " could not be signalled: No such process\n$");
+      "^dayarc is already running; it could not be asked to read Config.ini again: the lock names no process\n$");
   EXPECT_EQ(reload_requests, 1);
   EXPECT_TRUE(Calls().empty());
   sigaction(SIGUSR1, &before, nullptr);

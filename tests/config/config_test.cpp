@@ -352,7 +352,8 @@ TEST_F(ConfigFileTest, MessagesNameFileAndLine) {
   const TConfigReport report = TConfig::Load(path);
   ASSERT_EQ(report.Messages.size(), 3u);
   EXPECT_EQ(report.Messages[0], path + ":3: \"Longitud = 8\xC2\xB0" "E\": unknown key; skipped (the keys are "
-                                       "Place, Latitude, Longitude and UpdateDelay)");
+                                       "Place, Latitude, Longitude, UpdateDelay, Theme, ThemeOffset, ThemeLight and "
+                                       "ThemeDark)");
   EXPECT_EQ(report.Messages[1].rfind(path + ":4: \"Latitude = 91\xC2\xB0N\": more than 90 degrees", 0), 0u)
       << report.Messages[1];
   EXPECT_EQ(report.Messages[2].rfind(path + ":5: ", 0), 0u) << report.Messages[2];

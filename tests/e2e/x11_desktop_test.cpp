@@ -308,17 +308,32 @@ TEST_F(X11DesktopTest, APictureThatIsGoneOrAFileThatIsNotOursChangesNothingOrGiv
 
   const std::string text = (dir_ / "note.bmp").string();
   std::ofstream(text) << "not a bitmap";
-  desktop_->SetDesktopWallpaper(text);
-  desktop_->SetDesktopWallpaper((dir_ / "missing.bmp").string());
+  // Frames whose files cannot be read: the root keeps what it shows.
+  desktop_->SetWallpapers(desktop_->Layout(), {text});
+  desktop_->SetWallpapers(desktop_->Layout(), {(dir_ / "missing.bmp").string()});
   EXPECT_EQ(Property("_XROOTPMAP_ID"), std::optional<unsigned long>(user));
   EXPECT_EQ(RootPixel(0, 0), 0x00FF00u);
 
   // The user's pixmap goes away before it could be given back.
   XKillClient(display_, user);
   XSync(display_, False);
-  desktop_->SetDesktopWallpaper(previous);
+  EXPECT_FALSE(desktop_->SetDesktopWallpaper(previous));
   EXPECT_FALSE(Property("_XROOTPMAP_ID").has_value());
   EXPECT_EQ(RootPixel(0, 0), 0u);
+}
+
+// A value to hand back that names no bitmap there is, or that no binding
+// knows (a damaged state file): refused, and the server's own background.
+TEST_F(X11DesktopTest, AHandBackNobodyCanShowGivesTheDefaultAndTheRightAnswer) {
+  const std::string missing = (dir_ / "gone" / "Wallpaper.bmp").string();
+  for (const std::string& value : {std::string("x11-pixmap:0xZZ"), missing}) {
+    EXPECT_TRUE(desktop_->SetDesktopWallpaper(WriteFrame(1)));
+    ASSERT_TRUE(Property("_XROOTPMAP_ID").has_value());
+    EXPECT_FALSE(desktop_->SetDesktopWallpaper(value)) << value;
+    EXPECT_FALSE(Property("_XROOTPMAP_ID").has_value()) << value;
+    EXPECT_EQ(RootPixel(0, 0), 0u) << value;
+  }
+  EXPECT_TRUE(desktop_->SetDesktopWallpaper(desktop_->NeutralWallpaper()));
 }
 
 TEST_F(X11DesktopTest, APictureSetByAnotherProgramMeanwhileIsNeverFreedByUs) {

@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
 #include <stdexcept>
 #include <vector>
 
@@ -231,6 +234,46 @@ TEST(ResampleTest, RowByRowMatchesTheWholeImage) {
   const PPixmap source = TPixmap::Create(4, 4, FORMAT_RGBA, 4);
   const std::unique_ptr<TRowDecoder> rows = OpenRowDecoder(source);
   EXPECT_THROW(ResampleRows(*rows, 2, 2, 3, 2), std::invalid_argument);
+}
+
+// In bands run in any order, the filter gives the bytes of the row-by-row
+// form: every band once, rows past a band's end left to the next.
+TEST(ResampleTest, BandsInAnyOrderMatchRowByRow) {
+  struct Case {
+    int32_t source_w, source_h, w, h, crop_w, crop_h;
+  };
+  const Case cases[] = {
+      {1, 1, 5, 3, 5, 3},       {7, 5, 7, 5, 4, 3},       {20, 13, 61, 100, 61, 100}, {33, 17, 67, 35, 67, 1},
+      {67, 40, 13, 11, 13, 11}, {9, 30, 90, 97, 45, 65}, {16, 9, 16, 9, 16, 9},
+  };
+  // The bands backwards, on this thread.
+  const TBandRunner backwards = [](const void*, int32_t bands, const std::function<void(int32_t)>& work) {
+    for (int32_t band = bands - 1; band >= 0; --band) work(band);
+  };
+  uint32_t seed = 7;
+  for (const TPixelFormat format : {FORMAT_RGBA, FORMAT_RGB, FORMAT_GREY}) {
+    for (const Case& c : cases) {
+      const PPixmap source = TPixmap::Create(c.source_w, c.source_h, format, 16);
+      for (std::size_t i = 0; i < source->capacity; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        source->pixels[i] = static_cast<uint8_t>(seed >> 16);
+      }
+      const std::unique_ptr<TRowDecoder> rows = OpenRowDecoder(source);
+      const PPixmap streamed = ResampleRows(*rows, c.w, c.h, c.crop_w, c.crop_h);
+      const PPixmap banded = ResampleBands(*source, c.w, c.h, c.crop_w, c.crop_h, backwards, nullptr);
+      const std::string name = std::string(PixelFormatName(format)) + " " + std::to_string(c.source_w) + "x" +
+                               std::to_string(c.source_h) + " to " + std::to_string(c.w) + "x" + std::to_string(c.h);
+      ASSERT_EQ(banded->format, format) << name;
+      ASSERT_EQ(banded->width, c.crop_w) << name;
+      ASSERT_EQ(banded->height, c.crop_h) << name;
+      for (int32_t y = 0; y < c.crop_h; ++y) {
+        ASSERT_EQ(std::memcmp(banded->PixelPtr(0, y), streamed->PixelPtr(0, y),
+                              static_cast<std::size_t>(c.crop_w) * static_cast<std::size_t>(banded->BytesPerPixel())),
+                  0)
+            << name << " row " << y;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -213,6 +213,26 @@ TEST_P(KernelTest, DayBackgroundRowsForSunsAllOverTheSky) {
   }
 }
 
+// On a 7680x4320 frame most squared distances from the sun pass 2^24, the
+// last exact float integer, within a row: each step of a row takes the
+// float roots or the exact ones by its own distances. Every 61st row, and
+// those beside the sun and at the edges, for suns inside and outside.
+TEST_P(KernelTest, DayBackgroundRowsOfAnEightKFrame) {
+  const int32_t width = 7680;
+  const int32_t height = 4320;
+  for (const auto& [sun_x, sun_y] : {std::pair{3840, 1080}, {0, 2160}, {7679, 4000}, {-2000, -300}}) {
+    const TDayBackground params = DayBackgroundFor(width, width, sun_x, sun_y);
+    std::set<int32_t> rows = {0, 1, height - 1};
+    for (int32_t y = 0; y < height; y += 61) rows.insert(y);
+    for (int32_t y = sun_y - 2; y <= sun_y + 2; ++y) {
+      if (y >= 0 && y < height) rows.insert(y);
+    }
+    for (const int32_t y : rows) {
+      ASSERT_TRUE(DayRowMatches(Fast(), params, y)) << "sun (" << sun_x << ", " << sun_y << "), row " << y;
+    }
+  }
+}
+
 TEST_P(KernelTest, NightBackgroundRowsAroundTheMoon) {
   for (const int64_t moon_width : {int64_t{0}, int64_t{1}, int64_t{2}, int64_t{256}, int64_t{273}}) {
     for (const TRowCase& c : ROW_CASES) {

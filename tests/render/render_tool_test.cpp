@@ -278,6 +278,14 @@ TEST_F(RenderToolTest, InfoReadsTheConfigurationAndCreatesNoFile) {
   EXPECT_EQ(run.out.rfind("config:      " + Path("Config.ini") + "\nplace from:  Latitude and Longitude\n"
                           "place:       78.00000N 15.00000E\n", 0), 0u) << run.out;
   EXPECT_NE(run.out.find("scene:       polar night"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("theme:       off\n"), std::string::npos) << run.out;
+
+  // The theme of that moment and its next switch, as dayarc would show it.
+  WriteFile(Path("Theme.ini"), "Latitude = 78\xB0N\r\nLongitude = 15\xB0" "E\r\nTheme = sun\r\nThemeOffset = 15\r\n");
+  const TRun theme = Run({"--info", "--config", Path("Theme.ini"), "--at", "2024-12-21 12:00"});
+  EXPECT_EQ(theme.status, 0) << theme.err;
+  EXPECT_NE(theme.out.find("theme:       sun, 15 minutes offset, dark now; light at 2025-02-"), std::string::npos)
+      << theme.out;
   WriteFile(Path("Place.ini"), "Latitude = 78\xB0N\nPlace = Tokyo\n");
   const TRun place = Run({"--info", "--config", Path("Place.ini"), "--lon", "15E"});
   EXPECT_NE(place.out.find("place from:  --lon, the latitude from Place on line 2, the city Tokyo (Asia/Tokyo), over "

@@ -91,6 +91,8 @@ TEST_F(WallpaperGeneratorTest, ScalingRulesOnOtherScreens) {
       {{2048, 1365}, {2048, 773}, {317, 1206}, {2048, 1365}},
       {{1080, 1920}, {1080, 408}, {317, 1206}, {2880, 1920}},
       {{2560, 1440}, {2560, 967}, {317, 1206}, {2560, 1706}},
+      // Large enough that the canvas is filtered in bands on every thread.
+      {{3840, 2160}, {3840, 1450}, {317, 1206}, {3840, 2559}},
   };
   for (const Case& c : cases) {
     const PWallpaperGenerator g = TWallpaperGenerator::New();

@@ -18,9 +18,10 @@ polite-stop     In a Wine virtual desktop (which paints the wallpaper, so the
                 again, the frame file and the saved value are gone.
 killed-restart  taskkill /F, a new start, then a polite stop: still the
                 original picture, on the screen too, not the plain colour.
-long-path       TEMP deeper than MAX_PATH: the frame is written, the setting
-                (which takes at most 259 characters) is left alone, and
-                dayarc.log says so once.
+long-path       TEMP deeper than MAX_PATH, which the setting (at most 259
+                characters) cannot name: the frame and dayarc.log go to
+                %LOCALAPPDATA%\\dayarc, the log says why once, and the
+                setting names the frame there.
 display-change  In the virtual desktop, a display mode change is followed
                 within seconds by a frame of the new size, on the screen.
 two-monitors    Xephyr with two Xinerama heads, 1920x1080 at 0,0 and
@@ -402,22 +403,34 @@ def run_polite_stop(wine, args, base, in_desktop=False):
 
 
 def run_long_path(wine, args, base):
+    """A TEMP deeper than the wallpaper setting can name: the frames and the
+    log go to %LOCALAPPDATA%\\dayarc, the log says why once, and the setting
+    names the frame there in full, never a cut name."""
     folder = os.path.join(base, "a" * 120, "b" * 120)
     use_temp(wine, folder)
-    setting = wine.registry_value(DESKTOP_KEY, "Wallpaper")
+    local = wine.environment_value("LOCALAPPDATA")
+    state = wine.unix_path(local + r"\dayarc")
     run = Run(wine, args.program, folder)
+    run.bmp = os.path.join(state, "Wallpaper.bmp")
     try:
-        if not check(run.wait_for_frame(), "the frame is written in a folder deeper than MAX_PATH"):
+        if not check(run.wait_for_frame(), "the frame is written in %LOCALAPPDATA%\\dayarc"):
             return
-        log_file = os.path.join(folder, "dayarc.log")
+        log_file = os.path.join(state, "dayarc.log")
         said = lambda: [line for line in open(log_file, encoding="utf-8", errors="replace").read().splitlines()
-                        if "at most 259 characters" in line]
-        check(wait_for(lambda: len(said()) == 1, 10), f"dayarc.log says once that the setting cannot take it "
-                                                     f"({said()})")
-        check(said() and "Wallpaper.bmp" in said()[0], "naming the file")
-        check(wine.registry_value(DESKTOP_KEY, "Wallpaper") == setting, "and no cut name is set")
+                        if "too deep" in line]
+        check(wait_for(lambda: os.path.exists(log_file) and len(said()) == 1, 10),
+              f"dayarc.log there says once that TEMP is too deep ({os.path.exists(log_file) and said()})")
+        check(os.path.exists(log_file) and said() and "a" * 120 in said()[0], "naming TEMP")
+        expected = local.replace("\\", "/") + "/dayarc/Wallpaper.bmp"
+        check(wait_for(lambda: wine.registry_value(DESKTOP_KEY, "Wallpaper") == expected, 10),
+              f"and the setting names the frame there ({wine.registry_value(DESKTOP_KEY, 'Wallpaper')!r})")
+        check(not os.path.exists(os.path.join(folder, "Wallpaper.bmp")), "nothing is written in the deep TEMP")
+        check(run.stop_politely() == 0 and not os.path.exists(run.bmp), "a polite stop removes the frame there")
     finally:
         run.kill()
+        for leftover in ("Wallpaper.bmp", "dayarc.log"):
+            if os.path.exists(os.path.join(state, leftover)):
+                os.remove(os.path.join(state, leftover))
 
 
 def run_killed_restart(wine, args, base, in_desktop=False):

@@ -178,10 +178,9 @@ TEST_F(DesktopWallpaperTest, EachMonitorGetsItsOwnPictureFilled) {
   EXPECT_EQ(fake_.position, DWPOS_FILL);
   EXPECT_TRUE(reporter_.messages.empty());
 
-  // A killed run's pictures read as the main file, so that the next run
-  // knows them for its own.
-  EXPECT_EQ(desktop->GetDesktopWallpaper(),
-            "windows-wallpaper:\nWallpaper=C:/Temp/Wallpaper.bmp\nPosition=" + std::to_string(DWPOS_CENTER));
+  // Our frames read as the main file, however fitted, so that the run
+  // knows them for its own, and so does the next run after a kill.
+  EXPECT_EQ(desktop->GetDesktopWallpaper(), "C:/Temp/Wallpaper.bmp");
   const std::unique_ptr<TDesktop> next_run = Binding();
   EXPECT_EQ(next_run->GetDesktopWallpaper(), "C:/Temp/Wallpaper.bmp");
 }

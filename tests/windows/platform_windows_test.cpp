@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "config/zone_place.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/process.h"
@@ -221,6 +222,21 @@ TEST(ProcessServicesTest, ProgramFilePathNamesThisProgramWithForwardSlashes) {
   EXPECT_EQ(path.find('\\'), std::string::npos) << path;
   EXPECT_EQ(Utf8Of(PathOf(path).filename()), "platform_windows_test.exe");
   EXPECT_TRUE(fs::is_regular_file(PathOf(path))) << path;
+}
+
+// The key of the system's zone, the name CLDR's table of Windows zones
+// knows it by: never a display name in the user's language.
+TEST(ProcessServicesTest, TheTimeZoneIsTheKeyOfTheSystemsZone) {
+  const TTimeZoneFacts facts = ReadTimeZoneFacts();
+  DYNAMIC_TIME_ZONE_INFORMATION information{};
+  ASSERT_NE(GetDynamicTimeZoneInformation(&information), TIME_ZONE_ID_INVALID);
+  std::string ascii;
+  for (const wchar_t* c = information.TimeZoneKeyName; *c; ++c) ascii.push_back(static_cast<char>(*c));
+  EXPECT_FALSE(facts.WindowsKey.empty());
+  EXPECT_EQ(facts.WindowsKey, ascii);
+  EXPECT_NE(ZoneOfWindowsKey(facts.WindowsKey), "") << facts.WindowsKey;
+  EXPECT_FALSE(facts.TzSet);
+  EXPECT_EQ(facts.LocaltimeLink, "");
 }
 
 TEST_F(PlatformWindowsTest, SetWorkingDirectoryAcceptsAUnicodeFolder) {

@@ -3,7 +3,9 @@
 // Local\dayarc, so they run one at a time and put back what they found.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "platform/windows/win32.h"
 
@@ -128,6 +130,9 @@ TEST_F(WallpaperSettingTest, TheTokenCarriesTheFittingIntoALaterRun) {
   {
     const std::unique_ptr<TDesktop> first_run = NewSystemParametersDesktop(reporter_, "test");
     first_run->SetWallpapers(TwoMonitors(), {"C:/Temp/Wallpaper.bmp"});
+    // Another program shows the user's picture over the spanned fitting:
+    // what is kept of it carries the user's own fitting.
+    SetSystemWallpaper(kUsersPicture, reporter_);
     token = first_run->GetDesktopWallpaper();
     // Ended without its exit path: the spanned fitting stays behind.
   }
@@ -137,10 +142,10 @@ TEST_F(WallpaperSettingTest, TheTokenCarriesTheFittingIntoALaterRun) {
   EXPECT_EQ(ReadWallpaperStyle(), kSpannedStyle);
 
   const std::unique_ptr<TDesktop> later_run = NewSystemParametersDesktop(reporter_, "test");
-  SetSystemWallpaper(kUsersPicture, reporter_);
-  later_run->SetDesktopWallpaper(token);
+  SetSystemWallpaper("C:/Temp/Wallpaper.bmp", reporter_);
+  EXPECT_TRUE(later_run->SetDesktopWallpaper(token));
   EXPECT_EQ(ReadWallpaperStyle(), kUsersStyle);
-  EXPECT_EQ(SystemWallpaperPath(), "C:/Temp/Wallpaper.bmp");
+  EXPECT_EQ(SystemWallpaperPath(), kUsersPicture);
 }
 
 TEST_F(WallpaperSettingTest, ARunKilledAfterASecondMonitorCameStillHandsTheFittingBack) {
@@ -229,6 +234,115 @@ TEST_F(WallpaperSettingTest, TheHandBackSaysWhetherTheSettingNowHoldsThePicture)
   // No picture at all is a wallpaper too.
   EXPECT_TRUE(desktop->SetDesktopWallpaper(desktop->NeutralWallpaper()));
   EXPECT_EQ(SystemWallpaperPath(), "");
+}
+
+// A value of the user's registry set for one test and put back after it.
+class TScopedRegistryValue {
+ public:
+  TScopedRegistryValue(const wchar_t* key, const wchar_t* name) : key_(key), name_(name) {
+    HKEY made = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_READ, nullptr, &made, nullptr) == ERROR_SUCCESS) {
+      RegCloseKey(made);
+    }
+    DWORD size = 0;
+    had_ = RegGetValueW(HKEY_CURRENT_USER, key, name, RRF_RT_ANY, &type_, nullptr, &size) == ERROR_SUCCESS;
+    if (had_) {
+      data_.resize(size);
+      RegGetValueW(HKEY_CURRENT_USER, key, name, RRF_RT_ANY, &type_, data_.data(), &size);
+    }
+  }
+  ~TScopedRegistryValue() {
+    if (had_) {
+      RegSetKeyValueW(HKEY_CURRENT_USER, key_, name_, type_, data_.data(), static_cast<DWORD>(data_.size()));
+    } else {
+      RegDeleteKeyValueW(HKEY_CURRENT_USER, key_, name_);
+    }
+  }
+  void SetText(const std::wstring& text) {
+    RegSetKeyValueW(HKEY_CURRENT_USER, key_, name_, REG_SZ, text.c_str(),
+                    static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+  }
+  void SetNumber(DWORD number) {
+    RegSetKeyValueW(HKEY_CURRENT_USER, key_, name_, REG_DWORD, &number, sizeof(number));
+  }
+  void Delete() { RegDeleteKeyValueW(HKEY_CURRENT_USER, key_, name_); }
+
+ private:
+  const wchar_t* key_;
+  const wchar_t* name_;
+  bool had_ = false;
+  DWORD type_ = REG_NONE;
+  std::vector<unsigned char> data_;
+};
+
+TEST_F(WallpaperSettingTest, APolicySlideshowOrSpotlightIsNotPaintedOverNorItsCacheHandedBack) {
+  TScopedRegistryValue policy(L"Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\System", L"Wallpaper");
+  TScopedRegistryValue background(L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Wallpapers",
+                                  L"BackgroundType");
+  policy.Delete();
+  background.SetNumber(0);
+  const std::unique_ptr<TDesktop> desktop = NewSystemParametersDesktop(reporter_, "test");
+  EXPECT_EQ(desktop->PaintingBlocked(), "");
+
+  policy.SetText(L"C:\\Corp\\brand.jpg");
+  EXPECT_NE(desktop->PaintingBlocked().find("C:\\Corp\\brand.jpg"), std::string::npos) << desktop->PaintingBlocked();
+  policy.Delete();
+
+  // What the setting names during a slideshow is the cache of its current
+  // picture.
+  const std::string cache = "C:/users/x/AppData/Roaming/Microsoft/Windows/Themes/TranscodedWallpaper";
+  ASSERT_TRUE(SetSystemWallpaper(cache, SilentReporter()));
+  for (const DWORD type : {DWORD{2}, DWORD{3}}) {
+    SCOPED_TRACE(type);
+    background.SetNumber(type);
+    EXPECT_NE(desktop->PaintingBlocked(), "");
+    const std::string value = desktop->GetDesktopWallpaper();
+    EXPECT_EQ(value.find("TranscodedWallpaper"), std::string::npos) << value;
+    EXPECT_NE(desktop->DescribeWallpaper(value).find(type == 2 ? "slideshow" : "Spotlight"), std::string::npos);
+    // Handed back while it still runs: nothing to do, nothing touched.
+    EXPECT_TRUE(desktop->SetDesktopWallpaper(value));
+    EXPECT_EQ(SystemWallpaperPath(), cache);
+    // The user left it for no picture meanwhile: that is what comes back.
+    background.SetNumber(1);
+    EXPECT_EQ(desktop->PaintingBlocked(), "");
+    EXPECT_TRUE(desktop->SetDesktopWallpaper(value));
+    EXPECT_EQ(SystemWallpaperPath(), "");
+    ASSERT_TRUE(SetSystemWallpaper(cache, SilentReporter()));
+  }
+}
+
+TEST_F(WallpaperSettingTest, HighContrastStopsThePaintingUntilItIsOff) {
+  HIGHCONTRASTW before{};
+  before.cbSize = sizeof(before);
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof(before), &before, 0));
+  HIGHCONTRASTW on = before;
+  on.dwFlags |= HCF_HIGHCONTRASTON;
+  on.lpszDefaultScheme = nullptr;
+  if (!SystemParametersInfoW(SPI_SETHIGHCONTRAST, sizeof(on), &on, 0) || !HighContrastOn()) {
+    GTEST_SKIP() << "high contrast cannot be switched on here";
+  }
+  const std::unique_ptr<TDesktop> desktop = NewSystemParametersDesktop(reporter_, "test");
+  const std::string blocked = desktop->PaintingBlocked();
+  HIGHCONTRASTW off = before;
+  off.dwFlags &= ~static_cast<DWORD>(HCF_HIGHCONTRASTON);
+  off.lpszDefaultScheme = nullptr;
+  SystemParametersInfoW(SPI_SETHIGHCONTRAST, sizeof(off), &off, 0);
+  EXPECT_NE(blocked.find("High contrast"), std::string::npos) << blocked;
+  EXPECT_EQ(desktop->PaintingBlocked(), "");
+}
+
+// Our own frame is named by its path alone while several monitors span it,
+// so that the user's-choice rule knows it for ours.
+TEST_F(WallpaperSettingTest, OurFrameIsToldByItsPathAloneAndTheUsersPictureWithItsFitting) {
+  const std::unique_ptr<TDesktop> desktop = NewSystemParametersDesktop(reporter_, "test");
+  desktop->SetWallpapers(TwoMonitors(), {"C:/Temp/Wallpaper.bmp"});
+  EXPECT_EQ(desktop->GetDesktopWallpaper(), "C:/Temp/Wallpaper.bmp");
+  // Another program sets a picture.
+  ASSERT_TRUE(SetSystemWallpaper("C:/Pictures/mine.jpg", SilentReporter()));
+  const std::optional<TSavedWallpaper> users = ParseWallpaperToken(desktop->GetDesktopWallpaper());
+  ASSERT_TRUE(users.has_value());
+  EXPECT_EQ(users->Path, "C:/Pictures/mine.jpg");
+  EXPECT_EQ(users->Style, kUsersStyle);
 }
 
 // What an installer sees: it waits on the mutex, which wakes it only once

@@ -12,6 +12,7 @@
 #include "app/bitmap_writer.h"
 #include "app/command_line.h"
 #include "assets/builtin_resources.h"
+#include "app/theme_switcher.h"
 #include "config/config.h"
 #include "config/config_location.h"
 #include "platform/desktop.h"
@@ -104,6 +105,8 @@ int Run(const TRenderOptions& options) {
   if (options.Info) {
     std::fputs((SourceLines(origin.Config, origin.PlaceSource) + InfoReport(Latitude, Longitude, moment)).c_str(),
                stdout);
+    // The theme dayarc would show at that moment, by the same Config.ini.
+    std::fputs(("theme:       " + ThemeReportText(ThemeSettingsInForce(), moment) + "\n").c_str(), stdout);
     return 0;
   }
 
