@@ -124,6 +124,11 @@ class TPcmanfmDesktop final : public TDesktop {
   }
 
   std::string NeutralWallpaper() override { return std::string(row_.Name) + "-default-wallpaper"; }
+  // pcmanfm-qt takes the name as a QString, and shows nothing for one that
+  // is not UTF-8 (exiting 0).
+  std::string FolderProblem(const std::string& folder) override {
+    return row_.QtSettings ? Utf8FolderProblem(row_.Name, folder) : std::string();
+  }
 
   // No picture set, or one whose file is gone.
   bool NamesNoPicture(const std::string& value) override {
