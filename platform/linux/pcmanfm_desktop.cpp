@@ -178,11 +178,14 @@ class TPcmanfmDesktop final : public TDesktop {
       mode = ReadSettingFrom(path, row_.ModeKey).value_or(std::string());
       break;
     }
-    if (!NamesExistingFile(file)) file.clear();
+    // Handed over as the default names it, also where the file is missing
+    // (the desktop then shows its colour, as it did before).
     if (!IsCommandLineMode(mode) || (file.empty() && mode != "color")) mode = file.empty() ? "color" : "stretch";
     const bool told = Tell(file, mode.c_str());
     links_.RemoveAll();
-    return told && ProfileReads(file);
+    // pcmanfm-qt keeps a missing picture out of the profile: then only no
+    // name of ours may stay there.
+    return told && ProfileReads(NamesExistingFile(file) ? file : std::string());
   }
 
   // Whether the profile names expected now; with expected "", whether it
