@@ -7,6 +7,7 @@
 
 #include <glib.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -47,6 +48,8 @@ const TPcmanfmRow kLxqtRow = {.Name = "lxqt",
 namespace {
 
 constexpr std::size_t kSettingsLimit = 1 << 20;
+// How long the profile may take to name a picture handed over.
+constexpr int kProfileSaveWaitMs = 3000;
 
 // The modes the command lines take; pcmanfm-qt saves "none" for "color".
 bool IsCommandLineMode(std::string_view mode) {
@@ -191,8 +194,14 @@ class TPcmanfmDesktop final : public TDesktop {
   // Whether the profile names expected now; with expected "", whether it
   // names no file of ours, its line taken out where it did.
   bool ProfileReads(const std::string& expected) {
-    const std::optional<std::string> now = ReadSetting(row_.WallpaperKey);
+    std::optional<std::string> now = ReadSetting(row_.WallpaperKey);
     if (!expected.empty()) {
+      // pcmanfm saves its profile a moment after it shows the picture.
+      for (int waited_ms = 0; now != expected && waited_ms < HelperLimitMs(kProfileSaveWaitMs); waited_ms += 50) {
+        const timespec pause{0, 50 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+        now = ReadSetting(row_.WallpaperKey);
+      }
       if (now == expected) return true;
       reporter_.Report(row_.Name, std::string(row_.Program) + " names " + now.value_or("no picture") + " in " +
                                       ProfilePath() + " after it was given " + expected);
