@@ -23,8 +23,7 @@ std::string Variable(const char* name) {
   return value ? std::string(value) : std::string();
 }
 
-// $XDG_DATA_HOME, then each of $XDG_DATA_DIRS, as the base directory
-// specification orders them.
+// $XDG_DATA_HOME, then each of $XDG_DATA_DIRS, in the XDG order.
 std::vector<std::string> DataFolders() {
   std::vector<std::string> folders;
   const std::string home = Variable("HOME");
