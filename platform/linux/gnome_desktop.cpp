@@ -95,6 +95,7 @@ class TGnomeDesktop final : public TDesktop {
   }
 
   std::string NeutralWallpaper() override { return std::string(GNOME_DEFAULT_BACKGROUND); }
+  std::string FolderProblem(const std::string& folder) override { return Utf8FolderProblem("gnome", folder); }
 
   bool NamesNoPicture(const std::string& value) override {
     if (TDesktop::NamesNoPicture(value)) return true;
