@@ -25,7 +25,9 @@ std::optional<unsigned long> ParseHexWord(std::string_view text) {
   return value;
 }
 
-constexpr std::string_view kFrameLinkPrefixes[2] = {".dayarc-1-", ".dayarc-2-"};
+constexpr std::string_view kFrameLinkStart = ".dayarc-";
+// Slot numbers as names carry them: 1 to 999999999, no leading zero.
+constexpr std::size_t kFrameLinkDigits = 9;
 
 }  // namespace
 
@@ -207,7 +209,9 @@ std::string FrameLinkPath(std::string_view wallpaper_file, int slot) {
   const std::size_t slash = wallpaper_file.rfind('/');
   const std::size_t name_start = slash == std::string_view::npos ? 0 : slash + 1;
   std::string path(wallpaper_file.substr(0, name_start));
-  path += kFrameLinkPrefixes[slot & 1];
+  path += kFrameLinkStart;
+  path += std::to_string(slot + 1);
+  path += '-';
   path += wallpaper_file.substr(name_start);
   return path;
 }
@@ -215,13 +219,14 @@ std::string FrameLinkPath(std::string_view wallpaper_file, int slot) {
 std::optional<std::string> WallpaperFileOfFrameLink(std::string_view path) {
   const std::size_t slash = path.rfind('/');
   const std::size_t name_start = slash == std::string_view::npos ? 0 : slash + 1;
-  const std::string_view name = path.substr(name_start);
-  for (const std::string_view prefix : kFrameLinkPrefixes) {
-    if (name.size() > prefix.size() && name.starts_with(prefix)) {
-      return std::string(path.substr(0, name_start)) + std::string(name.substr(prefix.size()));
-    }
-  }
-  return std::nullopt;
+  std::string_view name = path.substr(name_start);
+  if (!name.starts_with(kFrameLinkStart)) return std::nullopt;
+  name.remove_prefix(kFrameLinkStart.size());
+  std::size_t digits = 0;
+  while (digits < name.size() && name[digits] >= '0' && name[digits] <= '9') ++digits;
+  if (digits == 0 || digits > kFrameLinkDigits || name[0] == '0') return std::nullopt;
+  if (digits + 1 >= name.size() || name[digits] != '-') return std::nullopt;
+  return std::string(path.substr(0, name_start)) + std::string(name.substr(digits + 1));
 }
 
 std::string FormatX11PixmapToken(const TX11RootPixmaps& pixmaps) {

@@ -17,10 +17,10 @@ std::string TFrameLinks::Next(const std::string& given) {
   TFile& entry = found->second;
   // A killed run may have left its frame under the first name, which the
   // desktop would take for the picture it already has.
-  if (added && access(FrameLinkPath(file, 0).c_str(), F_OK) == 0) entry.NextSlot = 1;
-  if (showing_.contains(FrameLinkPath(file, entry.NextSlot))) entry.NextSlot ^= 1;
+  if (added && access(PathOf(file, 0).c_str(), F_OK) == 0) entry.NextSlot = 1;
+  if (showing_.contains(PathOf(file, entry.NextSlot))) entry.NextSlot ^= 1;
   entry.UsedInFrame = true;
-  const std::string link_path = FrameLinkPath(file, entry.NextSlot);
+  const std::string link_path = PathOf(file, entry.NextSlot);
   unlink(link_path.c_str());
   if (link(file.c_str(), link_path.c_str()) != 0) {
     entry.Shown = -1;
@@ -36,22 +36,34 @@ void TFrameLinks::Showing(const std::string& path) {
   if (!file) return;
   showing_.insert(path);
   // Its links, also those a killed run left, are ours to remove.
-  files_.try_emplace(*file);
+  TFile& entry = files_.try_emplace(*file).first->second;
+  if (path != PathOf(*file, 0) && path != PathOf(*file, 1)) entry.Leftovers.insert(path);
+}
+
+std::string TFrameLinks::PathOf(const std::string& file, int slot) const {
+  return FrameLinkPath(file, first_slot_ + slot);
+}
+
+void TFrameLinks::Unlink(const std::string& path) {
+  unlink(path.c_str());
+  showing_.erase(path);
 }
 
 void TFrameLinks::Settle() {
   for (auto it = files_.begin(); it != files_.end();) {
     TFile& entry = it->second;
-    // The frame is set: the desktop names the new link, the old one is free.
+    // The frame is set: the desktop names the new link, the old ones are
+    // free.
     for (int slot = 0; slot < 2; ++slot) {
-      const std::string path = FrameLinkPath(it->first, slot);
+      const std::string path = PathOf(it->first, slot);
       if (!entry.UsedInFrame || slot != entry.Shown) {
-        unlink(path.c_str());
-        showing_.erase(path);
+        Unlink(path);
       } else {
         showing_.insert(path);
       }
     }
+    for (const std::string& path : entry.Leftovers) Unlink(path);
+    entry.Leftovers.clear();
     if (!entry.UsedInFrame) {
       it = files_.erase(it);
       continue;
@@ -64,7 +76,8 @@ void TFrameLinks::Settle() {
 void TFrameLinks::RemoveAll() {
   showing_.clear();
   for (const auto& [file, entry] : files_) {
-    for (int slot = 0; slot < 2; ++slot) unlink(FrameLinkPath(file, slot).c_str());
+    for (int slot = 0; slot < 2; ++slot) unlink(PathOf(file, slot).c_str());
+    for (const std::string& path : entry.Leftovers) unlink(path.c_str());
   }
   files_.clear();
 }

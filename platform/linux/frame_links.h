@@ -17,7 +17,10 @@ namespace dayarc::platform::linux_desktop {
 
 class TFrameLinks {
  public:
-  TFrameLinks() = default;
+  // The two slots used in turn are first_slot and the one after it. A
+  // desktop that keeps pictures of ended runs under their names (GNOME
+  // Shell, for as long as it runs) gets a pair of its own for each run.
+  explicit TFrameLinks(int first_slot = 0) : first_slot_(first_slot) {}
   TFrameLinks(const TFrameLinks&) = delete;
   TFrameLinks& operator=(const TFrameLinks&) = delete;
 
@@ -35,11 +38,18 @@ class TFrameLinks {
 
  private:
   struct TFile {
+    // 0 or 1: first_slot_ or the one after.
     int NextSlot = 0;
     // The slot shown now, -1 for none.
     int Shown = -1;
     bool UsedInFrame = false;
+    // Links of other runs (other slots) that a setting named: ours to go.
+    std::set<std::string> Leftovers;
   };
+  std::string PathOf(const std::string& file, int slot) const;
+  void Unlink(const std::string& path);
+
+  int first_slot_ = 0;
   std::map<std::string, TFile> files_;
   // The frame links of ours the desktop's settings name.
   std::set<std::string> showing_;

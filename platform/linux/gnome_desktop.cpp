@@ -26,13 +26,14 @@ constexpr const char* kShellBusName = "org.gnome.Shell";
 constexpr const char* kTopic = "gnome";
 
 // Each frame is set as a fresh hard link of the bitmap file (TFrameLinks),
-// because GNOME keeps a picture it has loaded under its URI. The monitors
+// because GNOME keeps a picture it has loaded under its URI (see
+// CreateGnomeDesktop for the names). The monitors
 // come from Mutter (TDisplayConfig); one monitor takes the frame zoomed as
 // ever, several one picture spanned over them all.
 class TGnomeDesktop final : public TDesktop {
  public:
-  TGnomeDesktop(TReporter& reporter, std::string reason, TCommandRunner run, bool with_session)
-      : reporter_(reporter), reason_(std::move(reason)), run_(std::move(run)) {
+  TGnomeDesktop(TReporter& reporter, std::string reason, TCommandRunner run, bool with_session, int first_slot)
+      : reporter_(reporter), reason_(std::move(reason)), run_(std::move(run)), links_(first_slot) {
     if (with_session) {
       display_config_ = std::make_unique<TDisplayConfig>();
       watch_ = std::make_unique<TSessionWatch>(std::vector<std::string>{kBackgroundSchema}, kShellBusName);
@@ -254,7 +255,7 @@ class TGnomeDesktop final : public TDesktop {
 }  // namespace
 
 std::unique_ptr<TDesktop> CreateGnomeDesktop(TReporter& reporter, std::string reason, TCommandRunner run,
-                                             bool with_session) {
+                                             bool with_session, int first_slot) {
   // gsettings list-keys org.gnome.desktop.background
   const int status = run({"gsettings", "list-keys", kBackgroundSchema}, nullptr);
   if (status != 0) {
@@ -262,11 +263,15 @@ std::unique_ptr<TDesktop> CreateGnomeDesktop(TReporter& reporter, std::string re
                                 CommandFailureText(status) + ")");
     return nullptr;
   }
-  return std::make_unique<TGnomeDesktop>(reporter, std::move(reason), std::move(run), with_session);
+  return std::make_unique<TGnomeDesktop>(reporter, std::move(reason), std::move(run), with_session, first_slot);
 }
 
 std::unique_ptr<TDesktop> CreateGnomeDesktop(TReporter& reporter, std::string reason) {
-  return CreateGnomeDesktop(reporter, std::move(reason), SystemCommandRunner(), true);
+  // GNOME Shell keeps a picture it has loaded under its URI for as long as
+  // it runs, also after the file went: a run after another in the same
+  // session must not use the names that one used. Two slots of this
+  // process's own.
+  return CreateGnomeDesktop(reporter, std::move(reason), SystemCommandRunner(), true, 2 * static_cast<int>(getpid()));
 }
 
 }  // namespace dayarc::platform::linux_desktop

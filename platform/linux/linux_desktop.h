@@ -35,9 +35,10 @@ std::optional<std::string> FilePathFromUri(std::string_view uri);
 std::string QuoteGVariantString(std::string_view value);
 std::optional<std::string> ParseGVariantString(std::string_view text);
 
-// GNOME caches a picture by its name, so each new frame is shown through a
-// fresh hard link of the bitmap file: ".dayarc-1-<name>" or ".dayarc-2-<name>"
-// beside it, used in turn. slot is 0 or 1.
+// Desktops cache a picture by its name, so each new frame is shown through a
+// fresh hard link of the bitmap file beside it: ".dayarc-<slot + 1>-<name>"
+// (".dayarc-1-<name>" and ".dayarc-2-<name>" for slots 0 and 1). slot is 0
+// or more.
 std::string FrameLinkPath(std::string_view wallpaper_file, int slot);
 // The bitmap file that a frame link was made of; nullopt for other paths.
 std::optional<std::string> WallpaperFileOfFrameLink(std::string_view path);

@@ -5,6 +5,8 @@
 #   setting still names it;
 # - a second start resumes painting; the stop then hands back the user's
 #   newer picture, not the one of before the start;
+# - after kill -9 and a restart in the same shell the new run's first frame
+#   shows at once, also in the dark style;
 # - gnome-shell killed while dayarc runs: dayarc ends within 5 s, keeps the
 #   user's picture for the next start and lets the next session's copy
 #   start and show its frame; that copy's stop hands the picture back.
@@ -111,6 +113,30 @@ status=$?
 [ $status = 0 ] || fail "exit status $status after SIGTERM; stderr: $(cat "$work/stderr")"
 wait_for 20 shows chosen || fail "the stop did not hand back the user's newer picture: $(cat "$work/compare.log")"
 setting_names chosen || fail "after the stop GNOME's setting names $(in_session gsettings get org.gnome.desktop.background picture-uri)"
+
+# kill -9 and a restart in the same shell, whose cache holds what the runs
+# before showed, then the dark style: the restarted run's first frame
+# (midnight, where the killed one showed noon) is on the screen at once,
+# also in the dark style.
+TZ=UTC "$render" --config "$user_dir/bin/Config.ini" --size $size --at "2026-06-22 00:00" -o "$work/midnight.bmp" \
+  >/dev/null || fail "dayarc-render failed"
+start_dayarc
+kill -KILL "$pid"
+wait "$pid" 2>/dev/null
+as_user "${session[@]}" DAYARC_FRAME_TIME=1782086400,0 "$program" >"$work/stdout" 2>"$work/stderr" &
+pid=$!
+pids+=($pid)
+restarted=$SECONDS
+wait_for 5 shows midnight ||
+  fail "the restarted run's first frame is not on the screen within 5 s: $(cat "$work/compare.log"); GNOME names $(in_session gsettings get org.gnome.desktop.background picture-uri)"
+echo "after kill -9 and a restart the first frame shows after $((SECONDS - restarted)) s"
+in_session gsettings set org.gnome.desktop.interface color-scheme "'prefer-dark'"
+sleep 2
+wait_for 5 shows midnight || fail "in the dark style an older frame shows: $(cat "$work/compare.log")"
+in_session gsettings set org.gnome.desktop.interface color-scheme "'default'"
+kill -TERM "$pid"
+wait "$pid"
+wait_for 20 shows chosen || fail "the restarted run's stop did not hand back the user's picture: $(cat "$work/compare.log")"
 
 # The session ends under a running copy.
 start_dayarc

@@ -330,6 +330,27 @@ TEST_F(GnomeCommandsTest, ARunAfterAKillNeverHandsOverTheNameTheSettingHolds) {
   }
 }
 
+TEST_F(GnomeCommandsTest, EachRunTakesSlotsOfItsOwnAndClearsAnEarlierRunsLink) {
+  // GNOME Shell keeps what an earlier run in the same session showed under
+  // .dayarc-1 and .dayarc-2; this run's pair is 7 and 8.
+  const std::string file = folder_.Write("Wallpaper.bmp");
+  ASSERT_EQ(link(file.c_str(), (folder_ / ".dayarc-1-Wallpaper.bmp").c_str()), 0);
+  Names(folder_ / ".dayarc-1-Wallpaper.bmp");
+  environment_.Unset("DISPLAY");
+  auto desktop = CreateGnomeDesktop(reporter_, "test", commands_.Runner(), false, 6);
+  ASSERT_NE(desktop, nullptr);
+  EXPECT_EQ(desktop->GetDesktopWallpaper(), file);
+  commands_.Take();
+  desktop->SetWallpapers(desktop->Layout(), {file});
+  EXPECT_EQ(commands_.Take(), Sets("'zoom'", folder_ / ".dayarc-7-Wallpaper.bmp"));
+  EXPECT_FALSE(folder_.Has(".dayarc-1-Wallpaper.bmp"));
+  desktop->SetWallpapers(desktop->Layout(), {file});
+  EXPECT_EQ(commands_.Take(), Sets("'zoom'", folder_ / ".dayarc-8-Wallpaper.bmp"));
+  EXPECT_FALSE(folder_.Has(".dayarc-7-Wallpaper.bmp"));
+  desktop->SetDesktopWallpaper(desktop->NeutralWallpaper());
+  EXPECT_FALSE(folder_.Has(".dayarc-8-Wallpaper.bmp"));
+}
+
 TEST_F(GnomeCommandsTest, APictureWhoseFileIsGoneIsNothingToKeep) {
   auto desktop = Create();
   const std::string there = folder_.Write("lake.jpg");

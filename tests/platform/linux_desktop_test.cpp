@@ -313,6 +313,7 @@ TEST(FrameLinks, NameAHiddenLinkBesideTheFileAndLeadBackToIt) {
   EXPECT_EQ(FrameLinkPath("/tmp/Wallpaper.bmp", 0), "/tmp/.dayarc-1-Wallpaper.bmp");
   EXPECT_EQ(FrameLinkPath("/tmp/Wallpaper.bmp", 1), "/tmp/.dayarc-2-Wallpaper.bmp");
   EXPECT_EQ(FrameLinkPath("//Wallpaper.bmp", 1), "//.dayarc-2-Wallpaper.bmp");
+  EXPECT_EQ(FrameLinkPath("/tmp/Wallpaper.bmp", 8191), "/tmp/.dayarc-8192-Wallpaper.bmp");
   const struct {
     const char* path;
     std::optional<std::string> file;
@@ -320,7 +321,14 @@ TEST(FrameLinks, NameAHiddenLinkBesideTheFileAndLeadBackToIt) {
       {"/tmp/.dayarc-1-Wallpaper.bmp", "/tmp/Wallpaper.bmp"},
       {"/tmp/.dayarc-2-Wallpaper.bmp", "/tmp/Wallpaper.bmp"},
       {"/a/.dayarc-1-b/.dayarc-2-Wallpaper.bmp", "/a/.dayarc-1-b/Wallpaper.bmp"},
-      {"/tmp/.dayarc-3-Wallpaper.bmp", std::nullopt},
+      // A run's own pair of slots beyond the first two (GNOME).
+      {"/tmp/.dayarc-3-Wallpaper.bmp", "/tmp/Wallpaper.bmp"},
+      {"/tmp/.dayarc-123456789-Wallpaper.bmp", "/tmp/Wallpaper.bmp"},
+      {"/tmp/.dayarc-0-Wallpaper.bmp", std::nullopt},
+      {"/tmp/.dayarc-01-Wallpaper.bmp", std::nullopt},
+      {"/tmp/.dayarc-1234567890-Wallpaper.bmp", std::nullopt},
+      {"/tmp/.dayarc--Wallpaper.bmp", std::nullopt},
+      {"/tmp/.dayarc-x-Wallpaper.bmp", std::nullopt},
       {"/tmp/.dayarc-1-", std::nullopt},
       {"/tmp/Wallpaper.bmp", std::nullopt},
       {"/home/ann/.dayarc-1-x/photo.jpg", std::nullopt},
