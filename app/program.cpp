@@ -468,7 +468,9 @@ void RunProgram(const std::vector<std::string>& args, const std::string& program
     const std::optional<TFrameClock> fixed = FixedFrameClock();
     log.Info("Theme: " + ThemeReportText(ThemeSettingsInForce(),
                                          fixed ? fixed->First : std::chrono::system_clock::to_time_t(now())));
-    static TConfigReload config(config_report.File, config_report.Messages);
+    static TConfigReload config(
+        config_report.File, config_report.Messages,
+        config_report.Source == BUILTIN_DEFAULTS && !config_report.FileMissing ? config_report.Reason : std::string());
     const std::string watch_problem = platform::WatchConfigFile(config_report.File);
     if (!watch_problem.empty()) {
       log.Report("config-watch", "Config.ini: " + config_report.File + " is read again only when dayarc is started again: " +
