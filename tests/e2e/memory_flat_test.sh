@@ -10,6 +10,12 @@ set -u
 dayarc=$1
 
 require python3
+# AddressSanitizer's allocator keeps freed blocks in quarantine on purpose:
+# resident figures of such a build say nothing about the program's.
+if [ -n "${DAYARC_E2E_SANITIZED:-}" ]; then
+  echo "SKIP: resident memory is not the program's under AddressSanitizer"
+  exit 77
+fi
 install_program "$dayarc"
 unset XDG_CURRENT_DESKTOP XDG_SESSION_DESKTOP DESKTOP_SESSION WAYLAND_DISPLAY DISPLAY
 printf 'Latitude = 47\26022'"'"'N\r\nLongitude = 8\26033'"'"'E\r\nUpdateDelay = 60\r\n' >"$work/bin/Config.ini"
