@@ -59,19 +59,26 @@ TRereadVerdict JudgeReread(const TConfigReport& report, const std::vector<std::s
   return {true, std::string()};
 }
 
-TConfigReload::TConfigReload(std::string path, std::vector<std::string> messages_in_force)
-    : path_(std::move(path)), messages_in_force_(std::move(messages_in_force)) {}
+TConfigReload::TConfigReload(std::string path, std::vector<std::string> messages_in_force,
+                             std::string unusable_reason)
+    : path_(std::move(path)),
+      messages_in_force_(std::move(messages_in_force)),
+      unusable_reason_(std::move(unusable_reason)) {}
 
 bool TConfigReload::Run(TMessageLog& log) {
   const TSettings before = TSettings::InForce();
   const TConfigReport report = TConfig::Read(path_);
   const TSettings after = TSettings::InForce();
   const TRereadVerdict verdict = JudgeReread(report, messages_in_force_);
+  const bool unusable = report.Source == BUILTIN_DEFAULTS && !report.FileMissing;
   if (!verdict.Apply) {
     before.Apply();
-    log.Report("config", verdict.Problem);
+    // The same reason as last time was said then; once is enough.
+    if (!unusable || report.Reason != unusable_reason_) log.Report("config", verdict.Problem);
+    unusable_reason_ = unusable ? report.Reason : std::string();
     return false;
   }
+  unusable_reason_.clear();
   log.Clear("config");
   messages_in_force_ = report.Messages;
   for (const std::string& line : SettingsChanges(before, after, report.PlaceSource)) log.Info(line);

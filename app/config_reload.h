@@ -51,8 +51,10 @@ TRereadVerdict JudgeReread(const TConfigReport& report, const std::vector<std::s
 class TConfigReload {
  public:
   // path: the file the settings in force were read from (or looked for),
-  // messages_in_force: what that reading said.
-  TConfigReload(std::string path, std::vector<std::string> messages_in_force);
+  // messages_in_force: what that reading said; unusable_reason: why the
+  // file could not be used then ("" when it was read).
+  TConfigReload(std::string path, std::vector<std::string> messages_in_force,
+                std::string unusable_reason = std::string());
 
   // Reads the file again, never writing it (a removed file is not made
   // anew while running). Changes go to log as report lines, a refusal to
@@ -64,6 +66,7 @@ class TConfigReload {
  private:
   std::string path_;
   std::vector<std::string> messages_in_force_;
+  std::string unusable_reason_;
 };
 
 }  // namespace dayarc

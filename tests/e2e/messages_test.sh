@@ -125,10 +125,11 @@ for arg in --help --version; do
   [ -n "$out" ] || fail "$arg printed nothing"
   [ "$(entries "$work/temp")" = "" ] || fail "$arg wrote: $(entries "$work/temp")"
 done
-# The paths this copy uses, the wallpaper folder and the saved wallpaper
+# The paths this copy uses (no Config.ini lies beside it now, so the
+# user's folder), the wallpaper folder and the saved wallpaper
 # where this test's environment puts them; nothing is written there.
 out=$(TMPDIR="$work/temp" "$program" --where) || fail "--where: exit status $?"
-expected="Config.ini: $work/bin/Config.ini
+expected="Config.ini: ${XDG_CONFIG_HOME:-$HOME/.config}/dayarc/Config.ini
 Wallpaper folder: $work/temp
 Saved wallpaper: $XDG_STATE_HOME/dayarc/previous-wallpaper
 Log: none (messages go to standard output and standard error)"
