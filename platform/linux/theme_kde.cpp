@@ -1,6 +1,7 @@
 // Plasma's colour scheme, beside its wallpaper binding:
 //   kreadconfig5 --file kdeglobals --group General --key ColorScheme
 //   plasma-apply-colorscheme BreezeDark
+#include <optional>
 #include <string>
 
 #include "platform/linux/theme_units.h"
@@ -32,7 +33,7 @@ class TKdeTheme final : public TThemeChannel {
   }
 
   bool Show(TThemeMode mode, const std::string& user, const TThemeNames& names) override {
-    std::string own = user.starts_with(kPrefix) ? user.substr(std::string_view(kPrefix).size()) : std::string();
+    std::string own = NameAfterPrefix(user, kPrefix).value_or(std::string());
     if (own.empty()) own = kDefaultScheme;
     // Plasma's own light scheme is "BreezeLight"; plain "Breeze" is the
     // classic one, whose dark counterpart is the same BreezeDark.
@@ -45,12 +46,12 @@ class TKdeTheme final : public TThemeChannel {
   }
 
   bool Restore(const std::string& value) override {
-    if (!value.starts_with(kPrefix)) {
+    const std::optional<std::string> scheme = NameAfterPrefix(value, kPrefix);
+    if (!scheme) {
       reporter_.Report("theme-kde", "The theme of before is not one of kde's; left as it is");
       return false;
     }
-    const std::string scheme = value.substr(std::string_view(kPrefix).size());
-    return Apply(scheme.empty() ? std::string(kDefaultScheme) : scheme);
+    return Apply(scheme->empty() ? std::string(kDefaultScheme) : *scheme);
   }
 
  private:

@@ -2,7 +2,9 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/linux/theme_units.h"
@@ -107,6 +109,11 @@ bool PlasmaSchemeInstalled(const std::string& name) {
     if (Exists(folder + "/color-schemes/" + name + ".colors")) return true;
   }
   return false;
+}
+
+std::optional<std::string> NameAfterPrefix(const std::string& value, std::string_view prefix) {
+  if (!value.starts_with(prefix)) return std::nullopt;
+  return value.substr(prefix.size());
 }
 
 }  // namespace dayarc::platform::linux_desktop

@@ -5,7 +5,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/linux/command_runner.h"
 #include "platform/theme.h"
@@ -21,6 +23,10 @@ using TThemeInstalled = std::function<bool(const std::string& name)>;
 // The dark one is taken only where installed; fallback otherwise.
 std::string DarkSiblingOf(const std::string& name, const TThemeInstalled& installed, const std::string& fallback);
 std::string LightSiblingOf(const std::string& name, const TThemeInstalled& installed, const std::string& fallback);
+
+// The theme's name in the value of a unit that keeps one name after its
+// prefix ("kde\tBreezeDark"); none where the value is another unit's.
+std::optional<std::string> NameAfterPrefix(const std::string& value, std::string_view prefix);
 
 // Desktops whose theme lives in GSettings: the colour-scheme key that
 // portal followers read (where the desktop has one) and the GTK theme key.

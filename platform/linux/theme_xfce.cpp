@@ -1,5 +1,6 @@
 // XFCE's GTK theme, beside its backdrops in xfconf:
 //   xfconf-query -c xsettings -p /Net/ThemeName -n -t string -s Adwaita-dark
+#include <optional>
 #include <string>
 
 #include "platform/linux/theme_units.h"
@@ -34,7 +35,7 @@ class TXfceTheme final : public TThemeChannel {
   }
 
   bool Show(TThemeMode mode, const std::string& user, const TThemeNames& names) override {
-    std::string own = user.starts_with(kPrefix) ? user.substr(std::string_view(kPrefix).size()) : std::string();
+    std::string own = NameAfterPrefix(user, kPrefix).value_or(std::string());
     if (own.empty()) own = "Adwaita";
     const std::string theme = mode == TThemeMode::Dark
                                   ? (names.Dark.empty() ? DarkSiblingOf(own, installed_, "Adwaita-dark") : names.Dark)
@@ -43,12 +44,12 @@ class TXfceTheme final : public TThemeChannel {
   }
 
   bool Restore(const std::string& value) override {
-    if (!value.starts_with(kPrefix)) {
+    const std::optional<std::string> theme = NameAfterPrefix(value, kPrefix);
+    if (!theme) {
       reporter_.Report("theme-xfce", "The theme of before is not one of xfce's; left as it is");
       return false;
     }
-    const std::string theme = value.substr(std::string_view(kPrefix).size());
-    if (!theme.empty()) return Set(theme);
+    if (!theme->empty()) return Set(*theme);
     const int status = run_({"xfconf-query", "-c", kChannel, "-p", kProperty, "-r"}, nullptr);
     return Check(status, "reset");
   }

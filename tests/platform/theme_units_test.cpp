@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -249,6 +251,48 @@ TEST(KdeTheme, ColourSchemesAppliedAndReadBack) {
   EXPECT_EQ(reporter.Reports[0], reporter.Reports[1]);
   reporter.Reports.resize(1);
   EXPECT_EQ(reporter.Reports[0], "theme-kde: plasma-apply-colorscheme BreezeLight failed: exit status 1");
+}
+
+TEST(ThemeUnitValues, TheNameAfterAUnitsPrefix) {
+  const struct {
+    const char* value;
+    std::optional<std::string> name;
+  } cases[] = {
+      {"kde\tBreezeDark", "BreezeDark"},
+      {"kde\t", ""},
+      {"kde\tName\twith tab", "Name\twith tab"},
+      {"xfce\tBreezeDark", std::nullopt},
+      {"kde", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NameAfterPrefix(c.value, "kde\t"), c.name) << c.value;
+}
+
+// A value of another unit's is neither followed nor handed back: the
+// unit's own default stands in for the user's theme.
+TEST(ThemeUnitValues, XfceAndKdeLeaveAnotherUnitsValueAsItIs) {
+  const std::string other = "gnome\t'default'\t'Adwaita'";
+  const struct {
+    const char* name;
+    std::unique_ptr<TThemeChannel> (*create)(TReporter&, TCommandRunner, TThemeInstalled);
+    std::string light;
+  } units[] = {
+      {"xfce", CreateXfceTheme, "xfconf-query -c xsettings -p /Net/ThemeName -n -t string -s Adwaita"},
+      {"kde", CreateKdeTheme, "plasma-apply-colorscheme BreezeLight"},
+  };
+  for (const auto& unit : units) {
+    TRecordedCommands commands;
+    commands.Answer("kreadconfig5", {0, "BreezeDark\n"});
+    TRecordedReporter reporter;
+    auto theme = unit.create(reporter, commands.Runner(), Installed({}));
+    EXPECT_FALSE(theme->Restore(other)) << unit.name;
+    EXPECT_TRUE(commands.Take().empty()) << unit.name;
+    ASSERT_EQ(reporter.Reports.size(), 1u) << unit.name;
+    EXPECT_EQ(reporter.Reports[0], "theme-" + std::string(unit.name) + ": The theme of before is not one of " +
+                                       unit.name + "'s; left as it is");
+    EXPECT_TRUE(theme->Show(TThemeMode::Light, other, {})) << unit.name;
+    EXPECT_EQ(commands.Take().back(), unit.light) << unit.name;
+  }
 }
 
 // The hooks: a folder of the test's own as $XDG_CONFIG_HOME; each hook
