@@ -7,6 +7,7 @@
 #include "app/bitmap_writer.h"
 #include "app/spanned_picture.h"
 #include "platform/files.h"
+#include "platform/process.h"
 
 namespace dayarc {
 namespace {
@@ -156,18 +157,26 @@ void TFrameSet::ReleaseFrames() {
   for (auto& [key, generator] : generators_) generator->ReleaseFrame();
 }
 
-void TFrameSet::DeleteIfOwn(const std::string& path) {
+std::string TFrameSet::DeleteIfOwn(const std::string& path) {
   const auto found = written_.find(path);
-  if (found == written_.end()) return;
+  if (found == written_.end()) return std::string();
+  std::string problem;
   // A file that another copy has written since is theirs now.
-  if (platform::StampFile(path) == found->second) platform::DeleteFile(path);
+  if (platform::StampFile(path) == found->second && !platform::DeleteFile(path)) {
+    problem = path + ": " + platform::LastErrorText();
+  }
   written_.erase(found);
+  return problem;
 }
 
-void TFrameSet::DeleteOwnFiles() {
+std::vector<std::string> TFrameSet::DeleteOwnFiles() {
   std::vector<std::string> paths;
   for (const auto& [path, stamp] : written_) paths.push_back(path);
-  for (const std::string& path : paths) DeleteIfOwn(path);
+  std::vector<std::string> problems;
+  for (const std::string& path : paths) {
+    if (std::string problem = DeleteIfOwn(path); !problem.empty()) problems.push_back(std::move(problem));
+  }
+  return problems;
 }
 
 }  // namespace dayarc

@@ -64,13 +64,15 @@ class TFrameSet {
   // The files written so far with the stamp each had after its last write:
   // the exit path deletes only files still as this program left them.
   const std::map<std::string, platform::TFileStamp>& WrittenFiles() const { return written_; }
-  // Deletes every file written that no one has replaced since.
-  void DeleteOwnFiles();
+  // Deletes every file written that no one has replaced since; the files
+  // that could not be deleted, each with the system's reason.
+  std::vector<std::string> DeleteOwnFiles();
 
  private:
   using TSizeKey = std::pair<int32_t, int32_t>;
 
-  void DeleteIfOwn(const std::string& path);
+  // "" or the file and the system's reason.
+  std::string DeleteIfOwn(const std::string& path);
 
   std::string wallpaper_file_;
   platform::TDesktopLayout layout_;

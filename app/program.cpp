@@ -64,7 +64,11 @@ void ExitHandler() {
   // std::terminate with the files still in place.
   try {
     if (program_theme) program_theme->HandBack();
-    if (program_frames) program_frames->DeleteOwnFiles();
+    if (program_frames) {
+      for (const std::string& problem : program_frames->DeleteOwnFiles()) {
+        if (program_log) program_log->Report("wallpaper-file", "A frame file stays behind: " + problem);
+      }
+    }
     if (program_desktop && !program_desktop->Lost()) {
       // Kept where the desktop did not take it back: the next start finds
       // our frame still shown and hands the saved one back then.
@@ -429,6 +433,13 @@ void RunProgram(const std::vector<std::string>& args, const std::string& program
     }
     if (!desktop) std::exit(EXIT_USAGE);
 
+    // Refused before anything is touched: no frame could ever show.
+    const std::string slash_folder = WallpaperFile.substr(0, WallpaperFile.rfind('/'));
+    if (const std::string problem = desktop->FolderProblem(slash_folder.empty() ? "/" : slash_folder);
+        !problem.empty()) {
+      log.Report("wallpaper-folder", problem);
+      std::exit(-1);
+    }
     const TSavedWallpaperPlace place =
         ChooseSavedWallpaperPlace(platform::StateFolder(), platform::SessionStateFolder(), platform::IsOwnWritableFolder);
     if (!place.Problem.empty()) log.Report("state-folder", place.Problem);

@@ -112,6 +112,12 @@ class TDesktop {
   // raised; a value the binding cannot take is refused with a message and
   // its neutral wallpaper shown instead (false: the value is not shown).
   virtual bool SetDesktopWallpaper(const std::string& value) = 0;
+  // Why the desktop cannot be handed files in folder (a name it cannot take,
+  // such as one that is not valid UTF-8); "" when it can.
+  virtual std::string FolderProblem(const std::string& folder) {
+    (void)folder;
+    return std::string();
+  }
   // The wallpaper in force now, as a value SetDesktopWallpaper accepts.
   // Where it is a picture the program set itself (a run that was killed),
   // the path of that file.

@@ -1,6 +1,9 @@
 // The texts the Linux bindings hand to X11 and GNOME, and read back.
+#include <glib.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <climits>
 #include <cstdint>
@@ -47,6 +50,25 @@ std::string RefusedValueText(std::string_view binding, std::string_view value) {
   if (value.size() > kExcerpt) shown += "...";
   return "The wallpaper to hand back, \"" + shown + "\", is neither a file there is nor a setting the " +
          std::string(binding) + " binding knows; the desktop's default is shown instead";
+}
+
+std::string Utf8FolderProblem(std::string_view binding, const std::string& folder) {
+  if (g_utf8_validate(folder.data(), static_cast<gssize>(folder.size()), nullptr)) return std::string();
+  std::string shown;
+  const char* at = folder.data();
+  const char* const end = folder.data() + folder.size();
+  while (at < end) {
+    const char* valid_end = nullptr;
+    g_utf8_validate(at, end - at, &valid_end);
+    shown.append(at, valid_end);
+    if (valid_end == end) break;
+    char hex[8];
+    std::snprintf(hex, sizeof(hex), "\\x%02X", static_cast<unsigned char>(*valid_end));
+    shown += hex;
+    at = valid_end + 1;
+  }
+  return "The wallpaper folder " + shown + " has a name that is not valid UTF-8, which the " + std::string(binding) +
+         " desktop cannot take; set TMPDIR to a folder whose name is";
 }
 
 int HexValue(char c) {

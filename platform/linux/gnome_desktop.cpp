@@ -95,6 +95,7 @@ class TGnomeDesktop final : public TDesktop {
   }
 
   std::string NeutralWallpaper() override { return std::string(GNOME_DEFAULT_BACKGROUND); }
+  std::string FolderProblem(const std::string& folder) override { return Utf8FolderProblem("gnome", folder); }
 
   bool NamesNoPicture(const std::string& value) override {
     if (TDesktop::NamesNoPicture(value)) return true;
@@ -228,7 +229,9 @@ class TGnomeDesktop final : public TDesktop {
   bool Run(const std::vector<std::string>& argv) {
     const int status = run_(argv, nullptr);
     if (status == 0) return true;
-    if (failure_.empty()) failure_ = "gsettings " + argv[1] + " " + argv[2] + " " + argv[3] + ": " + CommandFailureText(status);
+    if (failure_.empty()) {
+      failure_ = "gsettings " + argv[1] + " " + argv[2] + " " + argv[3] + ": " + CommandFailureText(status);
+    }
     return false;
   }
 

@@ -101,6 +101,8 @@ class TGsettingsDesktop final : public TDesktop {
   }
 
   std::string NeutralWallpaper() override { return std::string(row_.Name) + "-default-background"; }
+  // A GSettings string is UTF-8 (MATE's gsettings crashes on other bytes).
+  std::string FolderProblem(const std::string& folder) override { return Utf8FolderProblem(row_.Name, folder); }
 
   // A picture key that is empty (caja clears it when the file it named is
   // gone) or names a file that is gone shows no picture of the user's.

@@ -226,6 +226,8 @@ class TKdeDesktop final : public TDesktop {
   }
 
   std::string NeutralWallpaper() override { return std::string(KDE_DEFAULT_WALLPAPER); }
+  // decodeURIComponent refuses what is not UTF-8.
+  std::string FolderProblem(const std::string& folder) override { return Utf8FolderProblem("kde", folder); }
 
   // Plasma's own default on every screen (an empty Image), or pictures whose
   // files are gone.

@@ -50,6 +50,11 @@ bool NamesExistingFile(const std::string& value);
 // of another binding): a bounded, printable excerpt of it.
 std::string RefusedValueText(std::string_view binding, std::string_view value);
 
+// For the desktops that take only UTF-8 names (settings strings, D-Bus,
+// scripts): "" when folder's name is valid UTF-8, else the one line that
+// names it (its other bytes as \xNN) and the way out.
+std::string Utf8FolderProblem(std::string_view binding, const std::string& folder);
+
 // Values of GetDesktopWallpaper that are not paths (platform/desktop.h tells what
 // each means).
 inline constexpr std::string_view X11_PIXMAP_PREFIX = "x11-pixmap:";

@@ -7,6 +7,7 @@
 
 #include <glib.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -47,6 +48,8 @@ const TPcmanfmRow kLxqtRow = {.Name = "lxqt",
 namespace {
 
 constexpr std::size_t kSettingsLimit = 1 << 20;
+// How long the profile may take to name a picture handed over.
+constexpr int kProfileSaveWaitMs = 3000;
 
 // The modes the command lines take; pcmanfm-qt saves "none" for "color".
 bool IsCommandLineMode(std::string_view mode) {
@@ -124,6 +127,11 @@ class TPcmanfmDesktop final : public TDesktop {
   }
 
   std::string NeutralWallpaper() override { return std::string(row_.Name) + "-default-wallpaper"; }
+  // pcmanfm-qt takes the name as a QString, and shows nothing for one that
+  // is not UTF-8 (exiting 0).
+  std::string FolderProblem(const std::string& folder) override {
+    return row_.QtSettings ? Utf8FolderProblem(row_.Name, folder) : std::string();
+  }
 
   // No picture set, or one whose file is gone.
   bool NamesNoPicture(const std::string& value) override {
@@ -173,18 +181,27 @@ class TPcmanfmDesktop final : public TDesktop {
       mode = ReadSettingFrom(path, row_.ModeKey).value_or(std::string());
       break;
     }
-    if (!NamesExistingFile(file)) file.clear();
+    // Handed over as the default names it, also where the file is missing
+    // (the desktop then shows its colour, as it did before).
     if (!IsCommandLineMode(mode) || (file.empty() && mode != "color")) mode = file.empty() ? "color" : "stretch";
     const bool told = Tell(file, mode.c_str());
     links_.RemoveAll();
-    return told && ProfileReads(file);
+    // pcmanfm-qt keeps a missing picture out of the profile: then only no
+    // name of ours may stay there.
+    return told && ProfileReads(NamesExistingFile(file) ? file : std::string());
   }
 
   // Whether the profile names expected now; with expected "", whether it
   // names no file of ours, its line taken out where it did.
   bool ProfileReads(const std::string& expected) {
-    const std::optional<std::string> now = ReadSetting(row_.WallpaperKey);
+    std::optional<std::string> now = ReadSetting(row_.WallpaperKey);
     if (!expected.empty()) {
+      // pcmanfm saves its profile a moment after it shows the picture.
+      for (int waited_ms = 0; now != expected && waited_ms < HelperLimitMs(kProfileSaveWaitMs); waited_ms += 50) {
+        const timespec pause{0, 50 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+        now = ReadSetting(row_.WallpaperKey);
+      }
       if (now == expected) return true;
       reporter_.Report(row_.Name, std::string(row_.Program) + " names " + now.value_or("no picture") + " in " +
                                       ProfilePath() + " after it was given " + expected);

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <filesystem>
 #include <stdexcept>
@@ -200,6 +204,24 @@ TEST_F(FrameSetTest, TheExitPathLeavesAFileThatSomeoneWroteSince) {
   frames.DeleteOwnFiles();
   EXPECT_FALSE(fs::exists(File("Wallpaper.bmp")));
   EXPECT_TRUE(fs::exists(File("Wallpaper-5x4.bmp")));
+}
+
+// The folder turned read-only before the stop: the file that stays is
+// named with the reason, for the exit path to say.
+TEST_F(FrameSetTest, AFileTheExitPathCannotDeleteIsNamedWithTheReason) {
+  const fs::path folder = dir_ / "mounted";
+  fs::create_directory(folder);
+  if (mount("dayarc-test", folder.c_str(), "tmpfs", 0, "size=1m") != 0) {
+    GTEST_SKIP() << "cannot mount a tmpfs (needs root): " << std::strerror(errno);
+  }
+  const std::string file = (folder / "Wallpaper.bmp").string();
+  TFrameSet frames(file);
+  frames.Fit(platform::SingleMonitorLayout({8, 6}));
+  ASSERT_TRUE(frames.PaintAndWrite(Noon()).empty());
+  ASSERT_EQ(mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0) << std::strerror(errno);
+  const std::vector<std::string> problems = frames.DeleteOwnFiles();
+  umount2(folder.c_str(), MNT_DETACH);
+  EXPECT_EQ(problems, std::vector<std::string>{file + ": Read-only file system"});
 }
 
 TEST_F(FrameSetTest, AFileThatCannotBeWrittenIsReportedWithItsNameAndReason) {

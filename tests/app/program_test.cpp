@@ -83,6 +83,8 @@ class TScriptedDesktop final : public platform::TDesktop {
   bool Refuses = false;
   // What SetDesktopWallpaper answers: whether the desktop took the value.
   bool HandsBack = true;
+  // Refuses every folder, as a desktop that cannot take its name would.
+  std::string FolderRefusal;
   platform::TReporter* Reporter = nullptr;
 
   std::string Name() const override { return "double"; }
@@ -107,6 +109,9 @@ class TScriptedDesktop final : public platform::TDesktop {
     return Wallpaper;
   }
   std::string NeutralWallpaper() override { return "neutral-choice"; }
+  std::string FolderProblem(const std::string& folder) override {
+    return FolderRefusal.empty() ? std::string() : FolderRefusal + " " + folder;
+  }
   void PollMessages() override {}
   TWake WaitUntil(TClockPoint deadline) override {
     Record("WaitUntil", std::to_string(MinutesFromStart(deadline)));
@@ -401,6 +406,17 @@ TEST_F(ProgramTest, WithTheStateFolderUnusableTheSessionsFolderKeepsTheWallpaper
   Run(second, 0, "^dayarc: " + said + "$");
   EXPECT_EQ(Calls().back(), (TCall{"SetDesktopWallpaper", "/home/ann/Pictures/lake.jpg"}));
   EXPECT_FALSE(fs::exists(root_ / "runtime" / "dayarc" / SAVED_WALLPAPER_FILE_NAME));
+}
+
+// A folder the desktop cannot take is said before anything is touched.
+TEST_F(ProgramTest, AWallpaperFolderTheDesktopCannotTakeIsRefusedAtTheStart) {
+  TScriptedDesktop desktop;
+  desktop.Wallpaper = "/home/ann/Pictures/lake.jpg";
+  desktop.FolderRefusal = "cannot take";
+  Run(desktop, 255, "^dayarc: cannot take " + TempDir() + "\n$");
+  EXPECT_TRUE(Calls().empty());
+  EXPECT_TRUE(Entries(root_ / "temp").empty());
+  EXPECT_FALSE(fs::exists(StateFolder() / SAVED_WALLPAPER_FILE_NAME));
 }
 
 TEST_F(ProgramTest, TheDeadlineHoldsAcrossAResumeAndAClockJump) {

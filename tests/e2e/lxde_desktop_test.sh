@@ -2,10 +2,12 @@
 # The real program on a real LXDE desktop (pcmanfm drawing it, under openbox
 # and Xvfb): the screen shows the first frame, then the second, and after a
 # polite stop the user's own picture again.
-#   lxde_desktop_test.sh DAYARC X11_ROOT_TOOL COMPARE_ROOT [--at-log-in]
+#   lxde_desktop_test.sh DAYARC X11_ROOT_TOOL COMPARE_ROOT [--at-log-in | --fresh-profile]
 # With --at-log-in the program starts first and pcmanfm after it, as from
 # autostart entries: the frame must show once pcmanfm is there, not a whole
-# UpdateDelay later.
+# UpdateDelay later. With --fresh-profile the user never chose a picture:
+# after the stop the screen shows what pcmanfm showed before the start, and
+# the profile names no file of ours.
 set -u
 . "$(dirname "$0")/common.sh"
 . "$(dirname "$0")/desktop_session.sh"
@@ -31,7 +33,20 @@ start_desktop() {
 make_user_picture 1280x800
 # The trash stands in the top left corner.
 crop=160,0,1120,800
-if [ -n "$at_log_in" ]; then
+if [ "$at_log_in" = --fresh-profile ]; then
+  start_desktop
+  screen_settles() {
+    xwd -root -silent >"$work/a.xwd" && sleep 1 && xwd -root -silent >"$work/b.xwd" && cmp -s "$work/a.xwd" "$work/b.xwd"
+  }
+  wait_for 30 screen_settles || fail "pcmanfm's desktop does not settle"
+  user_bmp="$work/default.bmp"
+  convert xwd:"$work/b.xwd" -type truecolor BMP3:"$user_bmp" || fail "convert failed"
+  run_program_frames lxde
+  profile="$XDG_CONFIG_HOME/pcmanfm/LXDE/desktop-items-0.conf"
+  ! grep -q 'dayarc-' "$profile" 2>/dev/null || fail "the profile names a file of ours: $(grep dayarc- "$profile")"
+  echo "PASS"
+  exit 0
+elif [ -n "$at_log_in" ]; then
   # The user's picture as pcmanfm saved it in an earlier session.
   mkdir -p "$XDG_CONFIG_HOME/pcmanfm/LXDE"
   printf '[*]\nwallpaper_mode=fit\nwallpaper_common=1\nwallpaper=%s\n' "$user_png" \

@@ -147,6 +147,14 @@ TEST_P(GsettingsDesktopTest, AHandBackThatDoesNotReadBackFailsAndIsSaid) {
 }
 
 // A damaged state file, or another binding's value: no such file is set.
+// MATE's gsettings crashes on a picture-filename that is not UTF-8.
+TEST_P(GsettingsDesktopTest, AFolderWhoseNameIsNotUtf8IsRefused) {
+  auto desktop = Create(1);
+  EXPECT_NE(desktop->FolderProblem("/tmp/caf\xE9").find(std::string("which the ") + Row().Name + " desktop"),
+            std::string::npos);
+  EXPECT_EQ(desktop->FolderProblem("/tmp/caf\xC3\xA9"), "");
+}
+
 TEST_P(GsettingsDesktopTest, AValueNoBindingKnowsIsRefusedAndTheDefaultIsShown) {
   auto desktop = Create(1);
   commands_.Answer(std::string("gsettings get ") + Row().Schema + " " + Row().PictureKey, {0, "'/usr/x.png'\n"});

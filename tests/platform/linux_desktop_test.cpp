@@ -495,6 +495,13 @@ TEST_F(RunCommandTest, AfterAStopHelpersGetAShortLimitAndThenNoneStarts) {
   EXPECT_FALSE(fs::exists(trace));
 }
 
+TEST(Utf8FolderProblem, NamesAFolderThatIsNotUtf8ByItsBytesAndTheWayOut) {
+  EXPECT_EQ(Utf8FolderProblem("lxqt", "/tmp/caf\xC3\xA9 \xE6\x97\xA5"), "");
+  EXPECT_EQ(Utf8FolderProblem("mate", "/tmp/caf\xE9/x\xFF\xFE"),
+            "The wallpaper folder /tmp/caf\\xE9/x\\xFF\\xFE has a name that is not valid UTF-8, which the mate "
+            "desktop cannot take; set TMPDIR to a folder whose name is");
+}
+
 TEST(CommandFailureText, SaysACrashWithItsSignal) {
   EXPECT_EQ(CommandFailureText(-(kCommandSignalBase + SIGSEGV)), "crashed with signal 11 (Segmentation fault)");
   EXPECT_EQ(CommandFailureText(kCommandNotRun), "could not be run");

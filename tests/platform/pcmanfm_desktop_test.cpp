@@ -262,6 +262,16 @@ TEST_F(PcmanfmDesktopTest, ADesktopThatComesLaterCallsForAFrameAtOnce) {
   EXPECT_LT(std::chrono::system_clock::now(), deadline);
 }
 
+// pcmanfm-qt shows nothing for a name that is not UTF-8; pcmanfm (GTK)
+// takes the bytes.
+TEST_F(PcmanfmDesktopTest, OnlyLxqtRefusesAFolderWhoseNameIsNotUtf8) {
+  const std::string folder = "/tmp/caf\xE9";
+  EXPECT_NE(Create(kLxqtRow, 1)->FolderProblem(folder).find("not valid UTF-8, which the lxqt desktop"),
+            std::string::npos);
+  EXPECT_EQ(Create(kLxdeRow, 1)->FolderProblem(folder), "");
+  EXPECT_EQ(Create(kLxqtRow, 1)->FolderProblem("/tmp/caf\xC3\xA9"), "");
+}
+
 TEST(QtSettingsValue, ReadsWhatQSettingsWrites) {
   const struct {
     const char* Text;
