@@ -90,8 +90,11 @@ class TDesktopWallpaperDesktop final : public TWindowsDesktopBase {
     // A new Explorer was announced: the old object may answer for a while
     // yet, from nowhere.
     if (TakeShellRestart()) MakeAgain();
-    NoteHanded(files);
-    if (!ShowFrames(layout, files) && disconnected_ && MakeAgain()) ShowFrames(layout, files);
+    const std::vector<std::string> names = NamesForFrame(files);
+    NoteHanded(names);
+    bool shown = ShowFrames(layout, names);
+    if (!shown && disconnected_ && MakeAgain()) shown = ShowFrames(layout, names);
+    if (shown) SettleNames();
   }
 
   bool ShowFrames(const TDesktopLayout& layout, const std::vector<std::string>& files) {
@@ -144,6 +147,7 @@ class TDesktopWallpaperDesktop final : public TWindowsDesktopBase {
     bool shown = HandBack(*saved);
     if (!shown && disconnected_ && MakeAgain()) shown = HandBack(*saved);
     users_position_.reset();
+    if (shown) RemoveNames();
     return shown;
   }
 
@@ -192,20 +196,21 @@ class TDesktopWallpaperDesktop final : public TWindowsDesktopBase {
   std::string GetDesktopWallpaper() override {
     if (const std::string own = DesktopOwnPictures(); !own.empty()) return OwnPicturesToken(own);
     std::vector<TMonitorPicture> pictures;
+    bool all_handed = true;
     std::string primary;
     for (const TDeviceMonitor& device : Devices()) {
       LPWSTR path = nullptr;
       if (FAILED(wallpaper_->GetWallpaper(device.Id.c_str(), &path))) continue;
       pictures.push_back(TMonitorPicture{device.IdText, TakeText(path)});
+      all_handed = all_handed && IsHanded(pictures.back().Path);
+      pictures.back().Path = FrameFileOf(pictures.back().Path);
       // The primary monitor is the one at the origin.
       if (device.Area.X == 0 && device.Area.Y == 0) primary = pictures.back().Path;
     }
     if (pictures.empty()) return SystemWallpaperPath();
     if (primary.empty()) primary = pictures.front().Path;
     // Our frames are named by the primary's path alone, however fitted.
-    if (std::all_of(pictures.begin(), pictures.end(), [&](const TMonitorPicture& p) { return IsHanded(p.Path); })) {
-      return primary;
-    }
+    if (all_handed) return primary;
 
     TSavedWallpaper saved;
     saved.Path = primary;

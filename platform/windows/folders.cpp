@@ -15,10 +15,10 @@ namespace dayarc::platform {
 
 namespace {
 
-// The longest name the desktop is given beside the folder: a frame of a
-// monitor of five-digit sizes. The desktop's setting holds no name of
+// The longest name the desktop is given beside the folder: the other name
+// of a frame of a monitor of five-digit sizes. The desktop's setting holds no name of
 // MAX_PATH units or more.
-constexpr std::size_t kLongestHandedName = sizeof("/Wallpaper-00000x00000.bmp") - 1;
+constexpr std::size_t kLongestHandedName = sizeof("/.dayarc-2-Wallpaper-00000x00000.bmp") - 1;
 
 // Makes the folder and those above it that are missing; "" or the problem.
 std::string MakeFolders(const std::string& path) {

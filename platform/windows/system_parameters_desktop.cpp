@@ -85,9 +85,10 @@ class TSystemParametersDesktop final : public TWindowsDesktopBase {
 
   void SetWallpapers(const TDesktopLayout& layout, const std::vector<std::string>& files) override {
     if (files.empty()) return;
-    NoteHanded(files);
+    const std::vector<std::string> names = NamesForFrame(files);
+    NoteHanded(names);
     UseStyle(NeedsSpanning(layout));
-    SetSystemWallpaper(files.front(), reporter_);
+    if (SetSystemWallpaper(names.front(), reporter_)) SettleNames();
   }
 
   bool SetDesktopWallpaper(const std::string& token) override {
@@ -111,15 +112,19 @@ class TSystemParametersDesktop final : public TWindowsDesktopBase {
       ForgetUsersStyle();
     }
     // Read back: the setting as the system holds it now.
-    return SetSystemWallpaper(saved->Path, reporter_) && SamePicture(SystemWallpaperPath(), saved->Path) && fitted;
+    const bool shown = SetSystemWallpaper(saved->Path, reporter_) && SamePicture(SystemWallpaperPath(), saved->Path);
+    if (shown) RemoveNames();
+    return shown && fitted;
   }
 
   std::string GetDesktopWallpaper() override {
     if (const std::string own = DesktopOwnPictures(); !own.empty()) return OwnPicturesToken(own);
     TSavedWallpaper saved;
-    saved.Path = SystemWallpaperPath();
-    // One of our frames is named by its path alone, however it is fitted.
-    if (IsHanded(saved.Path)) return saved.Path;
+    const std::string shown = SystemWallpaperPath();
+    // One of our frames is named by its file's path alone (also under its
+    // other name), however it is fitted.
+    saved.Path = FrameFileOf(shown);
+    if (IsHanded(shown)) return saved.Path;
     if (users_style_) {
       saved.Style = users_style_;
     } else if (NeedsSpanning(Layout())) {

@@ -3,7 +3,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <optional>
 
+#include "platform/files.h"
+#include "platform/windows/long_path.h"
 #include "platform/windows/windows_text.h"
 
 namespace dayarc::platform::windows_desktop {
@@ -100,6 +104,59 @@ std::string TWindowsDesktopBase::OwnPicturesToken(const std::string& what) const
 bool TWindowsDesktopBase::IsHanded(const std::string& path) const {
   return !path.empty() &&
          std::any_of(handed_.begin(), handed_.end(), [&](const std::string& file) { return SameFileName(file, path); });
+}
+
+std::string FrameLinkOf(const std::string& file) {
+  const std::size_t slash = file.find_last_of("/\\");
+  const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+  return file.substr(0, start) + std::string(kFrameLinkPrefix) + file.substr(start);
+}
+
+std::string FrameFileOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+  const std::string_view name = std::string_view(path).substr(start);
+  if (!name.starts_with(kFrameLinkPrefix)) return path;
+  const std::string_view file = name.substr(kFrameLinkPrefix.size());
+  // Only the names of our frames.
+  if (!file.starts_with("Wallpaper") || !file.ends_with(".bmp")) return path;
+  return path.substr(0, start) + std::string(file);
+}
+
+std::vector<std::string> TWindowsDesktopBase::NamesForFrame(const std::vector<std::string>& files) {
+  std::vector<std::string> names;
+  for (const std::string& file : files) {
+    const auto [entry, added] = linked_.try_emplace(file, true);
+    const bool link_now = !entry->second;
+    std::string name = file;
+    if (link_now) {
+      const std::string link = FrameLinkOf(file);
+      const std::optional<std::wstring> wide_link = FileCallPath(link);
+      const std::optional<std::wstring> wide_file = FileCallPath(file);
+      DeleteFile(link);
+      // A folder whose file system has no hard links (FAT) hands the file
+      // itself every time.
+      if (wide_link && wide_file && CreateHardLinkW(wide_link->c_str(), wide_file->c_str(), nullptr)) name = link;
+    }
+    entry->second = name != file;
+    names.push_back(name);
+  }
+  return names;
+}
+
+void TWindowsDesktopBase::SettleNames() {
+  for (auto it = linked_.begin(); it != linked_.end();) {
+    const bool handed = std::any_of(handed_.begin(), handed_.end(), [&](const std::string& n) {
+      return FrameFileOf(n) == it->first;
+    });
+    if (!handed || !it->second) DeleteFile(FrameLinkOf(it->first));
+    it = handed ? std::next(it) : linked_.erase(it);
+  }
+}
+
+void TWindowsDesktopBase::RemoveNames() {
+  for (const auto& [file, linked] : linked_) DeleteFile(FrameLinkOf(file));
+  linked_.clear();
 }
 
 std::string TWindowsDesktopBase::PaintingBlocked() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -56,6 +57,15 @@ class TWindowsDesktopBase : public TDesktop {
   // them: such a picture is ours, named by its path alone.
   void NoteHanded(const std::vector<std::string>& files) { handed_ = files; }
   bool IsHanded(const std::string& path) const;
+  // The names to hand a frame's files over under: each file in turn under
+  // its own name and under a hard link beside it (kFrameLinkPrefix), so that
+  // the desktop, which may keep a picture by its name, is never handed the
+  // name it holds; the file itself where no link can be made.
+  std::vector<std::string> NamesForFrame(const std::vector<std::string>& files);
+  // The frame is set: links not handed over with it go.
+  void SettleNames();
+  // The user's picture is back: every link goes.
+  void RemoveNames();
 
   // Whether Explorer was restarted since the last call.
   bool TakeShellRestart() { return window_.TakeShellRestart(); }
@@ -69,7 +79,15 @@ class TWindowsDesktopBase : public TDesktop {
  private:
   TMessageWindow window_;
   std::vector<std::string> handed_;
+  // For each file: whether its link was handed over last.
+  std::map<std::string, bool> linked_;
 };
+
+inline constexpr std::string_view kFrameLinkPrefix = ".dayarc-2-";
+// The link's name beside file.
+std::string FrameLinkOf(const std::string& file);
+// The frame file a link of ours names, or path as it is.
+std::string FrameFileOf(const std::string& path);
 
 // The wallpaper a policy imposes (HKCU, then HKLM, ...\Policies\System
 // Wallpaper), "" where none does.

@@ -248,7 +248,11 @@ def run_second_copy(wine, args, base):
                 return False
             return (after.st_mtime_ns, after.st_ino) != (before.st_mtime_ns, before.st_ino)
         check(wait_for(repainted, 30), "the first copy, asked to read again, paints a new frame")
-        check(wine.registry_value(DESKTOP_KEY, "Wallpaper") == setting, "the wallpaper setting still names its file")
+        # The new frame goes under the other of its two names.
+        other = setting[:setting.rfind("/") + 1] + ".dayarc-2-" + setting[setting.rfind("/") + 1:]
+        check(wait_for(lambda: wine.registry_value(DESKTOP_KEY, "Wallpaper") == other, 10),
+              f"the wallpaper setting names its new frame, under its other name "
+              f"({wine.registry_value(DESKTOP_KEY, 'Wallpaper')!r})")
         check(first.process.poll() is None, "the first copy keeps running")
 
         # Started by the user (no --login), it has no console to be read:

@@ -180,7 +180,7 @@ def run(wine, setup, program, version, base):
     check(len(pids) == 1, f"one dayarc runs before the uninstall ({pids})")
     # What runs before this one may have left: a frame of a monitor that has
     # gone, and the temporary file of a write that was cut short.
-    for leftover in ("Wallpaper-1280x1024.bmp", "Wallpaper.bmp.0123456789abcdef.tmp"):
+    for leftover in ("Wallpaper-1280x1024.bmp", "Wallpaper.bmp.0123456789abcdef.tmp", ".dayarc-2-Wallpaper.bmp"):
         with open(os.path.join(temp, leftover), "wb") as f:
             f.write(b"BM")
     # Not dayarc's: stays.

@@ -3,6 +3,8 @@
 // Local\dayarc, so they run one at a time and put back what they found.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -343,6 +345,47 @@ TEST_F(WallpaperSettingTest, OurFrameIsToldByItsPathAloneAndTheUsersPictureWithI
   ASSERT_TRUE(users.has_value());
   EXPECT_EQ(users->Path, "C:/Pictures/mine.jpg");
   EXPECT_EQ(users->Style, kUsersStyle);
+}
+
+// The desktop may keep a picture by its name: each frame goes under the
+// other of two names, the file itself and a hard link beside it, and the
+// older link goes once the new name is set.
+TEST_F(WallpaperSettingTest, FramesAlternateBetweenTwoNamesAndTheOlderLinkGoes) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() / ("dayarc names " + std::to_string(GetCurrentProcessId()));
+  fs::create_directories(folder);
+  const std::string file = folder.generic_string() + "/Wallpaper.bmp";
+  const std::string link = folder.generic_string() + "/.dayarc-2-Wallpaper.bmp";
+  std::FILE* made = _wfopen(fs::path(file).wstring().c_str(), L"wb");
+  ASSERT_NE(made, nullptr);
+  std::fputs("BM", made);
+  std::fclose(made);
+  {
+    const std::unique_ptr<TDesktop> desktop = NewSystemParametersDesktop(reporter_, "test");
+    const std::string previous = desktop->GetDesktopWallpaper();
+    const char* const expected[] = {"file", "link", "file", "link"};
+    for (const char* name : expected) {
+      SCOPED_TRACE(name);
+      desktop->SetWallpapers(SingleMonitorLayout(TScreenSize{1366, 768}), {file});
+      const bool linked = std::string(name) == "link";
+      EXPECT_EQ(SystemWallpaperPath(), linked ? link : file);
+      EXPECT_EQ(fs::exists(link), linked);
+      // Either name is our frame, told by the file's own name.
+      EXPECT_EQ(desktop->GetDesktopWallpaper(), file);
+    }
+    // The user's picture back: no name of ours is left.
+    EXPECT_TRUE(desktop->SetDesktopWallpaper(previous));
+    EXPECT_FALSE(fs::exists(link));
+    // A run killed while its link was shown: the next run knows it as its
+    // frame.
+    desktop->SetWallpapers(SingleMonitorLayout(TScreenSize{1366, 768}), {file});
+    desktop->SetWallpapers(SingleMonitorLayout(TScreenSize{1366, 768}), {file});
+    ASSERT_EQ(SystemWallpaperPath(), link);
+  }
+  const std::unique_ptr<TDesktop> next_run = NewSystemParametersDesktop(reporter_, "test");
+  EXPECT_EQ(next_run->GetDesktopWallpaper(), file);
+  std::error_code ignored;
+  fs::remove_all(folder, ignored);
 }
 
 // What an installer sees: it waits on the mutex, which wakes it only once
