@@ -77,19 +77,22 @@ TDefaultPlace DefaultPlaceOf(const TSystemZone& zone) {
   return place;
 }
 
-double DefaultLatitude(const TDefaultPlace& place) {
-  if (place.City) return LatitudeOf(*place.City);
+namespace {
+
+// Zurich where the zone names no city of the table.
+TZoneCity CityOrZurich(const TDefaultPlace& place) {
+  if (place.City) return *place.City;
   TZoneCity zurich;
   zurich.LatitudeSeconds = ZURICH_LATITUDE_SECONDS;
-  return LatitudeOf(zurich);
+  zurich.LongitudeSeconds = ZURICH_LONGITUDE_SECONDS;
+  return zurich;
 }
 
-double DefaultLongitude(const TDefaultPlace& place) {
-  if (place.City) return LongitudeOf(*place.City);
-  TZoneCity zurich;
-  zurich.LongitudeSeconds = ZURICH_LONGITUDE_SECONDS;
-  return LongitudeOf(zurich);
-}
+}  // namespace
+
+double DefaultLatitude(const TDefaultPlace& place) { return LatitudeOf(CityOrZurich(place)); }
+
+double DefaultLongitude(const TDefaultPlace& place) { return LongitudeOf(CityOrZurich(place)); }
 
 std::string DefaultPlaceText(const TDefaultPlace& place) {
   if (place.City) return "the time zone " + place.City->Zone + " (" + place.City->City + ")";

@@ -143,16 +143,87 @@ const TResampleKernels& ResampleKernels() {
   return kernels;
 }
 
-PPixmap ResampleBands(const TPixmap& source, int32_t width, int32_t height, int32_t crop_width, int32_t crop_height,
-                      TBandRunner run, const void* context) {
-  const int32_t source_width = source.width;
-  const int32_t source_height = source.height;
+namespace {
+
+void CheckCropSizes(int32_t width, int32_t height, int32_t source_width, int32_t source_height, int32_t crop_width,
+                    int32_t crop_height) {
   if (width <= 0 || height <= 0 || source_width <= 0 || source_height <= 0) {
     throw std::invalid_argument("Cannot resample an empty image");
   }
   if (crop_width <= 0 || crop_height <= 0 || crop_width > width || crop_height > height) {
     throw std::invalid_argument("The part kept must lie within the resampled image");
   }
+}
+
+// The two source rows, filtered across, that the destination row being
+// written reads, for the resamplers built on the kernels: the same kernels on
+// the same values whichever way the source rows arrive.
+class TRowFilter {
+ public:
+  TRowFilter(const TResampleKernels& kernels, const std::vector<TSamplePosition>& columns, int32_t source_width,
+             int32_t crop_width, TPixelFormat format)
+      : kernels_(kernels),
+        columns_(columns),
+        source_width_(source_width),
+        crop_width_(crop_width),
+        format_(format),
+        row_floats_(static_cast<std::size_t>(crop_width) * 4),
+        across_a_(row_floats_),
+        across_b_(row_floats_),
+        rgba_line_(format == FORMAT_RGBA ? 0 : static_cast<std::size_t>(source_width) * 4),
+        out_line_(format == FORMAT_RGBA ? 0 : row_floats_) {}
+  TRowFilter(const TRowFilter&) = delete;
+  TRowFilter& operator=(const TRowFilter&) = delete;
+
+  // line_of(source_row) gives a source row that neither kept row is.
+  template <class LineOf>
+  void WriteRow(const TSamplePosition& row, LineOf&& line_of, TPixmap& result, int32_t y) {
+    const float* upper = Across(row.base, line_of);
+    const float* lower = Across(row.next, line_of);
+    uint8_t* out = format_ == FORMAT_RGBA ? result.PixelPtr(0, y) : out_line_.data();
+    kernels_.Down(upper, lower, row.fraction, row_floats_, out);
+    if (format_ != FORMAT_RGBA) ConvertPixels(out, FORMAT_RGBA, result.PixelPtr(0, y), format_, crop_width_);
+  }
+
+ private:
+  template <class LineOf>
+  const float* Across(int32_t source_row, LineOf& line_of) {
+    for (int k = 0; k < 2; ++k) {
+      if (cached_row_[k] == source_row) return cached_[k];
+    }
+    const uint8_t* line = line_of(source_row);
+    if (format_ != FORMAT_RGBA) {
+      ConvertPixels(line, format_, rgba_line_.data(), FORMAT_RGBA, source_width_);
+      line = rgba_line_.data();
+    }
+    const int slot =
+        cached_row_[0] == -1 ? 0 : (cached_row_[1] == -1 ? 1 : (cached_row_[0] < cached_row_[1] ? 0 : 1));
+    kernels_.Across(line, columns_.data(), crop_width_, cached_[slot]);
+    cached_row_[slot] = source_row;
+    return cached_[slot];
+  }
+
+  const TResampleKernels& kernels_;
+  const std::vector<TSamplePosition>& columns_;
+  const int32_t source_width_;
+  const int32_t crop_width_;
+  const TPixelFormat format_;
+  const std::size_t row_floats_;
+  std::vector<float> across_a_;
+  std::vector<float> across_b_;
+  float* cached_[2] = {across_a_.data(), across_b_.data()};
+  int32_t cached_row_[2] = {-1, -1};
+  std::vector<uint8_t> rgba_line_;
+  std::vector<uint8_t> out_line_;
+};
+
+}  // namespace
+
+PPixmap ResampleBands(const TPixmap& source, int32_t width, int32_t height, int32_t crop_width, int32_t crop_height,
+                      TBandRunner run, const void* context) {
+  const int32_t source_width = source.width;
+  const int32_t source_height = source.height;
+  CheckCropSizes(width, height, source_width, source_height, crop_width, crop_height);
   const TPixelFormat format = source.format;
   PPixmap result = TPixmap::Create(crop_width, crop_height, format, 4);
   if (width == source_width && height == source_height) {
@@ -163,42 +234,17 @@ PPixmap ResampleBands(const TPixmap& source, int32_t width, int32_t height, int3
   const std::vector<TSamplePosition> columns = SamplePositions(source_width, width);
   const std::vector<TSamplePosition> positions = SamplePositions(source_height, height);
   const TResampleKernels& kernels = ResampleKernels();
-  const std::size_t row_floats = static_cast<std::size_t>(crop_width) * 4;
   // Enough rows that a band outweighs taking it.
   constexpr int32_t BAND_ROWS = 32;
   const int32_t bands = (crop_height + BAND_ROWS - 1) / BAND_ROWS;
   run(context, bands, [&](int32_t band) {
     // Each band filters the source rows it needs itself, exactly as the
     // row-by-row filter does: the same kernels on the same values.
-    std::vector<float> across_a(row_floats);
-    std::vector<float> across_b(row_floats);
-    float* cached[2] = {across_a.data(), across_b.data()};
-    int32_t cached_row[2] = {-1, -1};
-    std::vector<uint8_t> rgba_line(format == FORMAT_RGBA ? 0 : static_cast<std::size_t>(source_width) * 4);
-    std::vector<uint8_t> out_line(format == FORMAT_RGBA ? 0 : row_floats);
-    auto across = [&](int32_t source_row) -> const float* {
-      for (int k = 0; k < 2; ++k) {
-        if (cached_row[k] == source_row) return cached[k];
-      }
-      const uint8_t* line = source.PixelPtr(0, source_row);
-      if (format != FORMAT_RGBA) {
-        ConvertPixels(line, format, rgba_line.data(), FORMAT_RGBA, source_width);
-        line = rgba_line.data();
-      }
-      const int slot =
-          cached_row[0] == -1 ? 0 : (cached_row[1] == -1 ? 1 : (cached_row[0] < cached_row[1] ? 0 : 1));
-      kernels.Across(line, columns.data(), crop_width, cached[slot]);
-      cached_row[slot] = source_row;
-      return cached[slot];
-    };
+    TRowFilter filter(kernels, columns, source_width, crop_width, format);
+    const auto line_of = [&](int32_t source_row) { return source.PixelPtr(0, source_row); };
     const int32_t y_end = std::min(crop_height, (band + 1) * BAND_ROWS);
     for (int32_t y = band * BAND_ROWS; y < y_end; ++y) {
-      const TSamplePosition& row = positions[static_cast<std::size_t>(y)];
-      const float* upper = across(row.base);
-      const float* lower = across(row.next);
-      uint8_t* out = format == FORMAT_RGBA ? result->PixelPtr(0, y) : out_line.data();
-      kernels.Down(upper, lower, row.fraction, row_floats, out);
-      if (format != FORMAT_RGBA) ConvertPixels(out, FORMAT_RGBA, result->PixelPtr(0, y), format, crop_width);
+      filter.WriteRow(positions[static_cast<std::size_t>(y)], line_of, *result, y);
     }
   });
   return result;
@@ -207,12 +253,7 @@ PPixmap ResampleBands(const TPixmap& source, int32_t width, int32_t height, int3
 PPixmap ResampleRows(TRowDecoder& rows, int32_t width, int32_t height, int32_t crop_width, int32_t crop_height) {
   const int32_t source_width = rows.Width();
   const int32_t source_height = rows.Height();
-  if (width <= 0 || height <= 0 || source_width <= 0 || source_height <= 0) {
-    throw std::invalid_argument("Cannot resample an empty image");
-  }
-  if (crop_width <= 0 || crop_height <= 0 || crop_width > width || crop_height > height) {
-    throw std::invalid_argument("The part kept must lie within the resampled image");
-  }
+  CheckCropSizes(width, height, source_width, source_height, crop_width, crop_height);
   const TPixelFormat format = rows.Format();
   PPixmap result = TPixmap::Create(crop_width, crop_height, format, 4);
   if (width == source_width && height == source_height) {
@@ -223,47 +264,24 @@ PPixmap ResampleRows(TRowDecoder& rows, int32_t width, int32_t height, int32_t c
 
   const std::vector<TSamplePosition> columns = SamplePositions(source_width, width);
   const std::vector<TSamplePosition> positions = SamplePositions(source_height, height);
-  const TResampleKernels& kernels = ResampleKernels();
-  const std::size_t row_floats = static_cast<std::size_t>(crop_width) * 4;
-  std::vector<float> across_a(row_floats);
-  std::vector<float> across_b(row_floats);
-  float* cached[2] = {across_a.data(), across_b.data()};
-  int32_t cached_row[2] = {-1, -1};
-  std::vector<uint8_t> rgba_line(format == FORMAT_RGBA ? 0 : static_cast<std::size_t>(source_width) * 4);
-  std::vector<uint8_t> out_line(format == FORMAT_RGBA ? 0 : row_floats);
+  TRowFilter filter(ResampleKernels(), columns, source_width, crop_width, format);
   int32_t next_row = 0;  // the next row the decoder gives
   const uint8_t* last_line = nullptr;
 
   // The rows the filter asks for never go back beyond the two it keeps, so
   // the decoder can run ahead row by row; the rows in between are decoded
   // and dropped.
-  auto across = [&](int32_t source_row) -> const float* {
-    for (int k = 0; k < 2; ++k) {
-      if (cached_row[k] == source_row) return cached[k];
-    }
+  const auto line_of = [&](int32_t source_row) {
     if (source_row < next_row - 1) throw std::logic_error("ResampleRows: a row was asked for again");
     while (next_row <= source_row) {
       last_line = rows.NextRow();
       ++next_row;
     }
-    const uint8_t* line = last_line;
-    if (format != FORMAT_RGBA) {
-      ConvertPixels(line, format, rgba_line.data(), FORMAT_RGBA, source_width);
-      line = rgba_line.data();
-    }
-    const int slot = cached_row[0] == -1 ? 0 : (cached_row[1] == -1 ? 1 : (cached_row[0] < cached_row[1] ? 0 : 1));
-    kernels.Across(line, columns.data(), crop_width, cached[slot]);
-    cached_row[slot] = source_row;
-    return cached[slot];
+    return last_line;
   };
 
   for (int32_t y = 0; y < crop_height; ++y) {
-    const TSamplePosition& row = positions[static_cast<std::size_t>(y)];
-    const float* upper = across(row.base);
-    const float* lower = across(row.next);
-    uint8_t* out = format == FORMAT_RGBA ? result->PixelPtr(0, y) : out_line.data();
-    kernels.Down(upper, lower, row.fraction, row_floats, out);
-    if (format != FORMAT_RGBA) ConvertPixels(out, FORMAT_RGBA, result->PixelPtr(0, y), format, crop_width);
+    filter.WriteRow(positions[static_cast<std::size_t>(y)], line_of, *result, y);
   }
   return result;
 }

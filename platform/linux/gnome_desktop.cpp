@@ -229,7 +229,9 @@ class TGnomeDesktop final : public TDesktop {
   bool Run(const std::vector<std::string>& argv) {
     const int status = run_(argv, nullptr);
     if (status == 0) return true;
-    if (failure_.empty()) failure_ = "gsettings " + argv[1] + " " + argv[2] + " " + argv[3] + ": " + CommandFailureText(status);
+    if (failure_.empty()) {
+      failure_ = "gsettings " + argv[1] + " " + argv[2] + " " + argv[3] + ": " + CommandFailureText(status);
+    }
     return false;
   }
 

@@ -15,6 +15,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -69,9 +71,31 @@ std::string SessionKey() {
     if (colon != std::string::npos && dot != std::string::npos) key.resize(dot);
     return "x" + key;
   }
-  if (const char* wayland = std::getenv("WAYLAND_DISPLAY"); wayland && *wayland) return std::string("w") + wayland;
+  if (const char* wayland = std::getenv("WAYLAND_DISPLAY"); wayland && *wayland) {
+    // The name is relative to the runtime folder: two compositors of one
+    // user may both call theirs wayland-0, each in a folder of its own.
+    if (*wayland == '/') return std::string("w") + wayland;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string folder =
+        runtime && *runtime ? std::string(runtime) : "/run/user/" + std::to_string(geteuid());
+    return "w" + folder + "/" + wayland;
+  }
   if (const char* session = std::getenv("XDG_SESSION_ID"); session && *session) return std::string("s") + session;
   return std::string();
+}
+
+// A key too long for the abstract address (a deep runtime folder) is
+// named by its 64-bit FNV-1a digest, the same in every build.
+std::string ShortKey(const std::string& key) {
+  if (key.size() <= 80) return key;
+  uint64_t hash = 14695981039346656037ULL;
+  for (const unsigned char c : key) {
+    hash ^= c;
+    hash *= 1099511628211ULL;
+  }
+  char text[24];
+  std::snprintf(text, sizeof(text), "h%016llx", static_cast<unsigned long long>(hash));
+  return text;
 }
 
 // The socket's address: a leading NUL puts it in the abstract namespace,
@@ -186,7 +210,7 @@ TLockResult AcquireInstanceLock() {
   }
   const std::string path = folder.Path + "/dayarc.lock";
   const std::string key = SessionKey();
-  const std::string name = "dayarc-" + std::to_string(geteuid()) + "-" + key;
+  const std::string name = "dayarc-" + std::to_string(geteuid()) + "-" + ShortKey(key);
 
   // A refusal is only given once the holder is seen alive for the whole
   // wait: a copy killed a moment ago may still hold the locks.

@@ -103,6 +103,12 @@ class ThemeSwitcherTest : public ::testing::Test {
   static constexpr std::time_t kNoon = 1750500000;      // 2025-06-21 10:00 UTC
   static constexpr std::time_t kMidnight = 1750543200;  // 2025-06-21 22:00 UTC
   TThemeSettings sun_{TThemeSetting::Sun, 0, {}, 47.3769, -8.5417};
+  // The same settings with Theme = off.
+  TThemeSettings Off() const {
+    TThemeSettings off = sun_;
+    off.Setting = TThemeSetting::Off;
+    return off;
+  }
 
   std::string folder_;
   TDesktopTheme desktop_;
@@ -137,9 +143,7 @@ TEST_F(ThemeSwitcherTest, SwitchesAtTheMomentsAndHandsTheUsersThemeBack) {
 
 TEST_F(ThemeSwitcherTest, ThemeOffTouchesNothingAndNeverAsksForTheDesktopsUnit) {
   auto switcher = Switcher();
-  TThemeSettings off = sun_;
-  off.Setting = TThemeSetting::Off;
-  EXPECT_FALSE(switcher->Update(off, kNoon).has_value());
+  EXPECT_FALSE(switcher->Update(Off(), kNoon).has_value());
   switcher->HandBack();
   EXPECT_EQ(channels_made_, 0);
   EXPECT_TRUE(desktop_.Calls.empty());
@@ -149,9 +153,7 @@ TEST_F(ThemeSwitcherTest, ThemeOffTouchesNothingAndNeverAsksForTheDesktopsUnit) 
 TEST_F(ThemeSwitcherTest, TurnedOffWhileRunningHandsBackAtOnce) {
   auto switcher = Switcher();
   switcher->Update(sun_, kMidnight);
-  TThemeSettings off = sun_;
-  off.Setting = TThemeSetting::Off;
-  switcher->Update(off, kMidnight + 60);
+  switcher->Update(Off(), kMidnight + 60);
   EXPECT_EQ(desktop_.Value, "own\tAdwaita");
   EXPECT_FALSE(Saved().has_value());
 }
@@ -212,10 +214,8 @@ TEST_F(ThemeSwitcherTest, AfterAKillTheNextRunHandsBackTheUsersTheme) {
     auto killed = Switcher();
     killed->Update(sun_, kMidnight);
   }
-  TThemeSettings off = sun_;
-  off.Setting = TThemeSetting::Off;
   auto after = Switcher();
-  after->Update(off, kMidnight + 60);
+  after->Update(Off(), kMidnight + 60);
   EXPECT_EQ(desktop_.Value, "own\tAdwaita");
   EXPECT_FALSE(Saved().has_value());
 }

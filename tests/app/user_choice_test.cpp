@@ -201,8 +201,8 @@ TEST(PauseMessage, IsOneLineWhateverTheValueHolds) {
       {"a\r\n\nb", "a; b"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(PauseMessage(c.text),
-              std::string("the wallpaper was changed (to ") + c.shown + "); dayarc pauses; start dayarc again to resume");
+    EXPECT_EQ(PauseMessage(c.text), std::string("the wallpaper was changed (to ") + c.shown +
+                                        "); dayarc pauses; start dayarc again to resume");
   }
 }
 

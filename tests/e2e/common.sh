@@ -226,3 +226,35 @@ has_ended() {
 
 # The entries of a folder, one a line, sorted.
 entries() { (cd "$1" && LC_ALL=C ls -A); }
+
+# A headless GNOME Shell's two buses, under $user_dir/runtime: a session bus
+# of its own, and a second one standing in for the system bus (GNOME Shell
+# asks it for logind, accounts and the like, and copes with their absence).
+# Sets session, the environment of the user's programs in it, with TZ=$1.
+start_gnome_buses() {
+  local bus
+  for bus in "$user_dir/runtime/bus" "$user_dir/runtime/system-bus"; do
+    as_user dbus-daemon --session --nofork --address="unix:path=$bus" >"$work/$(basename "$bus").log" 2>&1 &
+    pids+=($!)
+    wait_for 10 test -S "$bus" || fail "dbus-daemon did not start: $(cat "$work/$(basename "$bus").log")"
+  done
+  session=(DBUS_SESSION_BUS_ADDRESS="unix:path=$user_dir/runtime/bus" WAYLAND_DISPLAY=dayarc-e2e
+    XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_TYPE=wayland TZ="$1")
+}
+in_session() { (as_user "${session[@]}" "$@"); }
+shell_call() { in_session gdbus call --session --timeout 5 -d org.gnome.Shell -o /org/gnome/Shell "$@"; }
+
+# Until GNOME Shell (its log in $work/shell.log) answers on the session bus
+# with its overview closed: it starts in the overview, which hides the
+# background, and opens it at the end of its start-up animation, so it is
+# closed until it stays closed.
+wait_for_gnome_shell() {
+  shell_ready() { shell_call -m org.freedesktop.DBus.Properties.Get org.gnome.Shell OverviewActive >/dev/null 2>&1; }
+  wait_for 90 shell_ready || fail "GNOME Shell does not answer: $(cat "$work/shell.log")"
+  close_overview() {
+    shell_call -m org.freedesktop.DBus.Properties.Set org.gnome.Shell OverviewActive '<false>' >/dev/null 2>&1
+    sleep 1
+    [ "$(shell_call -m org.freedesktop.DBus.Properties.Get org.gnome.Shell OverviewActive 2>/dev/null)" = "(<false>,)" ]
+  }
+  wait_for 60 close_overview || fail "the overview stays open: $(tail -3 "$work/shell.log")"
+}

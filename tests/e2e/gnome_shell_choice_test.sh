@@ -32,7 +32,10 @@ start_bus() {
 }
 start_bus "$user_dir/runtime/bus"
 start_bus "$user_dir/runtime/system-bus"
-session=(DBUS_SESSION_BUS_ADDRESS="unix:path=$user_dir/runtime/bus" WAYLAND_DISPLAY=dayarc-e2e
+# A display name of this test's own: dayarc's one-copy lock is per user and
+# display, and the other GNOME tests run as the same user.
+display_name=dayarc-e2e-choice-$$
+session=(DBUS_SESSION_BUS_ADDRESS="unix:path=$user_dir/runtime/bus" WAYLAND_DISPLAY=$display_name
   XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_TYPE=wayland TZ=UTC)
 in_session() { (as_user "${session[@]}" "$@"); }
 shell_call() { in_session gdbus call --session --timeout 5 -d org.gnome.Shell -o /org/gnome/Shell "$@"; }
@@ -52,7 +55,7 @@ TZ=UTC "$render" --config "$user_dir/bin/Config.ini" --size $size --at "2026-06-
 
 start_shell() {
   as_user "${session[@]}" DBUS_SYSTEM_BUS_ADDRESS="unix:path=$user_dir/runtime/system-bus" \
-    gnome-shell --headless --virtual-monitor $size --no-x11 --wayland-display=dayarc-e2e >>"$work/shell.log" 2>&1 &
+    gnome-shell --headless --virtual-monitor $size --no-x11 --wayland-display=$display_name >>"$work/shell.log" 2>&1 &
   shell_pid=$!
   pids+=($shell_pid)
   shell_ready() { shell_call -m org.freedesktop.DBus.Properties.Get org.gnome.Shell OverviewActive >/dev/null 2>&1; }

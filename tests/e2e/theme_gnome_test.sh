@@ -14,17 +14,7 @@ dayarc=$1
 require gnome-shell gnome-screenshot dbus-daemon gdbus gsettings zenity convert
 make_user_folders
 install_user_program "$dayarc"
-start_bus() {
-  as_user dbus-daemon --session --nofork --address="unix:path=$1" >"$work/$(basename "$1").log" 2>&1 &
-  pids+=($!)
-  wait_for 10 test -S "$1" || fail "dbus-daemon did not start: $(cat "$work/$(basename "$1").log")"
-}
-start_bus "$user_dir/runtime/bus"
-start_bus "$user_dir/runtime/system-bus"
-session=(DBUS_SESSION_BUS_ADDRESS="unix:path=$user_dir/runtime/bus" WAYLAND_DISPLAY=dayarc-e2e
-  XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_TYPE=wayland TZ=Europe/Zurich)
-in_session() { (as_user "${session[@]}" "$@"); }
-shell_call() { in_session gdbus call --session --timeout 5 -d org.gnome.Shell -o /org/gnome/Shell "$@"; }
+start_gnome_buses Europe/Zurich
 interface=org.gnome.desktop.interface
 theme_now() { echo "$(in_session gsettings get $interface color-scheme) $(in_session gsettings get $interface gtk-theme)"; }
 
@@ -34,14 +24,7 @@ in_session gsettings set org.gnome.desktop.notifications show-banners false
 as_user "${session[@]}" DBUS_SYSTEM_BUS_ADDRESS="unix:path=$user_dir/runtime/system-bus" \
   gnome-shell --headless --virtual-monitor 1280x800 --no-x11 --wayland-display=dayarc-e2e >"$work/shell.log" 2>&1 &
 pids+=($!)
-shell_ready() { shell_call -m org.freedesktop.DBus.Properties.Get org.gnome.Shell OverviewActive >/dev/null 2>&1; }
-wait_for 90 shell_ready || fail "GNOME Shell does not answer: $(cat "$work/shell.log")"
-close_overview() {
-  shell_call -m org.freedesktop.DBus.Properties.Set org.gnome.Shell OverviewActive '<false>' >/dev/null 2>&1
-  sleep 1
-  [ "$(shell_call -m org.freedesktop.DBus.Properties.Get org.gnome.Shell OverviewActive 2>/dev/null)" = "(<false>,)" ]
-}
-wait_for 60 close_overview || fail "the overview stays open: $(tail -3 "$work/shell.log")"
+wait_for_gnome_shell
 
 write_theme_config "$user_dir/bin/Config.ini.new"
 [ "$(id -u)" = 0 ] && chown 65534:65534 "$user_dir/bin/Config.ini.new"

@@ -197,38 +197,56 @@ TEST(ResampleTest, MatchesThePlainFilterByteForByte) {
   }
 }
 
+// Pixels from a fixed sequence, the spare bytes at the rows' ends included;
+// the seed carries on from one image to the next.
+void FillWithNoise(TPixmap& image, uint32_t& seed) {
+  for (std::size_t i = 0; i < image.capacity; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    image.pixels[i] = static_cast<uint8_t>(seed >> 16);
+  }
+}
+
+// A source resampled to w x h, of which the top-left crop_w x crop_h is kept.
+struct TCropCase {
+  int32_t source_w, source_h, w, h, crop_w, crop_h;
+};
+
+std::string CaseName(TPixelFormat format, const TCropCase& c) {
+  return std::string(PixelFormatName(format)) + " " + std::to_string(c.source_w) + "x" + std::to_string(c.source_h) +
+         " to " + std::to_string(c.w) + "x" + std::to_string(c.h);
+}
+
+// The first width pixels of the first height rows, byte for byte.
+::testing::AssertionResult SameRows(const TPixmap& got, const TPixmap& expected, int32_t width, int32_t height) {
+  const auto row_bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(got.BytesPerPixel());
+  for (int32_t y = 0; y < height; ++y) {
+    if (std::memcmp(got.PixelPtr(0, y), expected.PixelPtr(0, y), row_bytes) != 0) {
+      return ::testing::AssertionFailure() << "row " << y;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
 // Fed row by row, the filter gives the bytes of the whole-image form, also
 // when only the top-left part is kept; sources and sizes with odd shapes.
 TEST(ResampleTest, RowByRowMatchesTheWholeImage) {
-  struct Case {
-    int32_t source_w, source_h, w, h, crop_w, crop_h;
-  };
-  const Case cases[] = {
+  const TCropCase cases[] = {
       {1, 1, 1, 1, 1, 1},     {1, 1, 5, 3, 5, 3},     {7, 5, 3, 2, 3, 2},      {7, 5, 7, 5, 4, 3},
       {33, 17, 67, 35, 67, 1}, {67, 40, 13, 11, 13, 11}, {200, 150, 61, 200, 50, 150}, {9, 300, 9, 7, 9, 7},
   };
   uint32_t seed = 1;
   for (const TPixelFormat format : {FORMAT_RGBA, FORMAT_RGB, FORMAT_GREY}) {
-    for (const Case& c : cases) {
+    for (const TCropCase& c : cases) {
       // Rows with spare bytes at their ends.
       const PPixmap source = TPixmap::Create(c.source_w, c.source_h, format, 16);
-      for (std::size_t i = 0; i < source->capacity; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        source->pixels[i] = static_cast<uint8_t>(seed >> 16);
-      }
+      FillWithNoise(*source, seed);
       const PPixmap whole = ResamplePixmap(*source, c.w, c.h);
       const std::unique_ptr<TRowDecoder> rows = OpenRowDecoder(source);
       const PPixmap part = ResampleRows(*rows, c.w, c.h, c.crop_w, c.crop_h);
       ASSERT_EQ(part->format, format);
       ASSERT_EQ(part->width, c.crop_w);
       ASSERT_EQ(part->height, c.crop_h);
-      for (int32_t y = 0; y < c.crop_h; ++y) {
-        ASSERT_EQ(std::memcmp(part->PixelPtr(0, y), whole->PixelPtr(0, y),
-                              static_cast<std::size_t>(c.crop_w) * static_cast<std::size_t>(part->BytesPerPixel())),
-                  0)
-            << PixelFormatName(format) << " " << c.source_w << "x" << c.source_h << " to " << c.w << "x" << c.h
-            << " row " << y;
-      }
+      ASSERT_TRUE(SameRows(*part, *whole, c.crop_w, c.crop_h)) << CaseName(format, c);
     }
   }
   const PPixmap source = TPixmap::Create(4, 4, FORMAT_RGBA, 4);
@@ -239,10 +257,7 @@ TEST(ResampleTest, RowByRowMatchesTheWholeImage) {
 // In bands run in any order, the filter gives the bytes of the row-by-row
 // form: every band once, rows past a band's end left to the next.
 TEST(ResampleTest, BandsInAnyOrderMatchRowByRow) {
-  struct Case {
-    int32_t source_w, source_h, w, h, crop_w, crop_h;
-  };
-  const Case cases[] = {
+  const TCropCase cases[] = {
       {1, 1, 5, 3, 5, 3},       {7, 5, 7, 5, 4, 3},       {20, 13, 61, 100, 61, 100}, {33, 17, 67, 35, 67, 1},
       {67, 40, 13, 11, 13, 11}, {9, 30, 90, 97, 45, 65}, {16, 9, 16, 9, 16, 9},
   };
@@ -252,26 +267,17 @@ TEST(ResampleTest, BandsInAnyOrderMatchRowByRow) {
   };
   uint32_t seed = 7;
   for (const TPixelFormat format : {FORMAT_RGBA, FORMAT_RGB, FORMAT_GREY}) {
-    for (const Case& c : cases) {
+    for (const TCropCase& c : cases) {
       const PPixmap source = TPixmap::Create(c.source_w, c.source_h, format, 16);
-      for (std::size_t i = 0; i < source->capacity; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        source->pixels[i] = static_cast<uint8_t>(seed >> 16);
-      }
+      FillWithNoise(*source, seed);
       const std::unique_ptr<TRowDecoder> rows = OpenRowDecoder(source);
       const PPixmap streamed = ResampleRows(*rows, c.w, c.h, c.crop_w, c.crop_h);
       const PPixmap banded = ResampleBands(*source, c.w, c.h, c.crop_w, c.crop_h, backwards, nullptr);
-      const std::string name = std::string(PixelFormatName(format)) + " " + std::to_string(c.source_w) + "x" +
-                               std::to_string(c.source_h) + " to " + std::to_string(c.w) + "x" + std::to_string(c.h);
+      const std::string name = CaseName(format, c);
       ASSERT_EQ(banded->format, format) << name;
       ASSERT_EQ(banded->width, c.crop_w) << name;
       ASSERT_EQ(banded->height, c.crop_h) << name;
-      for (int32_t y = 0; y < c.crop_h; ++y) {
-        ASSERT_EQ(std::memcmp(banded->PixelPtr(0, y), streamed->PixelPtr(0, y),
-                              static_cast<std::size_t>(c.crop_w) * static_cast<std::size_t>(banded->BytesPerPixel())),
-                  0)
-            << name << " row " << y;
-      }
+      ASSERT_TRUE(SameRows(*banded, *streamed, c.crop_w, c.crop_h)) << name;
     }
   }
 }

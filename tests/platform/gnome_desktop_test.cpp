@@ -275,7 +275,8 @@ TEST_F(GnomeCommandsTest, ARefusedPictureIsReportedUnderItsTopicAndTheShownLinkS
   commands_.Answer("gsettings set org.gnome.desktop.background picture-uri ", {4, ""});
   for (int frame = 0; frame < 3; ++frame) desktop->SetWallpapers(layout, {file});
   EXPECT_EQ(reporter_.Reports,
-            std::vector<std::string>(3, "gnome: gsettings set org.gnome.desktop.background picture-uri: exit status 4"));
+            std::vector<std::string>(
+                3, "gnome: gsettings set org.gnome.desktop.background picture-uri: exit status 4"));
   // The frame GNOME still shows keeps its name.
   EXPECT_TRUE(folder_.Has(".dayarc-1-Wallpaper.bmp"));
 
@@ -288,7 +289,8 @@ TEST_F(GnomeCommandsTest, ARefusedPictureIsReportedUnderItsTopicAndTheShownLinkS
   // A refused hand-back is said too.
   commands_.Answer("gsettings reset", {1, ""});
   desktop->SetDesktopWallpaper(desktop->NeutralWallpaper());
-  EXPECT_EQ(reporter_.Reports.back(), "gnome: gsettings reset org.gnome.desktop.background picture-options: exit status 1");
+  EXPECT_EQ(reporter_.Reports.back(),
+            "gnome: gsettings reset org.gnome.desktop.background picture-options: exit status 1");
 }
 
 TEST_F(GnomeCommandsTest, ARunAfterAKillNeverHandsOverTheNameTheSettingHolds) {

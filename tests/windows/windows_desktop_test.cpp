@@ -164,24 +164,27 @@ TEST(WallpaperTokenTest, RoundTripsWhatHandingBackNeeds) {
   const TWallpaperStyle typed{TRegistryText{true, "10", kRegistryDword}, TRegistryText{true, "00ff", 3}};
   const TWallpaperStyle expand{TRegistryText{true, "%STYLE%=x", kRegistryExpandString}, TRegistryText{}};
   const TSavedWallpaper cases[] = {
-      {"C:\\pic.bmp", typed, std::nullopt, {}},
-      {"C:\\pic.bmp", expand, std::nullopt, {}},
-      {"C:/Users/Zoë/Pictures/Berge Ω.jpg", std::nullopt, std::nullopt, {}},
-      {"", std::nullopt, std::nullopt, {}},
-      {"C:\\Windows\\Web\\Wallpaper\\Windows\\img0.jpg", fit, std::nullopt, {}},
-      {"C:\\pic.bmp", none, std::nullopt, {}},
-      {"", fit, std::nullopt, {}},
-      {"C:\\pic.bmp", std::nullopt, 3, {}},
+      {"C:\\pic.bmp", typed, std::nullopt, {}, ""},
+      {"C:\\pic.bmp", expand, std::nullopt, {}, ""},
+      {"C:/Users/Zoë/Pictures/Berge Ω.jpg", std::nullopt, std::nullopt, {}, ""},
+      {"", std::nullopt, std::nullopt, {}, ""},
+      {"C:\\Windows\\Web\\Wallpaper\\Windows\\img0.jpg", fit, std::nullopt, {}, ""},
+      {"C:\\pic.bmp", none, std::nullopt, {}, ""},
+      {"", fit, std::nullopt, {}, ""},
+      {"C:\\pic.bmp", std::nullopt, 3, {}, ""},
       {"C:\\a.jpg",
        std::nullopt,
        4,
        {{"\\\\?\\DISPLAY#Default_Monitor#1&1&UID0#{e6f07b5f-ee97-4a90-b076-33f57bf4eaa7}", "C:\\a.jpg"},
-        {"\\\\?\\DISPLAY#Default_Monitor#1&1&UID1#{e6f07b5f-ee97-4a90-b076-33f57bf4eaa7}", "D:\\b=c.png"}}},
+        {"\\\\?\\DISPLAY#Default_Monitor#1&1&UID1#{e6f07b5f-ee97-4a90-b076-33f57bf4eaa7}", "D:\\b=c.png"}},
+       ""},
+      // The desktop's own pictures: nothing but what shows them.
+      {"", std::nullopt, std::nullopt, {}, "slideshow"},
   };
   for (const TSavedWallpaper& saved : cases) {
     const std::string token = FormatWallpaperToken(saved);
     SCOPED_TRACE(token);
-    const bool plain = !saved.Style && !saved.Position && saved.Monitors.empty();
+    const bool plain = !saved.Style && !saved.Position && saved.Monitors.empty() && saved.Managed.empty();
     // Only the path: the token is the path, as the system holds it.
     EXPECT_EQ(token == saved.Path, plain);
     EXPECT_EQ(token.find('\n') == std::string::npos, plain);

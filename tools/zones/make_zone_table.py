@@ -75,6 +75,14 @@ def version_of_cldr(path):
     return match.group(1) if match else "unknown"
 
 
+def append_table(out, row_type, name, count_name, rows):
+    out.append("const %s %s[] = {" % (row_type, name))
+    out.extend("    %s," % row for row in rows)
+    out.append("};")
+    out.append("const std::size_t %s = sizeof(%s) / sizeof(%s[0]);" % (count_name, name, name))
+    out.append("")
+
+
 def generate():
     places = read_tab(ZONEINFO / "zone.tab")
     # zone1970.tab's rows win: it is the table that tzdata keeps up.
@@ -109,25 +117,12 @@ def generate():
     out.append("namespace dayarc {")
     out.append("")
     out.append("// Zone, latitude and longitude in seconds of arc, north and east positive.")
-    out.append("const TZonePlace ZONE_PLACES[] = {")
-    for zone in sorted(places):
-        latitude, longitude = places[zone]
-        out.append('    {"%s", %d, %d},' % (zone, latitude, longitude))
-    out.append("};")
-    out.append("const std::size_t ZONE_PLACE_COUNT = sizeof(ZONE_PLACES) / sizeof(ZONE_PLACES[0]);")
-    out.append("")
-    out.append("const TZoneLink ZONE_LINKS[] = {")
-    for alias in sorted(aliases):
-        out.append('    {"%s", "%s"},' % (alias, aliases[alias]))
-    out.append("};")
-    out.append("const std::size_t ZONE_LINK_COUNT = sizeof(ZONE_LINKS) / sizeof(ZONE_LINKS[0]);")
-    out.append("")
-    out.append("const TZoneLink WINDOWS_ZONES[] = {")
-    for key in sorted(windows):
-        out.append('    {"%s", "%s"},' % (key, windows[key]))
-    out.append("};")
-    out.append("const std::size_t WINDOWS_ZONE_COUNT = sizeof(WINDOWS_ZONES) / sizeof(WINDOWS_ZONES[0]);")
-    out.append("")
+    append_table(out, "TZonePlace", "ZONE_PLACES", "ZONE_PLACE_COUNT",
+                 ['{"%s", %d, %d}' % (zone, *places[zone]) for zone in sorted(places)])
+    append_table(out, "TZoneLink", "ZONE_LINKS", "ZONE_LINK_COUNT",
+                 ['{"%s", "%s"}' % (alias, aliases[alias]) for alias in sorted(aliases)])
+    append_table(out, "TZoneLink", "WINDOWS_ZONES", "WINDOWS_ZONE_COUNT",
+                 ['{"%s", "%s"}' % (key, windows[key]) for key in sorted(windows)])
     out.append("}  // namespace dayarc")
     return "\n".join(out) + "\n"
 
