@@ -137,6 +137,19 @@ TEST_F(PcmanfmDesktopTest, TheNeutralChoiceIsTheDesktopsDefaultAndLeavesNoNameOf
                                                        " --wallpaper-mode=fit"});
   EXPECT_FALSE(folder_.Has(".dayarc-1-Wallpaper.bmp"));
 
+  // The default names a picture that is not installed: handed over all the
+  // same (the desktop shows its colour, as before the start), and as
+  // pcmanfm-qt keeps it out of the profile, the frame's name is taken out.
+  WriteDefaults(kLxqtRow, "[Desktop]\nWallpaperMode=stretch\nWallpaper=/usr/share/no-such/waves.png\n");
+  lxqt->SetWallpapers(lxqt->Layout(), {frame});
+  commands_.Take();
+  WriteSettings(kLxqtRow, "[Desktop]\nWallpaper=" + (folder_ / ".dayarc-2-Wallpaper.bmp") + "\nBgColor=#000000\n");
+  EXPECT_TRUE(lxqt->SetDesktopWallpaper(lxqt->NeutralWallpaper()));
+  EXPECT_EQ(commands_.Take(), std::vector<std::string>{"pcmanfm-qt --profile=lxqt "
+                                                       "--set-wallpaper=/usr/share/no-such/waves.png "
+                                                       "--wallpaper-mode=stretch"});
+  EXPECT_EQ(Settings(kLxqtRow), "[Desktop]\nBgColor=#000000\n");
+
   // LXDE has no default picture; pcmanfm keeps the frame's name in the
   // profile, which is taken out, the user's other lines kept.
   auto lxde = Create(kLxdeRow, 1);
