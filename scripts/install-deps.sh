@@ -27,6 +27,8 @@ test_packages=(
   libglib2.0-bin gsettings-desktop-schemas
   python3 procps
   x11-xserver-utils xrestop
+  # The X server killed while a rename is held back (strace --inject).
+  strace
   # The solar tests sweep every zone of the system's time-zone database; the
   # zone table of config/ is checked against it and CLDR's Windows zones.
   tzdata unicode-cldr-core
