@@ -1,21 +1,28 @@
 #!/bin/bash
-# Log-out and log-in under a running dayarc, on XFCE, MATE or Cinnamon: the X server
-# and the session bus end, dayarc ends with them and keeps the user's
-# picture; $XDG_RUNTIME_DIR is emptied (its frames and links with it); a new
-# session on the same home starts the desktop, which still names the gone
-# frame (XFCE) or clears its setting (MATE's caja). The new run's first
-# frame is on the screen within 5 s, and its stop brings back the user's
-# picture from before the first session.
-#   log_out_test.sh xfce|mate|cinnamon DAYARC X11_ROOT_TOOL COMPARE_ROOT
+# Log-out and log-in under a running dayarc, on XFCE, MATE, Cinnamon or KDE
+# Plasma: the X server and the session bus end, dayarc ends with them and
+# keeps the user's picture; $XDG_RUNTIME_DIR is emptied (its frames and
+# links with it); a new session on the same home starts the desktop, which
+# still names the gone frame (XFCE, Plasma) or clears its setting (MATE's
+# caja). The new run's first frame is on the screen within 5 s, and its stop
+# brings back the user's picture from before the first session. With
+# DAYARC_RENDER the screen is also compared with dayarc-render's frame of
+# that moment, and the desktop's own setting is read back.
+#   log_out_test.sh xfce|mate|cinnamon|kde DAYARC X11_ROOT_TOOL COMPARE_ROOT [DAYARC_RENDER]
 set -u
 . "$(dirname "$0")/common.sh"
 . "$(dirname "$0")/desktop_session.sh"
-desktop=$1 dayarc=$2 compare=$4
+desktop=$1 dayarc=$2 compare=$4 render=${5:-}
 
 case $desktop in
   xfce) require xfdesktop xfwm4 xfconf-query dbus-daemon xwd convert /usr/bin/python3 ;;
   mate) require caja openbox gsettings dbus-daemon xwd convert /usr/bin/python3 ;;
   cinnamon) require cinnamon-session cinnamon gsettings dbus-daemon xwd convert /usr/bin/python3 ;;
+  kde)
+    require plasmashell openbox dbus-daemon gdbus xwd convert /usr/bin/python3
+    kactivitymanagerd=/usr/lib/x86_64-linux-gnu/libexec/kactivitymanagerd
+    [ -x "$kactivitymanagerd" ] || require kactivitymanagerd
+    ;;
   *) fail "no such desktop: $desktop" ;;
 esac
 install_program "$dayarc"
@@ -24,6 +31,14 @@ make_session_home
 unset TMPDIR
 frames="$XDG_RUNTIME_DIR/dayarc"
 backdrop=/backdrop/screen0/monitorscreen
+plasma() {
+  gdbus call --session --dest org.kde.plasmashell --object-path /PlasmaShell \
+    --method org.kde.PlasmaShell.evaluateScript "$1"
+}
+plasma_image() {
+  plasma "var d = desktops()[0]; d.currentConfigGroup = ['Wallpaper', 'org.kde.image', 'General'];
+    print(d.readConfig('Image', ''));"
+}
 
 start_session() {
   start_xvfb 1280x800x24
@@ -55,6 +70,20 @@ start_session() {
       pids+=(-$! $!)
       session_pids+=(-$!)
       ;;
+    kde)
+      export KDE_FULL_SESSION=true KDE_SESSION_VERSION=5 XDG_CURRENT_DESKTOP=KDE QT_QPA_PLATFORM=xcb
+      openbox >>"$work/wm.log" 2>&1 &
+      pids+=($!)
+      session_pids+=($!)
+      "$kactivitymanagerd" >>"$work/kam.log" 2>&1 &
+      pids+=($!)
+      session_pids+=($!)
+      plasmashell --no-respawn >>"$work/desktop.log" 2>&1 &
+      pids+=($!)
+      session_pids+=($!)
+      wait_for 60 plasma 'print(desktops().length)' >/dev/null 2>&1 ||
+        fail "plasmashell did not answer: $(tail -5 "$work/desktop.log")"
+      ;;
   esac
 }
 # The end of the session: the X server and the bus go, and with them every
@@ -84,6 +113,8 @@ make_user_picture 1280x800
 # the bottom edge.
 crop=160,0,1120,800
 [ $desktop = cinnamon ] && crop=0,0,1280,750
+# Plasma's panel runs along the bottom edge.
+[ $desktop = kde ] && crop=0,0,1280,740
 set_user_picture() {
   case $desktop in
     xfce)
@@ -97,6 +128,9 @@ set_user_picture() {
       gsettings set org.mate.background picture-filename "$user_png" ;;
     cinnamon) gsettings set org.cinnamon.desktop.background picture-options scaled &&
       gsettings set org.cinnamon.desktop.background picture-uri "file://${user_png// /%20}" ;;
+    kde) plasma "var ds = desktops(); for (var i = 0; i < ds.length; i++) { var d = ds[i];
+      d.wallpaperPlugin = 'org.kde.image'; d.currentConfigGroup = ['Wallpaper', 'org.kde.image', 'General'];
+      d.writeConfig('Image', 'file://$user_png'); }" ;;
   esac
 }
 show_user_picture set_user_picture
@@ -117,14 +151,31 @@ case $desktop in
   xfce) echo "in the new session the backdrop names $(xfconf-query -c xfce4-desktop -p $backdrop/workspace0/last-image)" ;;
   mate) echo "in the new session picture-filename is $(gsettings get org.mate.background picture-filename)" ;;
   cinnamon) echo "in the new session picture-uri is $(gsettings get org.cinnamon.desktop.background picture-uri)" ;;
+  kde) echo "in the new session Plasma's image is $(plasma_image)" ;;
 esac
 start_dayarc
 wait_for 5 shows "$frames/Wallpaper.bmp" ||
   fail "the new run's first frame is not on the screen within 5 s: $(cat "$work/compare.txt"); stderr: $(cat "$work/stderr")"
 echo "the new run's first frame shows after $((SECONDS - started)) s"
+if [ -n "$render" ]; then
+  DAYARC_FRAME_TIME=1718877600 render_frame "$work/render.bmp" 1280x800
+  shows "$work/render.bmp" || fail "the screen is not dayarc-render's frame: $(cat "$work/compare.txt")"
+fi
+# The desktop's own setting names the frame on the screen, by a name in the
+# runtime folder.
+if [ $desktop = kde ]; then
+  shown=$(plasma_image | sed -n "s|^('file://\(.*\)',)\$|\1|p")
+  case $shown in
+    "$frames"/*) cmp -s "$shown" "$frames/Wallpaper.bmp" || fail "Plasma names $shown, not the frame" ;;
+    *) fail "Plasma's setting is $(plasma_image), not a frame in $frames" ;;
+  esac
+fi
 kill -TERM $pid
 wait $pid
 status=$?
 [ $status = 0 ] || fail "exit status $status after SIGTERM; stderr: $(cat "$work/stderr")"
 wait_for 30 shows "$user_bmp" || fail "the user's picture of before did not come back: $(cat "$work/compare.txt")"
+if [ $desktop = kde ]; then
+  [ "$(plasma_image)" = "('file://$user_png',)" ] || fail "after the stop Plasma's setting is $(plasma_image)"
+fi
 echo "PASS"
