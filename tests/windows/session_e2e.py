@@ -14,6 +14,10 @@ deleted-temp      the TEMP folder deleted while dayarc runs is made again at
                   the next frame.
 squatted-lock     Local\\dayarc held by an event: dayarc says so in a log and
                   does not run.
+refused-hand-back the wallpaper setting refuses every write at the stop (its
+                  registry key taken away): the user's picture stays saved
+                  and the log says so once; once the setting takes writes
+                  again, the next run's stop hands the picture back.
 """
 
 import argparse
@@ -40,13 +44,14 @@ def quiet():
 
 
 class Run:
-    """One dayarc.exe started with TEMP at folder and PREVIOUS as the
-    wallpaper."""
+    """One dayarc.exe started with TEMP at folder and previous as the
+    wallpaper (None: the wallpaper as it is)."""
 
-    def __init__(self, wine, exe, temp_unix, state_unix):
+    def __init__(self, wine, exe, temp_unix, state_unix, previous=PREVIOUS):
         self.wine, self.exe, self.temp, self.state = wine, exe, temp_unix, state_unix
         wine.set_registry_value(ENVIRONMENT_KEY, "TEMP", windows_path(temp_unix))
-        wine.set_registry_value(DESKTOP_KEY, "Wallpaper", PREVIOUS)
+        if previous is not None:
+            wine.set_registry_value(DESKTOP_KEY, "Wallpaper", previous)
         self.frame = os.path.join(temp_unix, "Wallpaper.bmp")
         self.process = wine.start([exe], **quiet())
 
@@ -132,16 +137,20 @@ def case_end_session(wine, exe, tool_exe, base, state):
     check(whole == 10, f"the end of the session ran the whole exit path {whole} of 10 times")
 
 
-def case_users_picture(wine, exe, tool_exe, base, state):
-    temp = os.path.join(base, "temp")
-    os.makedirs(temp)
-    # A picture of the user's that is there: a 1x1 bitmap.
+def users_picture(base):
+    """A picture of the user's that is there: a 1x1 bitmap; its Windows path."""
     mine_unix = os.path.join(base, "my own.bmp")
     with open(mine_unix, "wb") as f:
         f.write(b"BM" + (58).to_bytes(4, "little") + bytes(4) + (54).to_bytes(4, "little") +
                 (40).to_bytes(4, "little") + (1).to_bytes(4, "little") + (1).to_bytes(4, "little") +
                 (1).to_bytes(2, "little") + (24).to_bytes(2, "little") + bytes(24) + b"\x10\x20\x30\x00")
-    mine = windows_path(mine_unix)
+    return windows_path(mine_unix)
+
+
+def case_users_picture(wine, exe, tool_exe, base, state):
+    temp = os.path.join(base, "temp")
+    os.makedirs(temp)
+    mine = users_picture(base)
     run = Run(wine, exe, temp, state)
     try:
         check(run.painting(), "dayarc paints")
@@ -213,6 +222,58 @@ def case_squatted_lock(wine, exe, tool_exe, base, state):
         wine.run(["taskkill", "/F", "/IM", "dayarc-session.exe"], **quiet())
 
 
+def saved_value(state):
+    """The wallpaper kept in the saved copy (its last line), or None."""
+    try:
+        with open(os.path.join(state, "previous-wallpaper"), "rb") as f:
+            return f.read().decode("utf-8", "replace").split("\n")[-1]
+    except OSError:
+        return None
+
+
+def case_refused_hand_back(wine, exe, tool_exe, base, state):
+    temp = os.path.join(base, "temp")
+    os.makedirs(temp)
+    mine = users_picture(base)
+    refuser = None
+    run = Run(wine, exe, temp, state, previous=mine)
+    try:
+        check(run.painting(), "dayarc paints over the user's picture")
+        check(saved_value(state) == mine, f"the user's picture is saved ({saved_value(state)!r})")
+        frame_setting = run.wallpaper()
+        refuser = wine.start([tool_exe, "refuse-desktop-key"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL)
+        check(refuser.stdout.readline().strip() == b"refusing", "the wallpaper setting refuses every write")
+        check(run.stop_politely(), "a polite stop ends dayarc")
+        check(saved_value(state) == mine, f"the saved copy still holds the user's picture ({saved_value(state)!r})")
+        said = run.log().count("could not be handed back")
+        check(said == 1, f"the log says once that the hand-back failed ({said} times)")
+
+        refuser.stdin.close()
+        check(refuser.stdout.readline().strip() == b"allowing" and refuser.wait(TIMEOUT_S) == 0,
+              "the wallpaper setting takes writes again")
+        refuser = None
+        check(run.wallpaper() == frame_setting, f"and still names dayarc's frame ({run.wallpaper()!r})")
+        # The setting still names the frame of the run before.
+        again = Run(wine, exe, temp, state, previous=None)
+        try:
+            check(again.painting(), "the next run paints")
+            check(again.stop_politely(), "and a polite stop ends it")
+            check(again.wallpaper() == mine, f"which hands back the user's picture ({again.wallpaper()!r})")
+            check(saved_value(state) is None, "and removes the saved copy")
+        finally:
+            again.end()
+    finally:
+        run.end()
+        if refuser is not None:
+            refuser.stdin.close()
+            try:
+                refuser.wait(TIMEOUT_S)
+            except subprocess.TimeoutExpired:
+                refuser.kill()
+                refuser.wait()
+
+
 CASES = {
     "cancelled-logoff": case_cancelled_logoff,
     "end-session": case_end_session,
@@ -220,6 +281,7 @@ CASES = {
     "deep-temp": case_deep_temp,
     "deleted-temp": case_deleted_temp,
     "squatted-lock": case_squatted_lock,
+    "refused-hand-back": case_refused_hand_back,
 }
 
 

@@ -6,6 +6,10 @@
 //   display          WM_DISPLAYCHANGE: asks for a new frame
 //   set-wallpaper P  sets the wallpaper as another program does
 //   squat SECONDS    holds an event under the name of dayarc's lock
+//   refuse-desktop-key
+//                    makes the wallpaper setting refuse every write, also
+//                    through a handle opened before, until a line is read
+//                    from its input; then puts it back as it was
 #include "platform/windows/win32.h"
 
 #include <cstdio>
@@ -37,6 +41,51 @@ std::wstring Wide(const char* text) {
   return wide;
 }
 
+// A desktop that refuses the wallpaper setting. Denying writes on the key
+// is not enough: Wine keeps the handle a program first opened the setting's
+// key with, and access is checked only when a key is opened. So the key is
+// taken away (kept aside under HKCU\Software\dayarc-session): a write
+// through a handle opened before fails. Once a line or the end of the input
+// comes, it is put back as it was.
+int HideDesktopKey() {
+  HKEY panel = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Control Panel", 0, KEY_ALL_ACCESS, &panel) != ERROR_SUCCESS) {
+    std::fputs("cannot open HKCU\\Control Panel\n", stderr);
+    return 1;
+  }
+  HKEY desktop = nullptr;
+  HKEY aside = nullptr;
+  if (RegOpenKeyExW(panel, L"Desktop", 0, KEY_READ, &desktop) != ERROR_SUCCESS ||
+      RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\dayarc-session\\Desktop", 0, nullptr, 0, KEY_ALL_ACCESS,
+                      nullptr, &aside, nullptr) != ERROR_SUCCESS ||
+      RegCopyTreeW(desktop, nullptr, aside) != ERROR_SUCCESS) {
+    std::fputs("cannot keep HKCU\\Control Panel\\Desktop aside\n", stderr);
+    return 1;
+  }
+  RegCloseKey(desktop);
+  if (RegDeleteTreeW(panel, L"Desktop") != ERROR_SUCCESS) {
+    std::fputs("cannot take HKCU\\Control Panel\\Desktop away\n", stderr);
+    return 1;
+  }
+  std::puts("refusing");
+  std::fflush(stdout);
+  char line[16];
+  (void)std::fgets(line, sizeof line, stdin);
+  HKEY back = nullptr;
+  if (RegCreateKeyExW(panel, L"Desktop", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &back, nullptr) != ERROR_SUCCESS ||
+      RegCopyTreeW(aside, nullptr, back) != ERROR_SUCCESS) {
+    std::fputs("cannot put HKCU\\Control Panel\\Desktop back\n", stderr);
+    return 1;
+  }
+  RegCloseKey(back);
+  RegCloseKey(aside);
+  RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\dayarc-session");
+  RegCloseKey(panel);
+  std::puts("allowing");
+  std::fflush(stdout);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,6 +110,8 @@ int main(int argc, char** argv) {
     CloseHandle(squatter);
     return 0;
   }
-  std::fputs("usage: dayarc-session query|cancel|display|set-wallpaper PATH|squat SECONDS\n", stderr);
+  if (what == "refuse-desktop-key" && argc == 2) return HideDesktopKey();
+  std::fputs("usage: dayarc-session query|cancel|display|set-wallpaper PATH|squat SECONDS|refuse-desktop-key\n",
+             stderr);
   return 2;
 }
