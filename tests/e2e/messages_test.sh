@@ -66,9 +66,13 @@ expect "dayarc: TMPDIR $long: File name too long" \
 run_case "a 4,070-character TMPDIR" "$work/expected" TMPDIR="$long"
 
 mkdir "$work/temp"
-expect 'dayarc: Cannot open the X display ":93" (DISPLAY names no X server that lets us in)' \
+# A display number of this run's own, far above those the X servers of the
+# other tests take: the one-copy lock is per user and display, and another
+# suite on this machine runs this case too.
+no_server=:$((20000 + $$ % 20000))
+expect "dayarc: Cannot open the X display \"$no_server\" (DISPLAY names no X server that lets us in)" \
   "dayarc: The x11 desktop binding could not start; using none instead"
-run_case "DISPLAY naming no server" "$work/expected" TMPDIR="$work/temp" DISPLAY=:93
+run_case "DISPLAY naming no server" "$work/expected" TMPDIR="$work/temp" DISPLAY=$no_server
 
 (cd "$work" && exec env TMPDIR="$work/temp" DAYARC_DESKTOP=nosuch "$program" >"$work/stdout" 2>"$work/stderr")
 status=$?
