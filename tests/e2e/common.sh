@@ -65,6 +65,14 @@ fail() {
   exit 1
 }
 
+# A desktop that never came up, started while no dayarc ran: like a crash,
+# the desktop's own failure, said as such and run once more.
+desktop_did_not_start() {
+  echo "FAIL: $*" >&2
+  echo "DESKTOP LOST: the desktop did not come up, with no dayarc running: not dayarc's failure" >&2
+  exit $E2E_DESKTOP_LOST
+}
+
 # A missing tool fails the test on CI and skips it elsewhere.
 require() {
   local tool

@@ -48,7 +48,7 @@ start_session() {
   pids+=($shell_pid)
   session_groups+=($shell_pid)
   shell_ready() { shell_call -m org.freedesktop.DBus.Properties.Get org.gnome.Shell OverviewActive >/dev/null 2>&1; }
-  wait_for 90 shell_ready || fail "GNOME Shell does not answer: $(tail -5 "$work/shell.log")"
+  wait_for 90 shell_ready || desktop_did_not_start "GNOME Shell does not answer: $(tail -5 "$work/shell.log")"
   overview_closed() {
     [ "$(shell_call -m org.freedesktop.DBus.Properties.Get org.gnome.Shell OverviewActive 2>/dev/null)" = "(<false>,)" ]
   }
@@ -57,7 +57,7 @@ start_session() {
     sleep 1
     overview_closed
   }
-  wait_for 60 close_overview || fail "the overview stays open: $(tail -3 "$work/shell.log")"
+  wait_for 60 close_overview || desktop_did_not_start "the overview stays open: $(tail -3 "$work/shell.log")"
 }
 # The end of the session: the compositor and the buses go, and with them
 # every service they started; what was in the runtime folder goes too.

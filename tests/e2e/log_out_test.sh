@@ -53,7 +53,7 @@ start_session() {
       xfdesktop -D >>"$work/desktop.log" 2>&1 &
       pids+=($!)
       wait_for 30 eval 'xwininfo -root -tree | grep -q "(\"xfdesktop\" \"Xfdesktop\")  1280x800"' ||
-        fail "no xfdesktop window: $(tail -5 "$work/desktop.log")"
+        desktop_did_not_start "no xfdesktop window: $(tail -5 "$work/desktop.log")"
       ;;
     mate)
       export XDG_CURRENT_DESKTOP=MATE
@@ -82,7 +82,7 @@ start_session() {
       pids+=($!)
       session_pids+=($!)
       wait_for 60 plasma 'print(desktops().length)' >/dev/null 2>&1 ||
-        fail "plasmashell did not answer: $(tail -5 "$work/desktop.log")"
+        desktop_did_not_start "plasmashell did not answer: $(tail -5 "$work/desktop.log")"
       ;;
   esac
 }
