@@ -238,31 +238,55 @@ entries() { (cd "$1" && LC_ALL=C ls -A); }
 # A headless GNOME Shell's two buses, under $user_dir/runtime: a session bus
 # of its own, and a second one standing in for the system bus (GNOME Shell
 # asks it for logind, accounts and the like, and copes with their absence).
-# Sets session, the environment of the user's programs in it, with TZ=$1.
+# Sets session, the environment of the user's programs in it, with TZ=$1
+# and the Wayland display $2 (dayarc-e2e unless given: dayarc's one-copy
+# lock is per user and display, so a test whose copies must not meet
+# another test's names its own), and gnome_bus_pids.
 start_gnome_buses() {
   local bus
+  gnome_display=${2:-dayarc-e2e}
+  gnome_bus_pids=()
   for bus in "$user_dir/runtime/bus" "$user_dir/runtime/system-bus"; do
-    as_user dbus-daemon --session --nofork --address="unix:path=$bus" >"$work/$(basename "$bus").log" 2>&1 &
+    as_user dbus-daemon --session --nofork --address="unix:path=$bus" >>"$work/$(basename "$bus").log" 2>&1 &
     pids+=($!)
+    gnome_bus_pids+=($!)
     wait_for 10 test -S "$bus" || fail "dbus-daemon did not start: $(cat "$work/$(basename "$bus").log")"
   done
-  session=(DBUS_SESSION_BUS_ADDRESS="unix:path=$user_dir/runtime/bus" WAYLAND_DISPLAY=dayarc-e2e
+  session=(DBUS_SESSION_BUS_ADDRESS="unix:path=$user_dir/runtime/bus" WAYLAND_DISPLAY=$gnome_display
     XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_TYPE=wayland TZ="$1")
 }
 in_session() { (as_user "${session[@]}" "$@"); }
 shell_call() { in_session gdbus call --session --timeout 5 -d org.gnome.Shell -o /org/gnome/Shell "$@"; }
 
-# Until GNOME Shell (its log in $work/shell.log) answers on the session bus
-# with its overview closed: it starts in the overview, which hides the
-# background, and opens it at the end of its start-up animation, so it is
-# closed until it stays closed.
+# GNOME Shell, headless, on the buses of start_gnome_buses, with the
+# monitors of its arguments (--virtual-monitor WxH...); its log goes to
+# $work/shell.log, its process is $shell_pid.
+start_gnome_shell() {
+  as_user "${session[@]}" DBUS_SYSTEM_BUS_ADDRESS="unix:path=$user_dir/runtime/system-bus" \
+    gnome-shell --headless "$@" --no-x11 --wayland-display="$gnome_display" >>"$work/shell.log" 2>&1 &
+  shell_pid=$!
+  pids+=($shell_pid)
+}
+
+# Until GNOME Shell answers on the session bus with its overview closed: it
+# starts in the overview, which hides the background, and opens it at the
+# end of its start-up animation, so it is closed until it stays closed. A
+# shell that does not come up is said by $1 (fail unless given).
 wait_for_gnome_shell() {
+  local failed=${1:-fail}
   shell_ready() { shell_call -m org.freedesktop.DBus.Properties.Get org.gnome.Shell OverviewActive >/dev/null 2>&1; }
-  wait_for 90 shell_ready || fail "GNOME Shell does not answer: $(cat "$work/shell.log")"
+  wait_for 90 shell_ready || "$failed" "GNOME Shell does not answer: $(tail -5 "$work/shell.log")"
   close_overview() {
     shell_call -m org.freedesktop.DBus.Properties.Set org.gnome.Shell OverviewActive '<false>' >/dev/null 2>&1
     sleep 1
     [ "$(shell_call -m org.freedesktop.DBus.Properties.Get org.gnome.Shell OverviewActive 2>/dev/null)" = "(<false>,)" ]
   }
-  wait_for 60 close_overview || fail "the overview stays open: $(tail -3 "$work/shell.log")"
+  wait_for 60 close_overview || "$failed" "the overview stays open: $(tail -3 "$work/shell.log")"
+}
+
+# The whole screen of GNOME Shell, in $work/shot.ppm.
+shoot_gnome() {
+  rm -f "$user_dir/temp/shot.png"
+  in_session gnome-screenshot -f "$user_dir/temp/shot.png" 2>>"$work/screenshot.log" &&
+    convert "$user_dir/temp/shot.png" "$work/shot.ppm" && rm -f "$user_dir/temp/shot.png"
 }

@@ -25,20 +25,9 @@ install_user_program "$dayarc"
 printf 'Latitude = 47.37N\r\nLongitude = 8.55E\r\nUpdateDelay = 1\r\n' >"$user_dir/bin/Config.ini"
 [ "$(id -u)" = 0 ] && chown 65534:65534 "$user_dir/bin/Config.ini"
 
-start_bus() {
-  as_user dbus-daemon --session --nofork --address="unix:path=$1" >"$work/$(basename "$1").log" 2>&1 &
-  pids+=($!)
-  wait_for 10 test -S "$1" || fail "dbus-daemon did not start: $(cat "$work/$(basename "$1").log")"
-}
-start_bus "$user_dir/runtime/bus"
-start_bus "$user_dir/runtime/system-bus"
-# A display name of this test's own: dayarc's one-copy lock is per user and
-# display, and the other GNOME tests run as the same user.
-display_name=dayarc-e2e-choice-$$
-session=(DBUS_SESSION_BUS_ADDRESS="unix:path=$user_dir/runtime/bus" WAYLAND_DISPLAY=$display_name
-  XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_TYPE=wayland TZ=UTC)
-in_session() { (as_user "${session[@]}" "$@"); }
-shell_call() { in_session gdbus call --session --timeout 5 -d org.gnome.Shell -o /org/gnome/Shell "$@"; }
+# A display name of this test's own: the other GNOME tests run as the same
+# user.
+start_gnome_buses UTC dayarc-e2e-choice-$$
 
 picture() {
   convert -size $size "xc:#$2" "$1" || fail "convert failed"
@@ -54,27 +43,12 @@ TZ=UTC "$render" --config "$user_dir/bin/Config.ini" --size $size --at "2026-06-
   >/dev/null || fail "dayarc-render failed"
 
 start_shell() {
-  as_user "${session[@]}" DBUS_SYSTEM_BUS_ADDRESS="unix:path=$user_dir/runtime/system-bus" \
-    gnome-shell --headless --virtual-monitor $size --no-x11 --wayland-display=$display_name >>"$work/shell.log" 2>&1 &
-  shell_pid=$!
-  pids+=($shell_pid)
-  shell_ready() { shell_call -m org.freedesktop.DBus.Properties.Get org.gnome.Shell OverviewActive >/dev/null 2>&1; }
-  wait_for 90 shell_ready || fail "GNOME Shell does not answer: $(tail -5 "$work/shell.log")"
-  overview_closed() {
-    [ "$(shell_call -m org.freedesktop.DBus.Properties.Get org.gnome.Shell OverviewActive 2>/dev/null)" = "(<false>,)" ]
-  }
-  close_overview() {
-    shell_call -m org.freedesktop.DBus.Properties.Set org.gnome.Shell OverviewActive '<false>' >/dev/null 2>&1
-    sleep 1
-    overview_closed
-  }
-  wait_for 60 close_overview || fail "the overview stays open: $(tail -3 "$work/shell.log")"
+  start_gnome_shell --virtual-monitor $size
+  wait_for_gnome_shell
 }
 # The top rows (the panel) are not compared.
 shows() {
-  rm -f "$user_dir/temp/shot.png"
-  in_session gnome-screenshot -f "$user_dir/temp/shot.png" 2>>"$work/screenshot.log" &&
-    convert "$user_dir/temp/shot.png" "$work/shot.ppm" && rm -f "$user_dir/temp/shot.png" || return 1
+  shoot_gnome || return 1
   /usr/bin/python3 "$compare" "$work/shot.ppm" "$work/$1.bmp" --crop "0,40,1920,1040" >"$work/compare.log" 2>&1
 }
 setting_names() {

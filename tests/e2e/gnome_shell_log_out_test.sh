@@ -22,42 +22,16 @@ printf 'Latitude = 47.37N\r\nLongitude = 8.55E\r\n' >"$user_dir/bin/Config.ini"
 [ "$(id -u)" = 0 ] && chown 65534:65534 "$user_dir/bin/Config.ini"
 frames="$user_dir/runtime/dayarc"
 
-# A display name of this test's own: dayarc's one-copy lock is per user and
-# display, and the other GNOME tests run as the same user.
-display_name=dayarc-e2e-logout-$$
-session=(DBUS_SESSION_BUS_ADDRESS="unix:path=$user_dir/runtime/bus" WAYLAND_DISPLAY=$display_name
-  XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_TYPE=wayland TZ=UTC)
-in_session() { (as_user "${session[@]}" "$@"); }
-shell_call() { in_session gdbus call --session --timeout 5 -d org.gnome.Shell -o /org/gnome/Shell "$@"; }
-
-start_bus() {
-  as_user dbus-daemon --session --nofork --address="unix:path=$1" >>"$work/$(basename "$1").log" 2>&1 &
-  pids+=($!)
-  session_groups+=($!)
-  wait_for 10 test -S "$1" || fail "dbus-daemon did not start: $(cat "$work/$(basename "$1").log")"
-}
 # $1, when given, is called once the buses are up, before the compositor.
+# A display name of this test's own: the other GNOME tests run as the same
+# user.
 start_session() {
-  session_groups=()
-  start_bus "$user_dir/runtime/bus"
-  start_bus "$user_dir/runtime/system-bus"
+  start_gnome_buses UTC dayarc-e2e-logout-$$
+  session_groups=("${gnome_bus_pids[@]}")
   [ -z "${1:-}" ] || "$1"
-  as_user "${session[@]}" DBUS_SYSTEM_BUS_ADDRESS="unix:path=$user_dir/runtime/system-bus" \
-    gnome-shell --headless --virtual-monitor $size --no-x11 --wayland-display=$display_name >>"$work/shell.log" 2>&1 &
-  shell_pid=$!
-  pids+=($shell_pid)
+  start_gnome_shell --virtual-monitor $size
   session_groups+=($shell_pid)
-  shell_ready() { shell_call -m org.freedesktop.DBus.Properties.Get org.gnome.Shell OverviewActive >/dev/null 2>&1; }
-  wait_for 90 shell_ready || desktop_did_not_start "GNOME Shell does not answer: $(tail -5 "$work/shell.log")"
-  overview_closed() {
-    [ "$(shell_call -m org.freedesktop.DBus.Properties.Get org.gnome.Shell OverviewActive 2>/dev/null)" = "(<false>,)" ]
-  }
-  close_overview() {
-    shell_call -m org.freedesktop.DBus.Properties.Set org.gnome.Shell OverviewActive '<false>' >/dev/null 2>&1
-    sleep 1
-    overview_closed
-  }
-  wait_for 60 close_overview || desktop_did_not_start "the overview stays open: $(tail -3 "$work/shell.log")"
+  wait_for_gnome_shell desktop_did_not_start
 }
 # The end of the session: the compositor and the buses go, and with them
 # every service they started; what was in the runtime folder goes too.
@@ -80,9 +54,7 @@ picture() {
 }
 # The top rows (the panel) are not compared.
 shows() {
-  rm -f "$user_dir/temp/shot.png"
-  in_session gnome-screenshot -f "$user_dir/temp/shot.png" 2>>"$work/screenshot.log" &&
-    convert "$user_dir/temp/shot.png" "$work/shot.ppm" && rm -f "$user_dir/temp/shot.png" || return 1
+  shoot_gnome || return 1
   /usr/bin/python3 "$compare" "$work/shot.ppm" "$work/$1.bmp" --crop "0,40,1920,1040" >"$work/compare.log" 2>&1
 }
 setting() { in_session gsettings get org.gnome.desktop.background picture-uri; }

@@ -17,20 +17,7 @@ require gnome-shell gnome-screenshot dbus-daemon gdbus gsettings convert /usr/bi
 make_user_folders
 install_user_program "$dayarc"
 
-# A session bus of its own, and a second bus standing in for the system one
-# (GNOME Shell asks it for logind, accounts and the like, and copes with
-# their absence).
-start_bus() {
-  as_user dbus-daemon --session --nofork --address="unix:path=$1" >"$work/$(basename "$1").log" 2>&1 &
-  pids+=($!)
-  wait_for 10 test -S "$1" || fail "dbus-daemon did not start: $(cat "$work/$(basename "$1").log")"
-}
-start_bus "$user_dir/runtime/bus"
-start_bus "$user_dir/runtime/system-bus"
-session=(DBUS_SESSION_BUS_ADDRESS="unix:path=$user_dir/runtime/bus" WAYLAND_DISPLAY=dayarc-e2e
-  XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_TYPE=wayland TZ=UTC)
-in_session() { (as_user "${session[@]}" "$@"); }
-shell_call() { in_session gdbus call --session --timeout 5 -d org.gnome.Shell -o /org/gnome/Shell "$@"; }
+start_gnome_buses UTC
 
 # The user's picture before: magenta, zoomed. No banners over the screen.
 convert -size 1920x1080 xc:'#ff00ff' "$user_dir/home/user picture.png" || fail "convert failed"
@@ -42,38 +29,18 @@ in_session gsettings set org.gnome.desktop.notifications show-banners false
 monitor_args=()
 for size in "${sizes[@]}"; do monitor_args+=(--virtual-monitor "$size"); done
 started=$(date +%s%N)
-as_user "${session[@]}" DBUS_SYSTEM_BUS_ADDRESS="unix:path=$user_dir/runtime/system-bus" \
-  gnome-shell --headless "${monitor_args[@]}" --no-x11 --wayland-display=dayarc-e2e >"$work/shell.log" 2>&1 &
-pids+=($!)
-watch_desktop $! gnome-shell
-shell_ready() { shell_call -m org.freedesktop.DBus.Properties.Get org.gnome.Shell OverviewActive >/dev/null 2>&1; }
-wait_for 90 shell_ready || fail "GNOME Shell does not answer: $(cat "$work/shell.log")"
-echo "GNOME Shell answers after $((($(date +%s%N) - started) / 1000000)) ms"
-# It starts in the overview, which hides the background, and opens it at
-# the end of its start-up animation: closed until it stays closed.
-overview_closed() {
-  [ "$(shell_call -m org.freedesktop.DBus.Properties.Get org.gnome.Shell OverviewActive 2>/dev/null)" = "(<false>,)" ]
-}
-close_overview() {
-  shell_call -m org.freedesktop.DBus.Properties.Set org.gnome.Shell OverviewActive '<false>' >/dev/null 2>&1
-  sleep 1
-  overview_closed
-}
-wait_for 60 close_overview || fail "the overview stays open: $(tail -3 "$work/shell.log")"
-echo "the overview is closed after $((($(date +%s%N) - started) / 1000000)) ms"
+start_gnome_shell "${monitor_args[@]}"
+watch_desktop $shell_pid gnome-shell
+wait_for_gnome_shell
+echo "GNOME Shell answers with its overview closed after $((($(date +%s%N) - started) / 1000000)) ms"
 
 # The monitors side by side, in the order given, as mutter lays out its
 # virtual monitors. The top rows of the first (the panel) are not compared.
 panel=40
-shoot() {
-  rm -f "$user_dir/temp/shot.png"
-  in_session gnome-screenshot -f "$user_dir/temp/shot.png" 2>>"$work/screenshot.log" &&
-    convert "$user_dir/temp/shot.png" "$work/shot.ppm" && rm -f "$user_dir/temp/shot.png"
-}
 # Every monitor shows the picture painted for its size into $1-WxH.bmp.
 every_monitor_shows() {
   local x=0 size width height top
-  shoot || return 1
+  shoot_gnome || return 1
   for size in "${sizes[@]}"; do
     width=${size%x*} height=${size#*x}
     top=0

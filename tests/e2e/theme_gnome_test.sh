@@ -21,9 +21,7 @@ theme_now() { echo "$(in_session gsettings get $interface color-scheme) $(in_ses
 in_session gsettings set $interface color-scheme "'default'"
 in_session gsettings set $interface gtk-theme "'Adwaita'"
 in_session gsettings set org.gnome.desktop.notifications show-banners false
-as_user "${session[@]}" DBUS_SYSTEM_BUS_ADDRESS="unix:path=$user_dir/runtime/system-bus" \
-  gnome-shell --headless --virtual-monitor 1280x800 --no-x11 --wayland-display=dayarc-e2e >"$work/shell.log" 2>&1 &
-pids+=($!)
+start_gnome_shell --virtual-monitor 1280x800
 wait_for_gnome_shell
 
 write_theme_config "$user_dir/bin/Config.ini.new"
