@@ -1,8 +1,6 @@
 #include "platform/linux/gnome_display_config.h"
 
 #include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -221,50 +219,19 @@ TDisplayConfig::TDisplayConfig() {
   }
   // The signal's callback runs in the main context that is the thread's
   // default when subscribing: the listener's.
-  context_ = g_main_context_new();
-  loop_ = g_main_loop_new(context_, FALSE);
-  g_main_context_push_thread_default(context_);
+  listener_.Enter();
   subscription_ = g_dbus_connection_signal_subscribe(connection_, kDisplayConfigBusName, kDisplayConfigInterface,
                                                      kMonitorsChangedSignal, kDisplayConfigObjectPath, nullptr,
                                                      G_DBUS_SIGNAL_FLAGS_NONE, OnMonitorsChanged, this, nullptr);
-  g_main_context_pop_thread_default(context_);
-  // Stop signals go to the program's own thread, not to the listener.
-  sigset_t all;
-  sigset_t before;
-  sigfillset(&all);
-  pthread_sigmask(SIG_BLOCK, &all, &before);
-  listener_ = std::thread([this] {
-    g_main_context_push_thread_default(context_);
-    g_main_loop_run(loop_);
-    g_main_context_pop_thread_default(context_);
-  });
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  listener_.Leave();
+  listener_.Start();
 }
 
 TDisplayConfig::~TDisplayConfig() {
   if (subscription_) g_dbus_connection_signal_unsubscribe(connection_, subscription_);
-  if (listener_.joinable()) {
-    // Quit from inside the loop: a quit before the listener got to run the
-    // loop would be forgotten.
-    GSource* quit = g_idle_source_new();
-    g_source_set_callback(
-        quit,
-        [](gpointer loop) -> gboolean {
-          g_main_loop_quit(static_cast<GMainLoop*>(loop));
-          return G_SOURCE_REMOVE;
-        },
-        loop_, nullptr);
-    g_source_attach(quit, context_);
-    g_source_unref(quit);
-    listener_.join();
-  }
-  if (context_) {
-    // What the unsubscription left queued goes with the context.
-    while (g_main_context_iteration(context_, FALSE)) {
-    }
-    g_main_loop_unref(loop_);
-    g_main_context_unref(context_);
-  }
+  listener_.Stop();
+  // What the unsubscription left queued goes before this object does.
+  listener_.Drain();
   if (connection_) {
     g_dbus_connection_close_sync(connection_, nullptr, nullptr);
     g_object_unref(connection_);

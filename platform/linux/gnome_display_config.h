@@ -7,10 +7,10 @@
 #include <atomic>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/desktop.h"
+#include "platform/linux/glib_listener.h"
 
 namespace dayarc::platform::linux_desktop {
 
@@ -73,11 +73,9 @@ class TDisplayConfig {
   static void OnMonitorsChanged(GDBusConnection*, const char*, const char*, const char*, const char*, GVariant*,
                                 gpointer self);
 
-  GMainContext* context_ = nullptr;
-  GMainLoop* loop_ = nullptr;
+  TGlibListener listener_;
   GDBusConnection* connection_ = nullptr;
   unsigned subscription_ = 0;
-  std::thread listener_;
   std::atomic<bool> monitors_changed_{false};
   int wake_[2] = {-1, -1};
   std::string problem_;

@@ -1,7 +1,6 @@
 #include "platform/linux/session_watch.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <optional>
@@ -16,10 +15,8 @@ TSessionWatch::TSessionWatch(const std::vector<std::string>& schemas, const std:
     wake_[0] = wake_[1] = -1;
     return;
   }
-  context_ = g_main_context_new();
-  loop_ = g_main_loop_new(context_, FALSE);
   // Signals of objects made here are delivered in the listener's context.
-  g_main_context_push_thread_default(context_);
+  listener_.Enter();
   GSettingsSchemaSource* source = g_settings_schema_source_get_default();
   for (const std::string& schema_id : schemas) {
     // g_settings_new aborts the process for a schema that is not installed.
@@ -53,37 +50,13 @@ TSessionWatch::TSessionWatch(const std::vector<std::string>& schemas, const std:
       }
     }
   }
-  g_main_context_pop_thread_default(context_);
-  // Stop signals go to the program's own thread, not to the listener.
-  sigset_t all;
-  sigset_t before;
-  sigfillset(&all);
-  pthread_sigmask(SIG_BLOCK, &all, &before);
-  listener_ = std::thread([this] {
-    g_main_context_push_thread_default(context_);
-    g_main_loop_run(loop_);
-    g_main_context_pop_thread_default(context_);
-  });
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  listener_.Leave();
+  listener_.Start();
 }
 
 TSessionWatch::~TSessionWatch() {
-  if (listener_.joinable()) {
-    // Quit from inside the loop: a quit before the listener got to run the
-    // loop would be forgotten.
-    GSource* quit = g_idle_source_new();
-    g_source_set_callback(
-        quit,
-        [](gpointer loop) -> gboolean {
-          g_main_loop_quit(static_cast<GMainLoop*>(loop));
-          return G_SOURCE_REMOVE;
-        },
-        loop_, nullptr);
-    g_source_attach(quit, context_);
-    g_source_unref(quit);
-    listener_.join();
-  }
-  if (context_) g_main_context_push_thread_default(context_);
+  listener_.Stop();
+  listener_.Enter();
   if (grace_) {
     g_source_destroy(grace_);
     g_source_unref(grace_);
@@ -99,14 +72,9 @@ TSessionWatch::~TSessionWatch() {
     g_dbus_connection_close_sync(connection_, nullptr, nullptr);
     g_object_unref(connection_);
   }
-  if (context_) {
-    // What the unsubscriptions left queued goes with the context.
-    while (g_main_context_iteration(context_, FALSE)) {
-    }
-    g_main_context_pop_thread_default(context_);
-    g_main_loop_unref(loop_);
-    g_main_context_unref(context_);
-  }
+  listener_.Leave();
+  // What the unsubscriptions left queued goes before this object does.
+  listener_.Drain();
   for (const int fd : wake_) {
     if (fd >= 0) close(fd);
   }
@@ -163,7 +131,7 @@ void TSessionWatch::OnVanished(GDBusConnection*, const char*, gpointer self) {
   if (!watch->owner_seen_ || watch->grace_) return;
   watch->grace_ = g_timeout_source_new(kGraceMs);
   g_source_set_callback(watch->grace_, OnGone, watch, nullptr);
-  g_source_attach(watch->grace_, watch->context_);
+  g_source_attach(watch->grace_, watch->listener_.Context());
 }
 
 gboolean TSessionWatch::OnGone(gpointer self) {

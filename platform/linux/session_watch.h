@@ -10,8 +10,9 @@
 
 #include <atomic>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "platform/linux/glib_listener.h"
 
 namespace dayarc::platform::linux_desktop {
 
@@ -54,14 +55,12 @@ class TSessionWatch {
                        gpointer self);
   void Wake();
 
-  GMainContext* context_ = nullptr;
-  GMainLoop* loop_ = nullptr;
+  TGlibListener listener_;
   GDBusConnection* connection_ = nullptr;
   unsigned name_watch_ = 0;
   std::vector<unsigned> subscriptions_;
   GSource* grace_ = nullptr;
   std::vector<GSettings*> settings_;
-  std::thread listener_;
   std::atomic<bool> changed_{false};
   std::atomic<bool> owner_seen_{false};
   std::atomic<bool> lost_{false};

@@ -270,18 +270,19 @@ start_gnome_shell() {
 
 # Until GNOME Shell answers on the session bus with its overview closed: it
 # starts in the overview, which hides the background, and opens it at the
-# end of its start-up animation, so it is closed until it stays closed. A
-# shell that does not come up is said by $1 (fail unless given).
+# end of its start-up animation, so it is closed until it stays closed.
+# The tests start the shell while no dayarc runs, so a shell that does not
+# come up (now and then one hangs in its start on a busy machine) is the
+# desktop's failure, and the test runs once more.
 wait_for_gnome_shell() {
-  local failed=${1:-fail}
   shell_ready() { shell_call -m org.freedesktop.DBus.Properties.Get org.gnome.Shell OverviewActive >/dev/null 2>&1; }
-  wait_for 90 shell_ready || "$failed" "GNOME Shell does not answer: $(tail -5 "$work/shell.log")"
+  wait_for 90 shell_ready || desktop_did_not_start "GNOME Shell does not answer: $(tail -5 "$work/shell.log")"
   close_overview() {
     shell_call -m org.freedesktop.DBus.Properties.Set org.gnome.Shell OverviewActive '<false>' >/dev/null 2>&1
     sleep 1
     [ "$(shell_call -m org.freedesktop.DBus.Properties.Get org.gnome.Shell OverviewActive 2>/dev/null)" = "(<false>,)" ]
   }
-  wait_for 60 close_overview || "$failed" "the overview stays open: $(tail -3 "$work/shell.log")"
+  wait_for 60 close_overview || desktop_did_not_start "the overview stays open: $(tail -3 "$work/shell.log")"
 }
 
 # The whole screen of GNOME Shell, in $work/shot.ppm.

@@ -31,7 +31,7 @@ start_session() {
   [ -z "${1:-}" ] || "$1"
   start_gnome_shell --virtual-monitor $size
   session_groups+=($shell_pid)
-  wait_for_gnome_shell desktop_did_not_start
+  wait_for_gnome_shell
 }
 # The end of the session: the compositor and the buses go, and with them
 # every service they started; what was in the runtime folder goes too.
