@@ -40,12 +40,16 @@ settings >"$work/users"
 
 start
 [ "$(gsettings get $schema picture-options)" = "'zoom'" ] || fail "picture-options is $(gsettings get $schema picture-options)"
+first_frame=$(shown_path)
 second_status=0
 env TMPDIR="$work/temp" "$program" >"$work/second.out" 2>"$work/second.err" || second_status=$?
 [ $second_status = 3 ] || fail "the second copy ended with status $second_status, not 3"
 [ "$(cat "$work/second.out")" = "dayarc is already running (process $pid); it reads Config.ini again now" ] ||
   fail "the second copy said: $(cat "$work/second.out") / $(cat "$work/second.err")"
-wait_for 30 shows_a_frame || fail "the second start left the setting without a frame of ours"
+# The running copy paints anew after reading Config.ini again, under the
+# other of its names; the kill comes after that frame is set.
+shows_a_new_frame() { [ "$(shown_path)" != "$first_frame" ] && shows_a_frame; }
+wait_for 30 shows_a_new_frame || fail "the second start left the setting without a new frame of ours"
 
 kill -KILL $pid
 wait $pid 2>/dev/null

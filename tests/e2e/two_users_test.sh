@@ -109,12 +109,20 @@ for settle in $(seq 1 20); do
   [ "$now" = "$held" ] && break
   held=$now
 done
+# Settled need not mean done: on a slow machine (the sanitizers) an old
+# frame's holder can still go after the count held still for a moment. So a
+# round may end below the count, never above it: what grows is a leak.
+at_most_held() {
+  local clients pixmaps
+  read -r clients pixmaps <<<"$(x_resources)"
+  [ "$clients" -le "${held% *}" ] && [ "$pixmaps" -le "${held#* }" ]
+}
 for round in 1 2 3 4 5; do
   turn $root_pid
   turn $pid
-  x_resources_come_to "$held" || fail "round $round: clients, pixmaps $(x_resources), not $held"
+  wait_for 10 at_most_held || fail "round $round: clients, pixmaps $(x_resources), more than $held"
 done
-echo "two users' copies taking turns: clients, pixmaps $held after every round"
+echo "two users' copies taking turns: clients, pixmaps at most $held after every round"
 kill -TERM $pid $root_pid
 wait $pid $root_pid
 echo "PASS"
