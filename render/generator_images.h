@@ -51,9 +51,10 @@ enum class TWideRule : uint8_t {
   StarLattice,  // the star lattice repeated at its own spacing
 };
 
-// How a prepared generator holds the image between frames. Every layer is
-// transparent in part, from a quarter (the landscapes) to 97 % (the stars),
-// and smaller as runs than as pixels at 1920x1080.
+// How a prepared generator holds the image between frames; Create keeps
+// every image's pixels. Every layer is transparent in part, from a quarter
+// (the landscapes) to 97 % (the stars), and smaller as runs than as pixels
+// at 1920x1080.
 enum class TImageHold : uint8_t {
   Pixels,  // as a TPixmap in its field
   Runs,    // as pixel runs only, its field left empty

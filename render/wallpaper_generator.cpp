@@ -167,9 +167,10 @@ void TWallpaperGenerator::LoadImages(bool day, bool night, bool only_released) {
       if (scene_width < width) {
         if (PPixmap wide = ComposeWide(job, *result)) result = std::move(wide);
       }
-      if (as_runs && result->format == FORMAT_RGBA) {
+      // A composed wide image is needed whole; its runs are made of it.
+      if (as_runs && !keep_pixels_ && result->format == FORMAT_RGBA) {
         runs = PixelRunsOf(*result);
-        if (!keep_pixels_) result.reset();
+        result.reset();
       }
     } catch (...) {
       errors[static_cast<std::size_t>(index)] = std::current_exception();

@@ -69,9 +69,9 @@ class TWallpaperGenerator {
   TWallpaperGenerator* Create(int32_t width, int32_t height);
   // The same sizes without loading anything yet: the first frame loads the
   // images its scene needs and makes the frame. What the program uses, so
-  // that it never holds both scenes' images; the mostly transparent ones
-  // it holds as pixel runs only (render/generator_images.h), their fields
-  // left empty, where Create keeps the runs beside the images.
+  // that it never holds both scenes' images, and holds the layers as pixel
+  // runs only (render/generator_images.h), their fields left empty; Create
+  // keeps every image's pixels in its field, and the layers blend those.
   TWallpaperGenerator* Prepare(int32_t width, int32_t height);
   // Lets the frame go until the next frame is painted, once it has been
   // written out; a frame set by hand stays.
@@ -132,10 +132,9 @@ class TWallpaperGenerator {
   // nullptr once let go, so that an image someone set by hand is never
   // dropped or replaced.
   std::vector<const TPixmap*> loaded_;
-  // The runs loaded for each row that is held as runs, kept until its image
-  // is let go.
+  // The runs a prepared generator loaded in place of each layer's image.
   std::vector<PPixelRuns> runs_;
-  // Whether the images held as runs keep their pixels too: Create, whose
+  // Whether the layers keep their pixels instead of runs: Create, whose
   // callers read every image.
   bool keep_pixels_ = true;
   // The frame this generator made, so that one set by hand is kept.
