@@ -5,6 +5,7 @@
 // thread and several, both scenes, sizes up to 3840x2160 and beyond 2.4:1.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <tuple>
