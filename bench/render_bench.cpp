@@ -16,15 +16,16 @@
 namespace dayarc {
 namespace {
 
-// Creating a generator decodes and scales every image; it is done once per
-// size, outside the timed loops.
+// A generator prepared as the program prepares it, so that the layers are
+// held, and painted, as the program holds them; a scene's images are loaded
+// by its first frame, which the benchmarks paint before the timed loops.
 PWallpaperGenerator GeneratorFor(int32_t width, int32_t height) {
   static std::map<std::pair<int32_t, int32_t>, PWallpaperGenerator> generators;
   PWallpaperGenerator& g = generators[{width, height}];
   if (!g) {
     RegisterBuiltinResources();
     g = TWallpaperGenerator::New();
-    g->Create(width, height);
+    g->Prepare(width, height);
   }
   return g;
 }
@@ -46,6 +47,7 @@ void BM_GenerateFrame(benchmark::State& state) {
       GeneratorFor(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)));
   const TDayPhase phase = PhaseAt(state.range(2) ? NIGHT_RATIO : DAY_RATIO);
   SetPaintThreads(static_cast<int>(state.range(3)));
+  g->GenerateFor(phase);
   for (auto _ : state) {
     g->GenerateFor(phase);
     benchmark::DoNotOptimize(g->Wallpaper->pixels);

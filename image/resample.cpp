@@ -178,11 +178,17 @@ class TRowFilter {
   // line_of(source_row) gives a source row that neither kept row is.
   template <class LineOf>
   void WriteRow(const TSamplePosition& row, LineOf&& line_of, TPixmap& result, int32_t y) {
+    uint8_t* out = format_ == FORMAT_RGBA ? result.PixelPtr(0, y) : out_line_.data();
+    WriteRgbaRow(row, line_of, out);
+    if (format_ != FORMAT_RGBA) ConvertPixels(out, FORMAT_RGBA, result.PixelPtr(0, y), format_, crop_width_);
+  }
+
+  // The row as RGBA, crop_width pixels at out, whatever the source's format.
+  template <class LineOf>
+  void WriteRgbaRow(const TSamplePosition& row, LineOf&& line_of, uint8_t* out) {
     const float* upper = Across(row.base, line_of);
     const float* lower = Across(row.next, line_of);
-    uint8_t* out = format_ == FORMAT_RGBA ? result.PixelPtr(0, y) : out_line_.data();
     kernels_.Down(upper, lower, row.fraction, row_floats_, out);
-    if (format_ != FORMAT_RGBA) ConvertPixels(out, FORMAT_RGBA, result.PixelPtr(0, y), format_, crop_width_);
   }
 
  private:
@@ -250,6 +256,32 @@ PPixmap ResampleBands(const TPixmap& source, int32_t width, int32_t height, int3
   return result;
 }
 
+namespace {
+
+// The rows the filter asks for never go back beyond the two it keeps, so
+// the decoder can run ahead row by row; the rows in between are decoded
+// and dropped. write(filter, position, line_of, y) makes row y.
+template <class Write>
+void FilterDecodedRows(TRowDecoder& rows, int32_t width, int32_t height, int32_t crop_width, int32_t crop_height,
+                       Write&& write) {
+  const std::vector<TSamplePosition> columns = SamplePositions(rows.Width(), width);
+  const std::vector<TSamplePosition> positions = SamplePositions(rows.Height(), height);
+  TRowFilter filter(ResampleKernels(), columns, rows.Width(), crop_width, rows.Format());
+  int32_t next_row = 0;  // the next row the decoder gives
+  const uint8_t* last_line = nullptr;
+  const auto line_of = [&](int32_t source_row) {
+    if (source_row < next_row - 1) throw std::logic_error("ResampleRows: a row was asked for again");
+    while (next_row <= source_row) {
+      last_line = rows.NextRow();
+      ++next_row;
+    }
+    return last_line;
+  };
+  for (int32_t y = 0; y < crop_height; ++y) write(filter, positions[static_cast<std::size_t>(y)], line_of, y);
+}
+
+}  // namespace
+
 PPixmap ResampleRows(TRowDecoder& rows, int32_t width, int32_t height, int32_t crop_width, int32_t crop_height) {
   const int32_t source_width = rows.Width();
   const int32_t source_height = rows.Height();
@@ -261,29 +293,29 @@ PPixmap ResampleRows(TRowDecoder& rows, int32_t width, int32_t height, int32_t c
     for (int32_t y = 0; y < crop_height; ++y) std::memcpy(result->PixelPtr(0, y), rows.NextRow(), row_bytes);
     return result;
   }
-
-  const std::vector<TSamplePosition> columns = SamplePositions(source_width, width);
-  const std::vector<TSamplePosition> positions = SamplePositions(source_height, height);
-  TRowFilter filter(ResampleKernels(), columns, source_width, crop_width, format);
-  int32_t next_row = 0;  // the next row the decoder gives
-  const uint8_t* last_line = nullptr;
-
-  // The rows the filter asks for never go back beyond the two it keeps, so
-  // the decoder can run ahead row by row; the rows in between are decoded
-  // and dropped.
-  const auto line_of = [&](int32_t source_row) {
-    if (source_row < next_row - 1) throw std::logic_error("ResampleRows: a row was asked for again");
-    while (next_row <= source_row) {
-      last_line = rows.NextRow();
-      ++next_row;
-    }
-    return last_line;
-  };
-
-  for (int32_t y = 0; y < crop_height; ++y) {
-    filter.WriteRow(positions[static_cast<std::size_t>(y)], line_of, *result, y);
-  }
+  FilterDecodedRows(rows, width, height, crop_width, crop_height,
+                    [&](TRowFilter& filter, const TSamplePosition& position, auto& line_of, int32_t y) {
+                      filter.WriteRow(position, line_of, *result, y);
+                    });
   return result;
+}
+
+PPixelRuns ResampleRowsToRuns(TRowDecoder& rows, int32_t width, int32_t height) {
+  CheckCropSizes(width, height, rows.Width(), rows.Height(), width, height);
+  if (rows.Format() != FORMAT_RGBA) throw std::invalid_argument("Pixel runs are made of RGBA images only");
+  PPixelRuns runs = TPixelRuns::Start(width, height);
+  if (width == rows.Width() && height == rows.Height()) {
+    for (int32_t y = 0; y < height; ++y) runs->AppendRow(rows.NextRow());
+    return runs;
+  }
+  // One row of the result at a time, never the whole image.
+  std::vector<uint8_t> line(static_cast<std::size_t>(width) * 4);
+  FilterDecodedRows(rows, width, height, width, height,
+                    [&](TRowFilter& filter, const TSamplePosition& position, auto& line_of, int32_t) {
+                      filter.WriteRgbaRow(position, line_of, line.data());
+                      runs->AppendRow(line.data());
+                    });
+  return runs;
 }
 
 }  // namespace dayarc

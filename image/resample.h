@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "image/pixel_runs.h"
 #include "image/pixmap.h"
 #include "image/row_decoder.h"
 
@@ -21,6 +22,12 @@ PPixmap ResamplePixmap(const TPixmap& image, int32_t width, int32_t height);
 // beyond the last one the kept part needs, and holds two filtered rows
 // instead of the whole source.
 PPixmap ResampleRows(TRowDecoder& rows, int32_t width, int32_t height, int32_t crop_width, int32_t crop_height);
+
+// The bytes of ResampleRows(rows, width, height, width, height) as pixel
+// runs, for an RGBA image that is mostly transparent: the rows are turned
+// into runs one by one as they are filtered, and no dense image of the
+// result is ever held.
+PPixelRuns ResampleRowsToRuns(TRowDecoder& rows, int32_t width, int32_t height);
 
 // Runs work(band) once for every band from 0 to band_count - 1, in any
 // order and on any thread, and returns when all are done.

@@ -1,5 +1,6 @@
 #include <cstdint>
 
+#include "render/layer_blend.h"
 #include "render/layer_checks.h"
 #include "render/layer_placement.h"
 #include "render/message_poll.h"
@@ -26,7 +27,7 @@ int TWallpaperGenerator::DrawDayBackground() {
 int TWallpaperGenerator::DrawDaySky() {
   RestoreImages(false);
   TPixmap& frame = RequireFrame(*this, "DrawDaySky");
-  for (const TLayerPlacement& layer : DaySkyPlacements(*this)) BlendPixmap(frame, *layer.image, layer.x, layer.y, 255);
+  for (const TLayerPlacement& layer : DaySkyPlacements(*this)) BlendLayer(frame, layer);
   return 0;
 }
 
@@ -34,7 +35,7 @@ int TWallpaperGenerator::DrawDayForeground() {
   RestoreImages(false);
   TPixmap& frame = RequireFrame(*this, "DrawDayForeground");
   for (const TLayerPlacement& layer : DayForegroundPlacements(*this)) {
-    BlendPixmap(frame, *layer.image, layer.x, layer.y, 255);
+    BlendLayer(frame, layer);
   }
   return 0;
 }

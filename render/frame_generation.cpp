@@ -2,6 +2,7 @@
 #include <stdexcept>
 
 #include "render/frame_painter.h"
+#include "render/generator_images.h"
 #include "render/layer_checks.h"
 #include "render/layer_placement.h"
 #include "render/scene_choice.h"
@@ -29,7 +30,7 @@ namespace {
 
 void RequireRgbaLayers(const TPaintPlan& plan) {
   for (const TLayerPlacement& layer : plan.layers) {
-    if (layer.image->format != FORMAT_RGBA) throw std::invalid_argument("BlendPixmap blends RGBA images only");
+    if (layer.image && layer.image->format != FORMAT_RGBA) throw std::invalid_argument("BlendPixmap blends RGBA images only");
   }
 }
 
@@ -57,7 +58,7 @@ int TWallpaperGenerator::GenerateNight() {
   TPaintPlan plan;
   plan.night = true;
   plan.night_sky = NightBackgroundFor(ResW, ResH, RequireScaleWidth(*this, "DrawNightBackground"), MoonX, MoonY,
-                                      RequireImage(Moon, "DrawNightBackground", "Moon").width);
+                                      RequireLayerImage(*this, TGeneratorImage::Moon, "DrawNightBackground", "Moon").width);
   plan.layers = NightSkyPlacements(*this);
   for (const TLayerPlacement& layer : NightForegroundPlacements(*this)) plan.layers.push_back(layer);
   plan.canvas = &RequireCanvas(*this);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "image/pixel_convert.h"
+#include "render/layer_blend.h"
 #include "render/paint_threads.h"
 #include "render/soft_light.h"
 
@@ -13,19 +14,6 @@ namespace {
 // Enough rows that a thread's share of a band outweighs taking it, few
 // enough that the bands spread evenly and the message poll comes often.
 constexpr int32_t BAND_ROWS = 16;
-
-// Frame row r is width RGBA pixels at row.
-void BlendOntoRow(uint8_t* row, int32_t width, const TPixmap& source, int32_t x, int32_t y, uint32_t opacity,
-                  int32_t r, const TRenderKernels& kernels) {
-  const int64_t source_row = static_cast<int64_t>(r) - y;
-  if (source_row < 0 || source_row >= source.height) return;
-  const int64_t column_begin = std::max<int64_t>(0, x);
-  const int64_t column_end = std::min<int64_t>(static_cast<int64_t>(x) + source.width, width);
-  if (column_end <= column_begin) return;
-  kernels.BlendRun(row + column_begin * 4,
-                   source.PixelPtr(static_cast<int32_t>(column_begin - x), static_cast<int32_t>(source_row)),
-                   static_cast<int32_t>(column_end - column_begin), opacity);
-}
 
 void CanvasOntoRow(uint8_t* p, int32_t width, const TPixmap& texture, int32_t y, const TRenderKernels& kernels) {
   const uint8_t* t = texture.PixelPtr(0, y);
@@ -54,18 +42,28 @@ void PaintRow(const TPaintPlan& plan, uint8_t* row, int32_t width, int32_t y, co
   } else {
     kernels.DayBackgroundRow(plan.day, y, row);
   }
-  for (const TLayerPlacement& layer : plan.layers) {
-    BlendOntoRow(row, width, *layer.image, layer.x, layer.y, 255, y, kernels);
-  }
+  for (const TLayerPlacement& layer : plan.layers) BlendLayerOntoRow(row, width, layer, y, kernels);
   if (plan.canvas) CanvasOntoRow(row, width, *plan.canvas, y, kernels);
 }
 
 }  // namespace
 
+void BlendImageOntoRow(uint8_t* row, int32_t width, const TPixmap& source, int32_t x, int32_t y, uint32_t opacity,
+                       int32_t r, const TRenderKernels& kernels) {
+  const int64_t source_row = static_cast<int64_t>(r) - y;
+  if (source_row < 0 || source_row >= source.height) return;
+  const int64_t column_begin = std::max<int64_t>(0, x);
+  const int64_t column_end = std::min<int64_t>(static_cast<int64_t>(x) + source.width, width);
+  if (column_end <= column_begin) return;
+  kernels.BlendRun(row + column_begin * 4,
+                   source.PixelPtr(static_cast<int32_t>(column_begin - x), static_cast<int32_t>(source_row)),
+                   static_cast<int32_t>(column_end - column_begin), opacity);
+}
+
 void BlendPixmapRow(TPixmap& destination, const TPixmap& source, int32_t x, int32_t y, uint32_t opacity, int32_t r,
                     const TRenderKernels& kernels) {
   if (static_cast<int64_t>(r) - y < 0 || static_cast<int64_t>(r) - y >= source.height) return;
-  BlendOntoRow(destination.PixelPtr(0, r), destination.width, source, x, y, opacity, r, kernels);
+  BlendImageOntoRow(destination.PixelPtr(0, r), destination.width, source, x, y, opacity, r, kernels);
 }
 
 void CanvasRow(TPixmap& frame, const TPixmap& texture, int32_t y, const TRenderKernels& kernels) {

@@ -37,6 +37,10 @@ void PaintFrame(const TPaintPlan& plan, TPixmap& frame);
 void BlendPixmapRow(TPixmap& destination, const TPixmap& source, int32_t x, int32_t y, uint32_t opacity, int32_t r,
                     const TRenderKernels& kernels);
 
+// The same on frame row r, width RGBA pixels at row.
+void BlendImageOntoRow(uint8_t* row, int32_t width, const TPixmap& source, int32_t x, int32_t y, uint32_t opacity,
+                       int32_t r, const TRenderKernels& kernels);
+
 // The canvas effect on row y of frame, for a texture of any format.
 void CanvasRow(TPixmap& frame, const TPixmap& texture, int32_t y, const TRenderKernels& kernels);
 

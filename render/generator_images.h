@@ -51,6 +51,15 @@ enum class TWideRule : uint8_t {
   StarLattice,  // the star lattice repeated at its own spacing
 };
 
+// How a prepared generator holds the image between frames; Create keeps
+// every image's pixels. Every layer is transparent in part, from a quarter
+// (the landscapes) to 97 % (the stars), and smaller as runs than as pixels
+// at 1920x1080.
+enum class TImageHold : uint8_t {
+  Pixels,  // as a TPixmap in its field
+  Runs,    // as pixel runs only, its field left empty
+};
+
 struct TGeneratorImageRow {
   TGeneratorImage image;
   PPixmap& (*field)(TWallpaperGenerator&);
@@ -58,41 +67,42 @@ struct TGeneratorImageRow {
   TImageScaling scaling;
   TImageScene scene;
   TWideRule wide;
+  TImageHold hold;
 };
 
 inline constexpr std::array<TGeneratorImageRow, GENERATOR_IMAGE_COUNT> GENERATOR_IMAGES{{
     {TGeneratorImage::Zadovaza, [](TWallpaperGenerator& g) -> PPixmap& { return g.Zadovaza; }, "Day/Zadovaza.png",
-     TImageScaling::WithWidth, TImageScene::Day, TWideRule::AsIs},
+     TImageScaling::WithWidth, TImageScene::Day, TWideRule::AsIs, TImageHold::Runs},
     {TGeneratorImage::Sun, [](TWallpaperGenerator& g) -> PPixmap& { return g.Sun; }, "Day/Sun.png",
-     TImageScaling::WithWidth, TImageScene::Day, TWideRule::AsIs},
+     TImageScaling::WithWidth, TImageScene::Day, TWideRule::AsIs, TImageHold::Runs},
     {TGeneratorImage::Landscape, [](TWallpaperGenerator& g) -> PPixmap& { return g.Landscape; },
-     "Day/Landscape.png", TImageScaling::WithWidth, TImageScene::Day, TWideRule::MirrorBand},
+     "Day/Landscape.png", TImageScaling::WithWidth, TImageScene::Day, TWideRule::MirrorBand, TImageHold::Runs},
     {TGeneratorImage::DayCloud1, [](TWallpaperGenerator& g) -> PPixmap& { return g.Clouds[0]; },
-     "Day/DayCloud1.png", TImageScaling::CapAtFrameHeight, TImageScene::Day, TWideRule::AsIs},
+     "Day/DayCloud1.png", TImageScaling::CapAtFrameHeight, TImageScene::Day, TWideRule::AsIs, TImageHold::Runs},
     {TGeneratorImage::DayCloud2, [](TWallpaperGenerator& g) -> PPixmap& { return g.Clouds[1]; },
-     "Day/DayCloud2.png", TImageScaling::CapAtFrameHeight, TImageScene::Day, TWideRule::AsIs},
+     "Day/DayCloud2.png", TImageScaling::CapAtFrameHeight, TImageScene::Day, TWideRule::AsIs, TImageHold::Runs},
     {TGeneratorImage::DayCloud3, [](TWallpaperGenerator& g) -> PPixmap& { return g.Clouds[2]; },
-     "Day/DayCloud3.png", TImageScaling::CapAtFrameHeight, TImageScene::Day, TWideRule::AsIs},
+     "Day/DayCloud3.png", TImageScaling::CapAtFrameHeight, TImageScene::Day, TWideRule::AsIs, TImageHold::Runs},
     {TGeneratorImage::Doze, [](TWallpaperGenerator& g) -> PPixmap& { return g.Doze; }, "Night/Doze.png",
-     TImageScaling::WithWidth, TImageScene::Night, TWideRule::AsIs},
+     TImageScaling::WithWidth, TImageScene::Night, TWideRule::AsIs, TImageHold::Runs},
     {TGeneratorImage::Moon, [](TWallpaperGenerator& g) -> PPixmap& { return g.Moon; }, "Night/Moon.png",
-     TImageScaling::WithWidth, TImageScene::Night, TWideRule::AsIs},
+     TImageScaling::WithWidth, TImageScene::Night, TWideRule::AsIs, TImageHold::Runs},
     {TGeneratorImage::LandscapeNight, [](TWallpaperGenerator& g) -> PPixmap& { return g.LandscapeNight; },
-     "Night/LandscapeNight.png", TImageScaling::WithWidth, TImageScene::Night, TWideRule::MirrorBand},
+     "Night/LandscapeNight.png", TImageScaling::WithWidth, TImageScene::Night, TWideRule::MirrorBand, TImageHold::Runs},
     {TGeneratorImage::Stars, [](TWallpaperGenerator& g) -> PPixmap& { return g.Stars; }, "Night/Stars.png",
-     TImageScaling::WithWidth, TImageScene::Night, TWideRule::StarLattice},
+     TImageScaling::WithWidth, TImageScene::Night, TWideRule::StarLattice, TImageHold::Runs},
     {TGeneratorImage::FallingStar, [](TWallpaperGenerator& g) -> PPixmap& { return g.FallingStar; },
-     "Night/FallingStar.png", TImageScaling::WithWidth, TImageScene::Night, TWideRule::AsIs},
+     "Night/FallingStar.png", TImageScaling::WithWidth, TImageScene::Night, TWideRule::AsIs, TImageHold::Runs},
     {TGeneratorImage::NightCloud1, [](TWallpaperGenerator& g) -> PPixmap& { return g.NightClouds[0]; },
-     "Night/NightCloud1.png", TImageScaling::CapAtFrameHeight, TImageScene::Night, TWideRule::AsIs},
+     "Night/NightCloud1.png", TImageScaling::CapAtFrameHeight, TImageScene::Night, TWideRule::AsIs, TImageHold::Runs},
     {TGeneratorImage::NightCloud2, [](TWallpaperGenerator& g) -> PPixmap& { return g.NightClouds[1]; },
-     "Night/NightCloud2.png", TImageScaling::CapAtFrameHeight, TImageScene::Night, TWideRule::AsIs},
+     "Night/NightCloud2.png", TImageScaling::CapAtFrameHeight, TImageScene::Night, TWideRule::AsIs, TImageHold::Runs},
     {TGeneratorImage::NightCloud3, [](TWallpaperGenerator& g) -> PPixmap& { return g.NightClouds[2]; },
-     "Night/NightCloud3.png", TImageScaling::CapAtFrameHeight, TImageScene::Night, TWideRule::AsIs},
+     "Night/NightCloud3.png", TImageScaling::CapAtFrameHeight, TImageScene::Night, TWideRule::AsIs, TImageHold::Runs},
     {TGeneratorImage::Triangle, [](TWallpaperGenerator& g) -> PPixmap& { return g.Triangle; },
-     "Night/Triangle.png", TImageScaling::WithWidth, TImageScene::Night, TWideRule::AsIs},
+     "Night/Triangle.png", TImageScaling::WithWidth, TImageScene::Night, TWideRule::AsIs, TImageHold::Runs},
     {TGeneratorImage::CanvasTexture, [](TWallpaperGenerator& g) -> PPixmap& { return g.CanvasTexture; },
-     "CanvasTexture.jpg", TImageScaling::CoverFrame, TImageScene::Both, TWideRule::MirrorCover},
+     "CanvasTexture.jpg", TImageScaling::CoverFrame, TImageScene::Both, TWideRule::MirrorCover, TImageHold::Pixels},
 }};
 
 constexpr const TGeneratorImageRow& GeneratorImageRow(TGeneratorImage image) {
@@ -125,6 +135,8 @@ constexpr bool RulesFitScalings() {
   for (const TGeneratorImageRow& row : GENERATOR_IMAGES) {
     if ((row.wide == TWideRule::MirrorCover) != (row.scaling == TImageScaling::CoverFrame)) return false;
     if (row.scaling == TImageScaling::CoverFrame && row.scene != TImageScene::Both) return false;
+    // The canvas effect reads the texture's pixels, not a layer's runs.
+    if (row.scaling == TImageScaling::CoverFrame && row.hold != TImageHold::Pixels) return false;
   }
   return true;
 }
@@ -137,6 +149,6 @@ static_assert(generator_image_checks::RowsInEnumOrder(), "the rows stand in the 
 static_assert(generator_image_checks::EveryBuiltinImageOnce(),
               "every built-in image has one row, and every row names a built-in image");
 static_assert(generator_image_checks::RulesFitScalings(),
-              "only the image that covers the frame is cut to it, and both scenes use it");
+              "only the image that covers the frame is cut to it, both scenes use it and it keeps its pixels");
 
 }  // namespace dayarc

@@ -17,6 +17,7 @@ void FillAvx2Kernels(TRenderKernels& table) {
   table.DayBackgroundRow = avx2_kernels::DayBackgroundRowFast;
   table.NightBackgroundRow = avx2_kernels::NightBackgroundRowFast;
   table.BlendRun = avx2_kernels::BlendRunFast;
+  table.DimRun = avx2_kernels::DimRunFast;
   table.CanvasRgbRun = avx2_kernels::CanvasRgbRunFast;
   table.RayPhaseRow = avx2_kernels::RayPhaseRowFast;
 }

@@ -102,6 +102,12 @@ void BlendRunReference(uint8_t* d, const uint8_t* s, int32_t count, uint32_t o) 
   }
 }
 
+// BlendRunReference with e = 0 on every channel, the alpha's e * e too.
+void DimRunReference(uint8_t* d, int32_t count) {
+  const auto bytes = static_cast<std::size_t>(count) * 4;
+  for (std::size_t i = 0; i < bytes; ++i) d[i] = static_cast<uint8_t>((d[i] * 255u) >> 8);
+}
+
 void CanvasRgbRunReference(uint8_t* p, const uint8_t* t, int32_t count) {
   for (int32_t x = 0; x < count; ++x, p += 4, t += 3) {
     p[0] = SoftLight(p[0], t[0]);
@@ -177,6 +183,7 @@ void FillScalarKernels(TRenderKernels& table) {
   table.DayBackgroundRow = DayBackgroundRowReference;
   table.NightBackgroundRow = NightBackgroundRowReference;
   table.BlendRun = BlendRunReference;
+  table.DimRun = DimRunReference;
   table.CanvasRgbRun = CanvasRgbRunReference;
   table.RayPhaseRow = nullptr;
 }

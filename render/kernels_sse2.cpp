@@ -17,6 +17,7 @@ void FillSse2Kernels(TRenderKernels& table) {
   table.DayBackgroundRow = sse2_kernels::DayBackgroundRowFast;
   table.NightBackgroundRow = sse2_kernels::NightBackgroundRowFast;
   table.BlendRun = sse2_kernels::BlendRunFast;
+  table.DimRun = sse2_kernels::DimRunFast;
   table.CanvasRgbRun = sse2_kernels::CanvasRgbRunFast;
   table.RayPhaseRow = sse2_kernels::RayPhaseRowFast;
 }

@@ -42,6 +42,14 @@ inline const TPixmap& RequireImage(const PPixmap& image, const char* layer, cons
   return *image;
 }
 
+// The image of a layer, in the form the generator holds it for blending.
+inline TLayerImage RequireLayerImage(const TWallpaperGenerator& generator, TGeneratorImage which, const char* layer,
+                                     const char* name) {
+  const TLayerImage image = generator.LayerImage(which);
+  if (!image.Held()) throw std::logic_error(std::string(layer) + ": the image " + name + " is missing");
+  return image;
+}
+
 // The canvas texture, which must cover the frame.
 const TPixmap& RequireCanvas(const TWallpaperGenerator& generator);
 

@@ -1,5 +1,8 @@
 #include "render/layer_placement.h"
 
+#include <iterator>
+
+#include "render/generator_images.h"
 #include "render/layer_checks.h"
 #include "render/scene_math.h"
 #include "render/wallpaper_generator.h"
@@ -8,8 +11,7 @@ namespace dayarc {
 namespace {
 
 struct TDrift {
-  const PPixmap TWallpaperGenerator::*image;
-  int index;  // within an array of strips, or -1
+  TGeneratorImage image;
   const char* name;
   double base;
   double offset;
@@ -21,61 +23,72 @@ constexpr int32_t CLOUD_TOP = -20;
 
 // The strip drawn first travels furthest.
 const TDrift DAY_DRIFTS[] = {
-    {nullptr, 2, "Clouds", 0.5, 200, 0.5, CLOUD_TOP},
-    {nullptr, 1, "Clouds", 0.5, 100, 0.4, CLOUD_TOP},
-    {nullptr, 0, "Clouds", 0.5, -50, 0.3, CLOUD_TOP},
+    {TGeneratorImage::DayCloud3, "Clouds", 0.5, 200, 0.5, CLOUD_TOP},
+    {TGeneratorImage::DayCloud2, "Clouds", 0.5, 100, 0.4, CLOUD_TOP},
+    {TGeneratorImage::DayCloud1, "Clouds", 0.5, -50, 0.3, CLOUD_TOP},
 };
 
 const TDrift NIGHT_DRIFTS[] = {
-    {nullptr, 2, "NightClouds", 0.5, 200, 0.5, CLOUD_TOP},
-    {nullptr, 1, "NightClouds", 0.5, 100, 0.4, CLOUD_TOP},
-    {nullptr, 0, "NightClouds", 0.5, 0, 0.3, CLOUD_TOP},
-    {&TWallpaperGenerator::FallingStar, -1, "FallingStar", 0.7, 0, 0.3, 200},
-    {&TWallpaperGenerator::Triangle, -1, "Triangle", 0.5, 0, 0.3, 50},
+    {TGeneratorImage::NightCloud3, "NightClouds", 0.5, 200, 0.5, CLOUD_TOP},
+    {TGeneratorImage::NightCloud2, "NightClouds", 0.5, 100, 0.4, CLOUD_TOP},
+    {TGeneratorImage::NightCloud1, "NightClouds", 0.5, 0, 0.3, CLOUD_TOP},
+    {TGeneratorImage::FallingStar, "FallingStar", 0.7, 0, 0.3, 200},
+    {TGeneratorImage::Triangle, "Triangle", 0.5, 0, 0.3, 50},
 };
 
-std::vector<TLayerPlacement> Foreground(const TWallpaperGenerator& g, const TPixmap& landscape, const TPixmap& emblem) {
+TLayerPlacement At(const TLayerImage& layer, int32_t x, int32_t y) { return {layer.image, layer.runs, x, y}; }
+
+std::vector<TLayerPlacement> Foreground(const TWallpaperGenerator& g, const TLayerImage& landscape,
+                                        const TLayerImage& emblem) {
   const int32_t h = g.ResH;
-  return {{&landscape, 0, h - landscape.height}, {&emblem, 10, h - emblem.height - 10}};
+  return {At(landscape, 0, h - landscape.height), At(emblem, 10, h - emblem.height - 10)};
+}
+
+std::vector<TLayerPlacement> Drifting(const TWallpaperGenerator& g, const TDrift* begin, const TDrift* end,
+                                      double progress, const char* layer) {
+  std::vector<TLayerPlacement> placements;
+  for (const TDrift* drift = begin; drift != end; ++drift) {
+    const TLayerImage image = RequireLayerImage(g, drift->image, layer, drift->name);
+    placements.push_back(At(image, DriftPosition(drift->base, drift->offset, progress, drift->span, g.ResW), drift->y));
+  }
+  return placements;
 }
 
 }  // namespace
 
 std::vector<TLayerPlacement> DaySkyPlacements(const TWallpaperGenerator& g) {
-  const TPixmap& sun = RequireImage(g.Sun, "DrawDaySky", "Sun");
-  std::vector<TLayerPlacement> placements{{&sun, CentredCorner(g.SunX, sun.width), CentredCorner(g.SunY, sun.height)}};
-  const double progress = 2 * g.DayRatio;
-  for (const TDrift& drift : DAY_DRIFTS) {
-    const TPixmap& cloud = RequireImage(g.Clouds[drift.index], "DrawDaySky", drift.name);
-    placements.push_back({&cloud, DriftPosition(drift.base, drift.offset, progress, drift.span, g.ResW), drift.y});
+  const TLayerImage sun = RequireLayerImage(g, TGeneratorImage::Sun, "DrawDaySky", "Sun");
+  std::vector<TLayerPlacement> placements{
+      At(sun, CentredCorner(g.SunX, sun.width), CentredCorner(g.SunY, sun.height))};
+  for (const TLayerPlacement& cloud : Drifting(g, std::begin(DAY_DRIFTS), std::end(DAY_DRIFTS), 2 * g.DayRatio,
+                                               "DrawDaySky")) {
+    placements.push_back(cloud);
   }
   return placements;
 }
 
 std::vector<TLayerPlacement> NightSkyPlacements(const TWallpaperGenerator& g) {
-  const TPixmap& stars = RequireImage(g.Stars, "DrawNightSky", "Stars");
-  const TPixmap& moon = RequireImage(g.Moon, "DrawNightSky", "Moon");
+  const TLayerImage stars = RequireLayerImage(g, TGeneratorImage::Stars, "DrawNightSky", "Stars");
+  const TLayerImage moon = RequireLayerImage(g, TGeneratorImage::Moon, "DrawNightSky", "Moon");
   std::vector<TLayerPlacement> placements{
-      {&stars, 50, 10},
-      {&moon, CentredCorner(g.MoonX, moon.width), CentredCorner(g.MoonY, moon.height)},
+      At(stars, 50, 10),
+      At(moon, CentredCorner(g.MoonX, moon.width), CentredCorner(g.MoonY, moon.height)),
   };
-  const double progress = 2 * (g.DayRatio - 0.5);
-  for (const TDrift& drift : NIGHT_DRIFTS) {
-    const PPixmap& image = drift.image ? g.*drift.image : g.NightClouds[drift.index];
-    const TPixmap& checked = RequireImage(image, "DrawNightSky", drift.name);
-    placements.push_back({&checked, DriftPosition(drift.base, drift.offset, progress, drift.span, g.ResW), drift.y});
+  for (const TLayerPlacement& drifting : Drifting(g, std::begin(NIGHT_DRIFTS), std::end(NIGHT_DRIFTS),
+                                                  2 * (g.DayRatio - 0.5), "DrawNightSky")) {
+    placements.push_back(drifting);
   }
   return placements;
 }
 
 std::vector<TLayerPlacement> DayForegroundPlacements(const TWallpaperGenerator& g) {
-  return Foreground(g, RequireImage(g.Landscape, "DrawDayForeground", "Landscape"),
-                    RequireImage(g.Zadovaza, "DrawDayForeground", "Zadovaza"));
+  return Foreground(g, RequireLayerImage(g, TGeneratorImage::Landscape, "DrawDayForeground", "Landscape"),
+                    RequireLayerImage(g, TGeneratorImage::Zadovaza, "DrawDayForeground", "Zadovaza"));
 }
 
 std::vector<TLayerPlacement> NightForegroundPlacements(const TWallpaperGenerator& g) {
-  return Foreground(g, RequireImage(g.LandscapeNight, "DrawNightForeground", "LandscapeNight"),
-                    RequireImage(g.Doze, "DrawNightForeground", "Doze"));
+  return Foreground(g, RequireLayerImage(g, TGeneratorImage::LandscapeNight, "DrawNightForeground", "LandscapeNight"),
+                    RequireLayerImage(g, TGeneratorImage::Doze, "DrawNightForeground", "Doze"));
 }
 
 }  // namespace dayarc

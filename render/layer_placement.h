@@ -5,15 +5,18 @@
 #include <cstdint>
 #include <vector>
 
+#include "image/pixel_runs.h"
 #include "image/pixmap.h"
 
 namespace dayarc {
 
 class TWallpaperGenerator;
 
-// An image blended at opacity 255 with its top-left corner at (x, y).
+// An image blended at opacity 255 with its top-left corner at (x, y), held
+// either as its pixels (image) or as their runs (runs); the other is null.
 struct TLayerPlacement {
   const TPixmap* image;
+  const TPixelRuns* runs;
   int32_t x;
   int32_t y;
 };

@@ -1,5 +1,7 @@
 #include <cstdint>
 
+#include "render/layer_blend.h"
+#include "render/generator_images.h"
 #include "render/layer_checks.h"
 #include "render/layer_placement.h"
 #include "render/message_poll.h"
@@ -13,7 +15,7 @@ namespace dayarc {
 int TWallpaperGenerator::DrawNightBackground() {
   RestoreImages(true);
   TPixmap& frame = RequireFrame(*this, "DrawNightBackground");
-  const int64_t m = RequireImage(Moon, "DrawNightBackground", "Moon").width;
+  const int64_t m = RequireLayerImage(*this, TGeneratorImage::Moon, "DrawNightBackground", "Moon").width;
   const TRenderKernels& kernels = RenderKernels();
   // Beyond 2.4:1 the haze keeps the width it has at 2.4:1, so the right end
   // of the sky looks as it does there.
@@ -30,7 +32,7 @@ int TWallpaperGenerator::DrawNightSky() {
   RestoreImages(true);
   TPixmap& frame = RequireFrame(*this, "DrawNightSky");
   for (const TLayerPlacement& layer : NightSkyPlacements(*this)) {
-    BlendPixmap(frame, *layer.image, layer.x, layer.y, 255);
+    BlendLayer(frame, layer);
   }
   return 0;
 }
@@ -39,7 +41,7 @@ int TWallpaperGenerator::DrawNightForeground() {
   RestoreImages(true);
   TPixmap& frame = RequireFrame(*this, "DrawNightForeground");
   for (const TLayerPlacement& layer : NightForegroundPlacements(*this)) {
-    BlendPixmap(frame, *layer.image, layer.x, layer.y, 255);
+    BlendLayer(frame, layer);
   }
   return 0;
 }

@@ -77,6 +77,9 @@ struct TRenderKernels {
   void (*NightBackgroundRow)(const TNightBackground& params, int32_t y, uint8_t* row);
   // Blends count source pixels over count destination pixels (both RGBA).
   void (*BlendRun)(uint8_t* destination, const uint8_t* source, int32_t count, uint32_t opacity);
+  // What BlendRun does to count destination pixels under source pixels of
+  // weight 0: every byte v becomes (255 v) >> 8, one less unless 0.
+  void (*DimRun)(uint8_t* destination, int32_t count);
   // The canvas effect over count frame pixels with a texture run in RGB.
   void (*CanvasRgbRun)(uint8_t* frame, const uint8_t* texture, int32_t count);
   // The ray phase, in degrees, of count pixels of a row from dx0 on, dy
@@ -125,5 +128,6 @@ void DayBackgroundRowReference(const TDayBackground& params, int32_t y, uint8_t*
 void NightBackgroundRowReference(const TNightBackground& params, int32_t y, uint8_t* row);
 void CanvasRgbRunReference(uint8_t* frame, const uint8_t* texture, int32_t count);
 void BlendRunReference(uint8_t* destination, const uint8_t* source, int32_t count, uint32_t opacity);
+void DimRunReference(uint8_t* destination, int32_t count);
 
 }  // namespace dayarc

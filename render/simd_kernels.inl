@@ -374,6 +374,12 @@ static void BlendRunFast(uint8_t* d, const uint8_t* s, int32_t count, uint32_t o
   if (i < count) BlendRunReference(d, s, count - i, opacity);
 }
 
+static void DimRunFast(uint8_t* d, int32_t count) {
+  int32_t i = 0;
+  for (; i + V::N <= count; i += V::N, d += 4 * V::N) V::Store(d, V::DecrementBytes(V::Load(d)));
+  if (i < count) DimRunReference(d, count - i);
+}
+
 static void CanvasRgbRunFast(uint8_t* p, const uint8_t* t, int32_t count) {
   const V::I opaque = V::Set1(static_cast<int32_t>(0xFF000000u));
   int32_t x = 0;

@@ -63,6 +63,14 @@ PPixmap Scale(std::string_view name, TRowDecoder& rows, int32_t width, int32_t h
   }
 }
 
+PPixelRuns ScaleToRuns(std::string_view name, TRowDecoder& rows, int32_t width, int32_t height) {
+  try {
+    return ResampleRowsToRuns(rows, width, height);
+  } catch (const std::runtime_error& e) {
+    throw std::runtime_error(std::string(name) + ": " + e.what());
+  }
+}
+
 // From this many times the photograph's area on, the canvas is filtered in
 // bands: a 3840x2160 frame and larger.
 constexpr int32_t COVER_BANDS_FROM = 2;
@@ -80,7 +88,9 @@ void TWallpaperGenerator::LoadImages(bool day, bool night, bool only_released) {
   std::vector<const TGeneratorImageRow*> jobs;
   for (const TGeneratorImageRow& row : GENERATOR_IMAGES) {
     if ((row.scene == TImageScene::Day && !day) || (row.scene == TImageScene::Night && !night)) continue;
-    if (only_released && (loaded_[IndexOf(row)] != nullptr || row.field(*this) != nullptr)) continue;
+    if (only_released && (loaded_[IndexOf(row)] != nullptr || runs_[IndexOf(row)] || row.field(*this) != nullptr)) {
+      continue;
+    }
     jobs.push_back(&row);
   }
   if (jobs.empty()) return;
@@ -96,6 +106,7 @@ void TWallpaperGenerator::LoadImages(bool day, bool night, bool only_released) {
   const int32_t height = ResH;
   const int32_t scene_width = ScaleW;
   std::vector<PPixmap> results(jobs.size());
+  std::vector<PPixelRuns> run_results(jobs.size());
   std::vector<std::exception_ptr> errors(jobs.size());
   // The canvas photograph when it is filtered after the other images.
   struct TCoverLater {
@@ -107,9 +118,25 @@ void TWallpaperGenerator::LoadImages(bool day, bool night, bool only_released) {
   RunBands(static_cast<int32_t>(jobs.size()), [&](int32_t index) {
     const TGeneratorImageRow& job = *jobs[static_cast<std::size_t>(index)];
     PPixmap& result = results[static_cast<std::size_t>(index)];
+    PPixelRuns& runs = run_results[static_cast<std::size_t>(index)];
     try {
+      const bool as_runs = job.hold == TImageHold::Runs;
+      const bool composed = scene_width < width && job.wide != TWideRule::AsIs;
       if (job.scaling != TImageScaling::CoverFrame) {
-        result = LoadPixmapScaled(job.name, job.scaling == TImageScaling::CapAtFrameHeight ? height : 0);
+        const int32_t target_height = job.scaling == TImageScaling::CapAtFrameHeight ? height : 0;
+        if (as_runs && !keep_pixels_ && !composed) {
+          // Straight from the filter, never held as a whole image; rows
+          // that are not RGBA are kept as they come, as any image.
+          const std::unique_ptr<TRowDecoder> rows = OpenImage(job.name);
+          const TScaledSize size = ScaledSize(rows->Width(), rows->Height(), scene_width, target_height);
+          if (rows->Format() == FORMAT_RGBA) {
+            runs = ScaleToRuns(job.name, *rows, size.width, size.height);
+          } else {
+            result = Scale(job.name, *rows, size.width, size.height, size.width, size.height);
+          }
+          return;
+        }
+        result = LoadPixmapScaled(job.name, target_height);
       } else {
         // The canvas covers the whole frame (beyond 2.4:1 the scene's part
         // of it) with its aspect kept; the canvas effect uses its top-left
@@ -140,6 +167,11 @@ void TWallpaperGenerator::LoadImages(bool day, bool night, bool only_released) {
       if (scene_width < width) {
         if (PPixmap wide = ComposeWide(job, *result)) result = std::move(wide);
       }
+      // A composed wide image is needed whole; its runs are made of it.
+      if (as_runs && !keep_pixels_ && result->format == FORMAT_RGBA) {
+        runs = PixelRunsOf(*result);
+        result.reset();
+      }
     } catch (...) {
       errors[static_cast<std::size_t>(index)] = std::current_exception();
     }
@@ -168,6 +200,7 @@ void TWallpaperGenerator::LoadImages(bool day, bool night, bool only_released) {
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     jobs[i]->field(*this) = results[i];
     loaded_[IndexOf(*jobs[i])] = results[i].get();
+    runs_[IndexOf(*jobs[i])] = std::move(run_results[i]);
   }
 }
 
@@ -199,10 +232,12 @@ void TWallpaperGenerator::SetUpFor(int32_t width, int32_t height) {
   ScaleW = SceneWidthFor(width, height);
   SceneX = SceneLeftFor(width, height);
   loaded_.assign(GENERATOR_IMAGES.size(), nullptr);
+  runs_.assign(GENERATOR_IMAGES.size(), nullptr);
 }
 
 TWallpaperGenerator* TWallpaperGenerator::Create(int32_t width, int32_t height) {
   SetUpFor(width, height);
+  keep_pixels_ = true;
   LoadImages(true, true, false);
   Wallpaper = TPixmap::Create(width, height, FrameFormat, 4);
   own_frame_ = Wallpaper.get();
@@ -215,6 +250,7 @@ TWallpaperGenerator* TWallpaperGenerator::Create(int32_t width, int32_t height) 
 
 TWallpaperGenerator* TWallpaperGenerator::Prepare(int32_t width, int32_t height) {
   SetUpFor(width, height);
+  keep_pixels_ = false;
   Wallpaper.reset();
   own_frame_ = nullptr;
   frame_released_ = true;
@@ -235,11 +271,13 @@ void TWallpaperGenerator::RestoreImages(bool night) {
   for (const TGeneratorImageRow& row : GENERATOR_IMAGES) {
     if (row.scene == TImageScene::Both || (row.scene == TImageScene::Night) == night) continue;
     const TPixmap*& held = loaded_[IndexOf(row)];
+    PPixelRuns& runs = runs_[IndexOf(row)];
     PPixmap& field = row.field(*this);
     // An image set by hand stays.
-    if (held == nullptr || field.get() != held) continue;
+    if ((held == nullptr && !runs) || field.get() != held) continue;
     field.reset();
     held = nullptr;
+    runs.reset();
     released = true;
   }
   if (released) platform::GiveBackFreedMemory();
@@ -254,8 +292,26 @@ void TWallpaperGenerator::RestoreImages(bool night) {
 
 int32_t TWallpaperGenerator::HeldImageCount() const {
   int32_t count = 0;
-  for (const TPixmap* held : loaded_) count += held != nullptr;
+  for (std::size_t i = 0; i < loaded_.size(); ++i) count += loaded_[i] != nullptr || runs_[i] != nullptr;
   return count;
+}
+
+TLayerImage TWallpaperGenerator::LayerImage(TGeneratorImage which) const {
+  const auto i = static_cast<std::size_t>(which);
+  // The table's fields are reached through a generator that may be
+  // written; this one is only read.
+  const PPixmap& field = GeneratorImageRow(which).field(const_cast<TWallpaperGenerator&>(*this));
+  TLayerImage layer;
+  if (i < runs_.size() && runs_[i] && field.get() == loaded_[i]) {
+    layer.runs = runs_[i].get();
+    layer.width = layer.runs->width;
+    layer.height = layer.runs->height;
+  } else if (field) {
+    layer.image = field.get();
+    layer.width = field->width;
+    layer.height = field->height;
+  }
+  return layer;
 }
 
 PPixmap TWallpaperGenerator::LoadPixmapScaled(std::string_view name, int32_t targetHeight) const {

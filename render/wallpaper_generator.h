@@ -10,12 +10,15 @@
 #include <vector>
 
 #include "image/color.h"
+#include "image/pixel_runs.h"
 #include "image/pixmap.h"
+#include "render/layer_image.h"
 
 namespace dayarc {
 
 struct TDayPhase;
 struct TGeneratorImageRow;
+enum class TGeneratorImage : uint8_t;
 
 class TWallpaperGenerator;
 using PWallpaperGenerator = std::shared_ptr<TWallpaperGenerator>;
@@ -66,7 +69,9 @@ class TWallpaperGenerator {
   TWallpaperGenerator* Create(int32_t width, int32_t height);
   // The same sizes without loading anything yet: the first frame loads the
   // images its scene needs and makes the frame. What the program uses, so
-  // that it never holds both scenes' images.
+  // that it never holds both scenes' images, and holds the layers as pixel
+  // runs only (render/generator_images.h), their fields left empty; Create
+  // keeps every image's pixels in its field, and the layers blend those.
   TWallpaperGenerator* Prepare(int32_t width, int32_t height);
   // Lets the frame go until the next frame is painted, once it has been
   // written out; a frame set by hand stays.
@@ -104,6 +109,12 @@ class TWallpaperGenerator {
   // own, so that the two sets are never held at once after the first frame.
   int32_t HeldImageCount() const;
 
+  // The image of which as the layers blend it: the runs loaded with it while
+  // its field still holds the image they were made of (or is empty because
+  // only the runs were kept), otherwise the field's image; neither when the
+  // field is empty and nothing was loaded.
+  TLayerImage LayerImage(TGeneratorImage which) const;
+
  private:
   // Loads the images of the scenes given (Create: all of them) on the paint
   // threads; with only_released, only those let go earlier.
@@ -121,6 +132,11 @@ class TWallpaperGenerator {
   // nullptr once let go, so that an image someone set by hand is never
   // dropped or replaced.
   std::vector<const TPixmap*> loaded_;
+  // The runs a prepared generator loaded in place of each layer's image.
+  std::vector<PPixelRuns> runs_;
+  // Whether the layers keep their pixels instead of runs: Create, whose
+  // callers read every image.
+  bool keep_pixels_ = true;
   // The frame this generator made, so that one set by hand is kept.
   const TPixmap* own_frame_ = nullptr;
   bool frame_released_ = false;
