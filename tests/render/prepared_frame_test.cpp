@@ -41,6 +41,20 @@ PPixmap Copy(const TPixmap& image) {
   return copy;
 }
 
+// The scene of the phase, one layer method after the other, the canvas last.
+void PaintLayerByLayer(TWallpaperGenerator& g, const TDayPhase& phase) {
+  if (IsNightScene(phase)) {
+    g.DrawNightBackground();
+    g.DrawNightSky();
+    g.DrawNightForeground();
+  } else {
+    g.DrawDayBackground();
+    g.DrawDaySky();
+    g.DrawDayForeground();
+  }
+  g.ApplyCanvasEffect();
+}
+
 class PreparedFrameTest : public ::testing::TestWithParam<std::tuple<TSimdLevel, int>> {
  protected:
   static void SetUpTestSuite() {
@@ -74,16 +88,7 @@ class PreparedFrameTest : public ::testing::TestWithParam<std::tuple<TSimdLevel,
     const TDayPhase phase = Ratio(ratio);
     g->DayRatio = EffectiveDayRatio(phase);
     g->CalculateSunPosition();
-    if (IsNightScene(phase)) {
-      g->DrawNightBackground();
-      g->DrawNightSky();
-      g->DrawNightForeground();
-    } else {
-      g->DrawDayBackground();
-      g->DrawDaySky();
-      g->DrawDayForeground();
-    }
-    g->ApplyCanvasEffect();
+    PaintLayerByLayer(*g, phase);
     frame = Bytes(*g->Wallpaper);
     UseSimdLevel(active);
     return frame;
@@ -106,16 +111,7 @@ class PreparedFrameTest : public ::testing::TestWithParam<std::tuple<TSimdLevel,
       // The runs stand in for the layers' images, which are not held.
       EXPECT_EQ(IsNightScene(phase) ? g->Stars : g->Clouds[0], nullptr) << what;
       g->Wallpaper->ClearPixels(0x5A0000A5);
-      if (IsNightScene(phase)) {
-        g->DrawNightBackground();
-        g->DrawNightSky();
-        g->DrawNightForeground();
-      } else {
-        g->DrawDayBackground();
-        g->DrawDaySky();
-        g->DrawDayForeground();
-      }
-      g->ApplyCanvasEffect();
+      PaintLayerByLayer(*g, phase);
       EXPECT_TRUE(Bytes(*g->Wallpaper) == ReferenceFrame(width, height, ratio)) << what << ", layer by layer";
     }
   }
