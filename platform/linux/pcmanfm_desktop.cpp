@@ -50,6 +50,12 @@ namespace {
 constexpr std::size_t kSettingsLimit = 1 << 20;
 // How long the profile may take to name a picture handed over.
 constexpr int kProfileSaveWaitMs = 3000;
+// How long the profile is given to be saved after a change of mode alone:
+// pcmanfm saves it some 20-80 ms after the command, writing every line
+// from what it holds, so a line taken out before that save comes back. A
+// change it needs not save leaves the file as it was, and the wait ends
+// here.
+constexpr int kProfileChangeWaitMs = 1000;
 
 // The modes the command lines take; pcmanfm-qt saves "none" for "color".
 bool IsCommandLineMode(std::string_view mode) {
@@ -184,7 +190,9 @@ class TPcmanfmDesktop final : public TDesktop {
     // Handed over as the default names it, also where the file is missing
     // (the desktop then shows its colour, as it did before).
     if (!IsCommandLineMode(mode) || (file.empty() && mode != "color")) mode = file.empty() ? "color" : "stretch";
+    const std::optional<std::string> before = ReadProfile();
     const bool told = Tell(file, mode.c_str());
+    if (told) AwaitProfileChangedFrom(before);
     links_.RemoveAll();
     // pcmanfm-qt keeps a missing picture out of the profile: then only no
     // name of ours may stay there.
@@ -215,6 +223,19 @@ class TPcmanfmDesktop final : public TDesktop {
   }
 
   std::string ProfilePath() const { return tools_.ConfigHome + "/" + row_.SettingsFile; }
+
+  std::optional<std::string> ReadProfile() const {
+    std::string problem;
+    return ReadSmallFile(ProfilePath(), kSettingsLimit, &problem);
+  }
+
+  void AwaitProfileChangedFrom(const std::optional<std::string>& before) const {
+    for (int waited_ms = 0; ReadProfile() == before && waited_ms < HelperLimitMs(kProfileChangeWaitMs);
+         waited_ms += 20) {
+      const timespec pause{0, 20 * 1000 * 1000};
+      nanosleep(&pause, nullptr);
+    }
+  }
 
   // Takes key's lines of the group out of the profile, the rest kept as it
   // was, the file replaced in one step.

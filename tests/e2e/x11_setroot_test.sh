@@ -50,7 +50,9 @@ root_shows() {
 xsetroot -solid '#3366aa' || fail "xsetroot failed"
 root_shows 3366aa || fail "xsetroot's colour is not on the root before the start"
 start_and_wait
-root_shows 3366aa && fail "the root still shows the colour after the first frame"
+# The property names the frame a moment before the root is cleared to it.
+colour_gone() { ! root_shows 3366aa; }
+wait_for 10 colour_gone || fail "the root still shows the colour after the first frame"
 stop
 root_shows 3366aa || fail "the stop did not bring back xsetroot's colour"
 
