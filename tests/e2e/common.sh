@@ -161,11 +161,20 @@ mount_tmpfs() {
   mounts+=("$folder")
 }
 
-# Starts Xvfb on a display number it picks itself; sets DISPLAY and
-# xvfb_pid.
+# Starts Xvfb of geometry $1 on a display number it picks itself (the
+# lowest free one), or on number $2; sets DISPLAY and xvfb_pid.
 start_xvfb() {
   local geometry=$1
   require Xvfb
+  if [ -n "${2:-}" ]; then
+    Xvfb ":$2" -screen 0 "$geometry" -br -nolisten tcp -noreset 2>"$work/xvfb.log" &
+    xvfb_pid=$!
+    pids+=($xvfb_pid)
+    wait_for 20 xdpyinfo -display ":$2" >/dev/null 2>&1 || fail "Xvfb did not start on :$2: $(cat "$work/xvfb.log")"
+    DISPLAY=":$2"
+    export DISPLAY
+    return
+  fi
   : >"$work/display"
   Xvfb -displayfd 9 -screen 0 "$geometry" -br -nolisten tcp -noreset 9>"$work/display" 2>"$work/xvfb.log" &
   xvfb_pid=$!

@@ -7,8 +7,11 @@ set -u
 . "$(dirname "$0")/common.sh"
 dayarc=$1
 
-require strace xrestop
-start_xvfb 1280x720x24
+require strace xrestop xdpyinfo
+# A display number of this run's own, far above the lowest free ones that
+# the other tests' servers take: the number this server leaves must still
+# be free for the new one.
+start_xvfb 1280x720x24 $((40000 + $$ % 20000))
 # What a server holds with no client of ours: its own, and xrestop's.
 fresh=$(x_resources)
 install_program "$dayarc"
