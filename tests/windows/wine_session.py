@@ -128,9 +128,16 @@ class Wine:
             args = ["reg", "delete", key, "/v", name, "/f"]
         else:
             args = ["reg", "add", key, "/v", name, "/t", "REG_SZ", "/d", value, "/f"]
-        result = self.run(args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        if value is not None and result.returncode != 0:
-            raise RuntimeError(f"reg add {key} /v {name} failed with status {result.returncode}")
+        # Right after an end of the session (wineboot -e) the session's
+        # processes are still going away, and a reg started meanwhile can
+        # fail (seen once in some hundred ends); a moment later it works.
+        for attempt in range(3):
+            result = self.run(args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            if value is None or result.returncode == 0:
+                return
+            time.sleep(1)
+        raise RuntimeError(f"reg add {key} /v {name} failed with status {result.returncode}: "
+                           f"{result.stderr.decode('utf-8', 'replace').strip()}")
 
     def restart(self, display=None, settings=()):
         """Ends every Wine process of the prefix and starts one server again,
