@@ -26,10 +26,17 @@ shows_a_frame() {
   shown=$(shown_path)
   [ -s "$work/temp/Wallpaper.bmp" ] && [ "$shown" -ef "$work/temp/Wallpaper.bmp" ]
 }
+# Started once its start-up report is out (after a kill the setting still
+# names the killed run's frame, which shows_a_frame takes for this one's).
+reports() { grep -c '^Monitors:' "$work/stdout" 2>/dev/null; }
 start() {
+  local before
+  before=$(reports)
   (cd "$work" && exec env TMPDIR="$work/temp" "$program" >>"$work/stdout" 2>>"$work/stderr") &
   pid=$!
   pids+=($pid)
+  reported() { [ "$(reports)" -gt "${before:-0}" ]; }
+  wait_for 60 reported || fail "no start-up report; stderr: $(cat "$work/stderr")"
   wait_for 60 shows_a_frame || fail "picture-uri is $(gsettings get $schema picture-uri); stderr: $(cat "$work/stderr")"
 }
 
