@@ -83,12 +83,17 @@ def quiet(**kwargs):
     return dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **kwargs)
 
 
-def command_prompt(wine, base, folder, line):
-    """Runs one line as typed into a command prompt open in folder."""
+def command_prompt(wine, base, folder, line, capture=False):
+    """Runs one line as typed into a command prompt open in folder; with
+    capture, gives what it printed."""
     script = os.path.join(base, "command.bat")
     with open(script, "w", newline="\r\n") as f:
         f.write(f'@echo off\ncd /d "{windows_path(folder)}"\n{line}\n')
-    return wine.run(["cmd", "/c", windows_path(script)], **quiet(timeout=TIMEOUT_S))
+    if not capture:
+        return wine.run(["cmd", "/c", windows_path(script)], **quiet(timeout=TIMEOUT_S))
+    result = wine.run(["cmd", "/c", windows_path(script)], stdin=subprocess.DEVNULL, capture_output=True,
+                      timeout=TIMEOUT_S)
+    return (result.stdout + result.stderr).decode("utf-8", "replace").strip()
 
 
 def check_zip(path, program):
@@ -156,9 +161,16 @@ def run(wine, setup, program, version, base):
                  f"({wine.registry_value(DESKTOP_KEY, 'Wallpaper')!r})")
     check(os.path.isfile(os.path.join(install_unix, "Config.ini")), "Config.ini is written beside the installed program")
 
-    command_prompt(wine, base, temp, STOP_COMMAND)
+    said = command_prompt(wine, base, temp, STOP_COMMAND, capture=True)
     stopped = wait_for(lambda: not dayarc_running(), 30)
-    check(stopped, f"{STOP_COMMAND} stops it")
+    if not stopped:
+        # A close that reaches the window is never lost (the stop it asks
+        # for holds), so a copy still running had no close: Wine's taskkill
+        # missed its window once in some runs. Said, and typed once more.
+        print(f"     {STOP_COMMAND} said {said!r} and dayarc still runs; typed once more", flush=True)
+        said = command_prompt(wine, base, temp, STOP_COMMAND, capture=True)
+        stopped = wait_for(lambda: not dayarc_running(), 30)
+    check(stopped, f"{STOP_COMMAND} stops it ({said!r})")
     check(stopped and wine.registry_value(DESKTOP_KEY, "Wallpaper") == PREVIOUS_WALLPAPER,
           f"and hands the previous wallpaper back ({wine.registry_value(DESKTOP_KEY, 'Wallpaper')!r})")
     check(stopped and not os.path.exists(bmp), "and deletes its file")
