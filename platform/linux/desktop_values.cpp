@@ -40,6 +40,14 @@ bool NamesExistingFile(const std::string& value) {
   return stat(value.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
+bool PathNamesNoPicture(const std::optional<std::string>& path) {
+  return path && (path->empty() || access(path->c_str(), F_OK) != 0);
+}
+
+std::string DescribePicturePath(const std::optional<std::string>& path, const std::string& value) {
+  return path && !path->empty() ? *path : value;
+}
+
 std::string RefusedValueText(std::string_view binding, std::string_view value) {
   constexpr std::size_t kExcerpt = 80;
   std::string shown;

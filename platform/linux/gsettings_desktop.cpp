@@ -107,14 +107,11 @@ class TGsettingsDesktop final : public TDesktop {
   // A picture key that is empty (caja clears it when the file it named is
   // gone) or names a file that is gone shows no picture of the user's.
   bool NamesNoPicture(const std::string& value) override {
-    if (TDesktop::NamesNoPicture(value)) return true;
-    const std::optional<std::string> path = PicturePath(value);
-    return path && (path->empty() || access(path->c_str(), F_OK) != 0);
+    return TDesktop::NamesNoPicture(value) || PathNamesNoPicture(PicturePath(value));
   }
 
   std::string DescribeWallpaper(const std::string& value) override {
-    const std::optional<std::string> path = PicturePath(value);
-    return path && !path->empty() ? *path : value;
+    return DescribePicturePath(PicturePath(value), value);
   }
 
   void PollMessages() override {

@@ -46,6 +46,11 @@ std::optional<std::string> WallpaperFileOfFrameLink(std::string_view path);
 // Whether value names a file that is there: besides a binding's own values
 // and its neutral one, the only kind SetDesktopWallpaper can show.
 bool NamesExistingFile(const std::string& value);
+// For a binding whose values hold a picture's path (path, nullopt for a
+// value of another form): whether the value shows no picture of the user's
+// (an empty path, or one whose file is gone), and the words that name it.
+bool PathNamesNoPicture(const std::optional<std::string>& path);
+std::string DescribePicturePath(const std::optional<std::string>& path, const std::string& value);
 // One line for a value binding cannot show (a damaged state file, the value
 // of another binding): a bounded, printable excerpt of it.
 std::string RefusedValueText(std::string_view binding, std::string_view value);

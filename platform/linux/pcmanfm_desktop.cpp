@@ -141,14 +141,11 @@ class TPcmanfmDesktop final : public TDesktop {
 
   // No picture set, or one whose file is gone.
   bool NamesNoPicture(const std::string& value) override {
-    if (TDesktop::NamesNoPicture(value)) return true;
-    const std::optional<std::string> path = PicturePath(value);
-    return path && (path->empty() || access(path->c_str(), F_OK) != 0);
+    return TDesktop::NamesNoPicture(value) || PathNamesNoPicture(PicturePath(value));
   }
 
   std::string DescribeWallpaper(const std::string& value) override {
-    const std::optional<std::string> path = PicturePath(value);
-    return path && !path->empty() ? *path : value;
+    return DescribePicturePath(PicturePath(value), value);
   }
   void PollMessages() override {
     if (tools_.Monitors) tools_.Monitors->Serve();
