@@ -2,7 +2,6 @@
 // zoomed on one monitor and spanned over several.
 #include "platform/linux/gsettings_desktop.h"
 
-#include <unistd.h>
 
 #include <optional>
 #include <string>
