@@ -13,7 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "image/bitmap_reader.h"
@@ -36,6 +38,13 @@ constexpr int kLayoutSettleLimitMs = 2000;
 // Rows of a frame sent to the server in one image: 64 rows of a 3840 pixel
 // frame are 1 MB.
 constexpr int32_t kPutImageRows = 64;
+
+bool SameFolder(const std::string& a, const std::string& b) {
+  const std::size_t slash_a = a.rfind('/');
+  const std::size_t slash_b = b.rfind('/');
+  if (slash_a == std::string::npos || slash_b == std::string::npos) return a == b;
+  return std::string_view(a).substr(0, slash_a) == std::string_view(b).substr(0, slash_b);
+}
 
 // The root window's background. A frame is drawn into a pixmap made on a
 // connection of its own that is closed with RetainPermanent, the way
@@ -152,14 +161,20 @@ class TX11Desktop final : public TDesktop {
       }
       return std::string(X11_DEFAULT_BACKGROUND);
     }
-    if (*root_pixmap == shown_ && shown_ != None) return shown_file_;
-    // Our own picture, left by a run that was killed: say which file it was.
+    // A frame of dayarc's names itself; the id alone is no proof: another
+    // user's copy on this display may have been given the id of a pixmap
+    // of ours that is gone.
     if (ReadPixmapProperty(own_pixmap_atom_) == root_pixmap) {
       std::string file = ReadTextProperty(own_file_atom_);
+      if (*root_pixmap == shown_ && shown_ != None && file == shown_file_) return shown_file_;
       if (!file.empty()) {
+        // Left by a run that was killed, or shown by another user's copy:
+        // either way not a picture the user chose.
+        dayarc_frames_.insert(file);
         // Its last frame is still in the file, unless that has gone.
         if (const PPixmap frame = LoadBitmap(file)) {
           leftover_ = *root_pixmap;
+          leftover_file_ = file;
           leftover_rows_ = EdgeRowsOnThisServer(*frame);
         }
         return file;
@@ -174,7 +189,7 @@ class TX11Desktop final : public TDesktop {
   // own black reads the same as xsetroot -solid black): it never replaces
   // a picture kept from before.
   bool NamesNoPicture(const std::string& value) override {
-    return TDesktop::NamesNoPicture(value) || ParseX11SolidToken(value).has_value();
+    return TDesktop::NamesNoPicture(value) || ParseX11SolidToken(value).has_value() || dayarc_frames_.contains(value);
   }
 
   void PollMessages() override {
@@ -258,7 +273,7 @@ class TX11Desktop final : public TDesktop {
   // Makes pixmap the root's background (None: the server's default one) and
   // publishes it. own_file is set for a frame of ours.
   void Show(Pixmap pixmap, Pixmap esetroot, const std::string* own_file) {
-    const std::vector<Pixmap> expired = OurPixmapsToFree(pixmap);
+    const std::vector<Pixmap> expired = OurPixmapsToFree(pixmap, own_file);
     XSetWindowBackgroundPixmap(display_, root_, pixmap);
     XClearWindow(display_, root_);
     WritePixmapProperty(root_pixmap_atom_, pixmap);
@@ -374,7 +389,7 @@ class TX11Desktop final : public TDesktop {
   // A plain colour as the root's background, as xsetroot -solid sets it:
   // no pixmap is published.
   void ShowSolid(unsigned long pixel) {
-    const std::vector<Pixmap> expired = OurPixmapsToFree(None);
+    const std::vector<Pixmap> expired = OurPixmapsToFree(None, nullptr);
     XSetWindowBackground(display_, root_, pixel);
     XClearWindow(display_, root_);
     XDeleteProperty(display_, root_, root_pixmap_atom_);
@@ -391,15 +406,20 @@ class TX11Desktop final : public TDesktop {
   // Our pixmaps that go once next is shown: this run's frame before, and
   // the one a killed run left on the root, whether or not the root still
   // names them (another copy on this display may have set the root since;
-  // leaving ours then would strand one retained client a frame).
+  // leaving ours then would strand one retained client a frame). A run
+  // of ours wrote beside the frame file we show (own_file); a frame from
+  // elsewhere may be another user's copy's, alive and holding it.
   // XKillClient ends whichever client owns an id, and once another program
   // has freed ours the Esetroot way the server gives that id to the next
   // client that connects; so a pixmap goes only while it still holds the
   // picture we know it by.
-  std::vector<Pixmap> OurPixmapsToFree(Pixmap next) {
+  std::vector<Pixmap> OurPixmapsToFree(Pixmap next, const std::string* own_file) {
     std::vector<Pixmap> ours;
     if (shown_ != None && shown_ != next && PixmapHolds(shown_, shown_rows_)) ours.push_back(shown_);
-    if (leftover_ != None && leftover_ != next && leftover_ != shown_ && PixmapHolds(leftover_, leftover_rows_)) {
+    const std::string& ours_beside = !shown_file_.empty() ? shown_file_ : own_file ? *own_file : leftover_file_;
+    const bool leftover_ours = SameFolder(leftover_file_, ours_beside);
+    if (leftover_ != None && leftover_ != next && leftover_ != shown_ && leftover_ours &&
+        PixmapHolds(leftover_, leftover_rows_)) {
       ours.push_back(leftover_);
     }
     return ours;
@@ -563,7 +583,10 @@ class TX11Desktop final : public TDesktop {
   std::vector<uint32_t> shown_rows_;
   // The retained pixmap of a killed run, found on the root at the start.
   Pixmap leftover_ = None;
+  std::string leftover_file_;
   std::vector<uint32_t> leftover_rows_;
+  // The files that frames of dayarc's found on the root were named by.
+  std::set<std::string> dayarc_frames_;
 };
 
 }  // namespace

@@ -123,6 +123,10 @@ for round in 1 2 3 4 5; do
   wait_for 10 at_most_held || fail "round $round: clients, pixmaps $(x_resources), more than $held"
 done
 echo "two users' copies taking turns: clients, pixmaps at most $held after every round"
+# The other copy's frame is dayarc's, never a picture either user chose.
+for said in "$work/root.err" "$work/stderr"; do
+  ! grep -q "wallpaper was changed" "$said" || fail "a copy took the other's frame for its user's choice: $(cat "$said")"
+done
 kill -TERM $pid $root_pid
 wait $pid $root_pid
 echo "PASS"
