@@ -29,6 +29,10 @@ write_theme_config "$user_dir/bin/Config.ini.new"
 mv "$user_dir/bin/Config.ini.new" "$user_dir/bin/Config.ini"
 kept="$user_dir/state/dayarc/previous-theme"
 start() {
+  # Emptied first: the killed run's report must not pass for this one's,
+  # or the stop reaches the program before it has its handlers.
+  : >"$work/stdout"
+  : >"$work/stderr"
   as_user "${session[@]}" DAYARC_FRAME_TIME="$1" "$program" >"$work/stdout" 2>"$work/stderr" &
   pid=$!
   pids+=($pid)
