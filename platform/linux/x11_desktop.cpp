@@ -119,6 +119,11 @@ class TX11Desktop final : public TDesktop {
       return false;
     }
     const PPixmap image = NamesExistingFile(value) ? LoadBitmap(value) : nullptr;
+    if (!image && dayarc_frames_.contains(value)) {
+      // Another copy's frame that went with it: nothing of the user's to
+      // give back, and nothing lost.
+      return ShowAndCheck(None, None, nullptr);
+    }
     if (!image) {
       reporter_.Report("x11-value", NamesExistingFile(value)
                                         ? value + " cannot be read as a bitmap; the X server's default background "
@@ -140,9 +145,10 @@ class TX11Desktop final : public TDesktop {
   std::string GetDesktopWallpaper() override {
     PollMessages();
     if (X11ServerHungUp(display_)) return std::string();
-    const std::optional<unsigned long> root_pixmap = ReadPixmapProperty(root_pixmap_atom_);
-    const std::optional<unsigned long> setroot = ReadPixmapProperty(setroot_atom_);
+    const TRootProperties root = ReadRootProperties();
     if (X11ConnectionLost(display_)) return std::string();
+    const std::optional<unsigned long>& root_pixmap = root.RootPixmap;
+    const std::optional<unsigned long>& setroot = root.Setroot;
     // xsetroot and display -window root name only _XSETROOT_ID, and leave
     // the other properties as they were: written since we began painting,
     // it is the user's choice (by the event: a new pixmap there may have
@@ -164,8 +170,8 @@ class TX11Desktop final : public TDesktop {
     // A frame of dayarc's names itself; the id alone is no proof: another
     // user's copy on this display may have been given the id of a pixmap
     // of ours that is gone.
-    if (ReadPixmapProperty(own_pixmap_atom_) == root_pixmap) {
-      std::string file = ReadTextProperty(own_file_atom_);
+    if (root.OwnPixmap == root_pixmap) {
+      const std::string& file = root.OwnFile;
       if (*root_pixmap == shown_ && shown_ != None && file == shown_file_) return shown_file_;
       if (!file.empty()) {
         // Left by a run that was killed, or shown by another user's copy:
@@ -181,7 +187,7 @@ class TX11Desktop final : public TDesktop {
       }
     }
     if (!PixmapFitsRoot(*root_pixmap)) return std::string(X11_DEFAULT_BACKGROUND);
-    return FormatX11PixmapToken({*root_pixmap, ReadPixmapProperty(esetroot_atom_).value_or(None)});
+    return FormatX11PixmapToken({*root_pixmap, root.Esetroot.value_or(None)});
   }
 
   std::string NeutralWallpaper() override { return std::string(X11_DEFAULT_BACKGROUND); }
@@ -274,6 +280,9 @@ class TX11Desktop final : public TDesktop {
   // publishes it. own_file is set for a frame of ours.
   void Show(Pixmap pixmap, Pixmap esetroot, const std::string* own_file) {
     const std::vector<Pixmap> expired = OurPixmapsToFree(pixmap, own_file);
+    // Another copy on this display reads the properties between none of
+    // these changes (ReadRootProperties).
+    XGrabServer(display_);
     XSetWindowBackgroundPixmap(display_, root_, pixmap);
     XClearWindow(display_, root_);
     WritePixmapProperty(root_pixmap_atom_, pixmap);
@@ -286,6 +295,7 @@ class TX11Desktop final : public TDesktop {
       XDeleteProperty(display_, root_, own_pixmap_atom_);
       XDeleteProperty(display_, root_, own_file_atom_);
     }
+    XUngrabServer(display_);
     shown_ = own_file ? pixmap : None;
     shown_file_ = own_file ? *own_file : std::string();
     leftover_ = None;
@@ -390,12 +400,14 @@ class TX11Desktop final : public TDesktop {
   // no pixmap is published.
   void ShowSolid(unsigned long pixel) {
     const std::vector<Pixmap> expired = OurPixmapsToFree(None, nullptr);
+    XGrabServer(display_);
     XSetWindowBackground(display_, root_, pixel);
     XClearWindow(display_, root_);
     XDeleteProperty(display_, root_, root_pixmap_atom_);
     XDeleteProperty(display_, root_, esetroot_atom_);
     XDeleteProperty(display_, root_, own_pixmap_atom_);
     XDeleteProperty(display_, root_, own_file_atom_);
+    XUngrabServer(display_);
     shown_ = None;
     shown_file_.clear();
     leftover_ = None;
@@ -456,6 +468,29 @@ class TX11Desktop final : public TDesktop {
     const unsigned long value = pixmap;
     XChangeProperty(display_, root_, property, XA_PIXMAP, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&value), 1);
+  }
+
+  // The root's picture properties as one whole: a copy of another user's
+  // on this display writes them under a grab of the server too, so none
+  // is read from before its change and another from after.
+  struct TRootProperties {
+    std::optional<unsigned long> RootPixmap;
+    std::optional<unsigned long> Setroot;
+    std::optional<unsigned long> Esetroot;
+    std::optional<unsigned long> OwnPixmap;
+    std::string OwnFile;
+  };
+  TRootProperties ReadRootProperties() {
+    TRootProperties root;
+    XGrabServer(display_);
+    root.RootPixmap = ReadPixmapProperty(root_pixmap_atom_);
+    root.Setroot = ReadPixmapProperty(setroot_atom_);
+    root.Esetroot = ReadPixmapProperty(esetroot_atom_);
+    root.OwnPixmap = ReadPixmapProperty(own_pixmap_atom_);
+    root.OwnFile = ReadTextProperty(own_file_atom_);
+    XUngrabServer(display_);
+    XFlush(display_);
+    return root;
   }
 
   std::optional<unsigned long> ReadPixmapProperty(Atom property) {

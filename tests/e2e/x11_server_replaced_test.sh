@@ -28,7 +28,11 @@ pid=$!
 pids+=($pid)
 wait_for 30 test -s "$file" || fail "no frame; stderr: $(cat "$work/stderr")"
 wait_for 30 grep -q '^Monitors: ' "$work/stdout" || fail "no start-up report: $(cat "$work/stdout" "$work/stderr")"
-kill -USR1 $(pgrep -P $pid -x dayarc || echo $pid)
+# The program under strace, never strace itself: SIGUSR1 would end it.
+traced=
+find_traced() { traced=$(pgrep -P $pid -x dayarc); }
+wait_for 10 find_traced || fail "no program under strace: $(ps -o pid=,ppid=,comm= --ppid $pid)"
+kill -USR1 $traced
 # The rename of the second frame is being held back.
 sleep 1
 number=${DISPLAY#:}
@@ -41,7 +45,7 @@ wait_for 20 xdpyinfo -display ":$number" >/dev/null 2>&1 || fail "no new server 
 ended() { ! own_child $pid || [ "$(ps -o stat= -p $pid | cut -c1)" = Z ]; }
 wait_for 30 ended || fail "the program did not end after its server went"
 [ "$(grep -c 'rename(.*Wallpaper.bmp.*tmp", "'"$file"'")' "$work/strace.log")" = 2 ] ||
-  fail "not the second frame's rename held back: $(grep rename "$work/strace.log")"
+  fail "not the second frame's rename held back: $(grep rename "$work/strace.log"); stderr: $(cat "$work/stderr")"
 # Nothing of ours: as a fresh server.
 resources=$(x_resources)
 [ "$resources" = "$fresh" ] || fail "the new server holds $resources (clients pixmaps): $(xrestop -b -m 1 2>&1 | head -40); stderr: $(cat "$work/stderr")"
