@@ -294,6 +294,15 @@ wait_for_gnome_shell() {
   wait_for 60 close_overview || desktop_did_not_start "the overview stays open: $(tail -3 "$work/shell.log")"
 }
 
+# The local file that GNOME's picture-uri names ("" for none).
+gnome_picture_path() {
+  /usr/bin/python3 -c '
+import ast, sys, urllib.parse
+uri = ast.literal_eval(sys.argv[1])
+print(urllib.parse.unquote(uri[len("file://"):]) if uri.startswith("file:///") else "")
+' "$(in_session gsettings get org.gnome.desktop.background picture-uri)"
+}
+
 # The whole screen of GNOME Shell, in $work/shot.ppm.
 shoot_gnome() {
   rm -f "$user_dir/temp/shot.png"

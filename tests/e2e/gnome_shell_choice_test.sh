@@ -17,7 +17,7 @@ set -u
 dayarc=$1 compare=$3 render=$4
 size=1920x1080
 
-require gnome-shell gnome-screenshot dbus-daemon gdbus gsettings convert /usr/bin/python3
+require gnome-shell gnome-screenshot dbus-daemon gdbus gsettings convert cmp /usr/bin/python3
 [ -x "$render" ] || { [ -n "${CI:-}" ] && fail "no dayarc-render at $render"; echo "SKIP: no dayarc-render"; exit $E2E_SKIP; }
 make_user_folders
 install_user_program "$dayarc"
@@ -46,13 +46,14 @@ start_shell() {
   start_gnome_shell --virtual-monitor $size
   wait_for_gnome_shell
 }
+setting() { in_session gsettings get org.gnome.desktop.background picture-uri; }
 # The top rows (the panel) are not compared.
 shows() {
   shoot_gnome || return 1
   /usr/bin/python3 "$compare" "$work/shot.ppm" "$work/$1.bmp" --crop "0,40,1920,1040" >"$work/compare.log" 2>&1
 }
 setting_names() {
-  [ "$(in_session gsettings get org.gnome.desktop.background picture-uri)" = "'file://$user_dir/home/$1.png'" ]
+  [ "$(setting)" = "'file://$user_dir/home/$1.png'" ]
 }
 start_dayarc() {
   : >"$work/stderr"
@@ -104,12 +105,24 @@ as_user "${session[@]}" DAYARC_FRAME_TIME=1782086400,0 "$program" >"$work/stdout
 pid=$!
 pids+=($pid)
 restarted=$SECONDS
-wait_for 5 shows midnight ||
-  fail "the restarted run's first frame is not on the screen within 5 s: $(cat "$work/compare.log"); GNOME names $(in_session gsettings get org.gnome.desktop.background picture-uri)"
-echo "after kill -9 and a restart the first frame shows after $((SECONDS - restarted)) s"
+# dayarc's part, the setting naming the new frame, apart from GNOME Shell's:
+# headless, with software rendering, the shell takes seconds on a busy
+# machine to repaint a new picture (the fault was a killed run's frame
+# kept from the cache until the next frame, minutes later).
+names_midnight() {
+  local path
+  path=$(gnome_picture_path)
+  [ -n "$path" ] && cmp -s "$path" "$work/midnight.bmp"
+}
+wait_for 5 names_midnight ||
+  fail "within 5 s GNOME's setting does not name the restarted run's frame: $(setting); stderr: $(cat "$work/stderr")"
+named=$((SECONDS - restarted))
+wait_for 15 shows midnight ||
+  fail "the restarted run's first frame is not on the screen within 15 s: $(cat "$work/compare.log"); GNOME names $(setting)"
+echo "after kill -9 and a restart GNOME's setting names the first frame after $named s; it shows after $((SECONDS - restarted)) s"
 in_session gsettings set org.gnome.desktop.interface color-scheme "'prefer-dark'"
 sleep 2
-wait_for 5 shows midnight || fail "in the dark style an older frame shows: $(cat "$work/compare.log")"
+wait_for 10 shows midnight || fail "in the dark style an older frame shows: $(cat "$work/compare.log")"
 in_session gsettings set org.gnome.desktop.interface color-scheme "'default'"
 kill -TERM "$pid"
 wait "$pid"

@@ -58,14 +58,6 @@ shows() {
   /usr/bin/python3 "$compare" "$work/shot.ppm" "$work/$1.bmp" --crop "0,40,1920,1040" >"$work/compare.log" 2>&1
 }
 setting() { in_session gsettings get org.gnome.desktop.background picture-uri; }
-# The local file GNOME's setting names.
-shown_path() {
-  /usr/bin/python3 -c '
-import ast, sys, urllib.parse
-uri = ast.literal_eval(sys.argv[1])
-print(urllib.parse.unquote(uri[len("file://"):]) if uri.startswith("file:///") else "")
-' "$(setting)"
-}
 # The frames go to the runtime folder, as they do without TMPDIR.
 start_dayarc() {
   : >"$work/stderr"
@@ -103,8 +95,8 @@ start_dayarc 1782086400
 # on a busy machine to repaint a new 1920x1080 picture, and a screenshot
 # waits for it.
 names_new_frame() {
-  case $(shown_path) in
-    "$frames"/*) cmp -s "$(shown_path)" "$work/midnight.bmp" ;;
+  case $(gnome_picture_path) in
+    "$frames"/*) cmp -s "$(gnome_picture_path)" "$work/midnight.bmp" ;;
     *) return 1 ;;
   esac
 }
