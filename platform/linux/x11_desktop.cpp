@@ -15,7 +15,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "image/bitmap_reader.h"
@@ -39,13 +38,6 @@ constexpr int kLayoutSettleLimitMs = 2000;
 // frame are 1 MB.
 constexpr int32_t kPutImageRows = 64;
 
-bool SameFolder(const std::string& a, const std::string& b) {
-  const std::size_t slash_a = a.rfind('/');
-  const std::size_t slash_b = b.rfind('/');
-  if (slash_a == std::string::npos || slash_b == std::string::npos) return a == b;
-  return std::string_view(a).substr(0, slash_a) == std::string_view(b).substr(0, slash_b);
-}
-
 // The root window's background. A frame is drawn into a pixmap made on a
 // connection of its own that is closed with RetainPermanent, the way
 // Esetroot does, so the picture outlives a killed process; once the next
@@ -64,6 +56,7 @@ class TX11Desktop final : public TDesktop {
         setroot_atom_(XInternAtom(display, "_XSETROOT_ID", False)),
         own_pixmap_atom_(XInternAtom(display, "_DAYARC_PMAP_ID", False)),
         own_file_atom_(XInternAtom(display, "_DAYARC_WALLPAPER", False)),
+        owner_atom_(XInternAtom(display, "_DAYARC_OWNER", False)),
         utf8_atom_(XInternAtom(display, "UTF8_STRING", False)) {
     SelectX11LayoutEvents(display_);
     // A new root picture is announced by its properties.
@@ -81,6 +74,11 @@ class TX11Desktop final : public TDesktop {
       frames_shown_ = false;
     }
     layout_ = X11RootLayout(display_);
+    // Lives as long as this connection: published beside our frames, it
+    // tells a live copy's frame (another user's, on this display) from a
+    // killed run's.
+    XSetWindowAttributes none{};
+    owner_ = XCreateWindow(display_, root_, 0, 0, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent, 0, &none);
   }
 
   // Closing is safe after the server went: every call on a lost connection
@@ -177,11 +175,14 @@ class TX11Desktop final : public TDesktop {
         // Left by a run that was killed, or shown by another user's copy:
         // either way not a picture the user chose.
         dayarc_frames_.insert(file);
+        // A killed run's pixmap is ours to free; a live copy frees its own.
         // Its last frame is still in the file, unless that has gone.
-        if (const PPixmap frame = LoadBitmap(file)) {
-          leftover_ = *root_pixmap;
-          leftover_file_ = file;
-          leftover_rows_ = EdgeRowsOnThisServer(*frame);
+        const bool held = root.Owner && *root.Owner != owner_ && IsOwnerWindow(*root.Owner);
+        if (!held) {
+          if (const PPixmap frame = LoadBitmap(file)) {
+            leftover_ = *root_pixmap;
+            leftover_rows_ = EdgeRowsOnThisServer(*frame);
+          }
         }
         return file;
       }
@@ -279,7 +280,7 @@ class TX11Desktop final : public TDesktop {
   // Makes pixmap the root's background (None: the server's default one) and
   // publishes it. own_file is set for a frame of ours.
   void Show(Pixmap pixmap, Pixmap esetroot, const std::string* own_file) {
-    const std::vector<Pixmap> expired = OurPixmapsToFree(pixmap, own_file);
+    const std::vector<Pixmap> expired = OurPixmapsToFree(pixmap);
     // Another copy on this display reads the properties between none of
     // these changes (ReadRootProperties).
     XGrabServer(display_);
@@ -289,11 +290,13 @@ class TX11Desktop final : public TDesktop {
     WritePixmapProperty(esetroot_atom_, esetroot);
     if (own_file) {
       WritePixmapProperty(own_pixmap_atom_, pixmap);
+      WriteIdProperty(owner_atom_, XA_WINDOW, owner_);
       XChangeProperty(display_, root_, own_file_atom_, utf8_atom_, 8, PropModeReplace,
                       reinterpret_cast<const unsigned char*>(own_file->data()), static_cast<int>(own_file->size()));
     } else {
       XDeleteProperty(display_, root_, own_pixmap_atom_);
       XDeleteProperty(display_, root_, own_file_atom_);
+      XDeleteProperty(display_, root_, owner_atom_);
     }
     XUngrabServer(display_);
     shown_ = own_file ? pixmap : None;
@@ -399,7 +402,7 @@ class TX11Desktop final : public TDesktop {
   // A plain colour as the root's background, as xsetroot -solid sets it:
   // no pixmap is published.
   void ShowSolid(unsigned long pixel) {
-    const std::vector<Pixmap> expired = OurPixmapsToFree(None, nullptr);
+    const std::vector<Pixmap> expired = OurPixmapsToFree(None);
     XGrabServer(display_);
     XSetWindowBackground(display_, root_, pixel);
     XClearWindow(display_, root_);
@@ -407,6 +410,7 @@ class TX11Desktop final : public TDesktop {
     XDeleteProperty(display_, root_, esetroot_atom_);
     XDeleteProperty(display_, root_, own_pixmap_atom_);
     XDeleteProperty(display_, root_, own_file_atom_);
+    XDeleteProperty(display_, root_, owner_atom_);
     XUngrabServer(display_);
     shown_ = None;
     shown_file_.clear();
@@ -418,20 +422,15 @@ class TX11Desktop final : public TDesktop {
   // Our pixmaps that go once next is shown: this run's frame before, and
   // the one a killed run left on the root, whether or not the root still
   // names them (another copy on this display may have set the root since;
-  // leaving ours then would strand one retained client a frame). A run
-  // of ours wrote beside the frame file we show (own_file); a frame from
-  // elsewhere may be another user's copy's, alive and holding it.
+  // leaving ours then would strand one retained client a frame).
   // XKillClient ends whichever client owns an id, and once another program
   // has freed ours the Esetroot way the server gives that id to the next
   // client that connects; so a pixmap goes only while it still holds the
   // picture we know it by.
-  std::vector<Pixmap> OurPixmapsToFree(Pixmap next, const std::string* own_file) {
+  std::vector<Pixmap> OurPixmapsToFree(Pixmap next) {
     std::vector<Pixmap> ours;
     if (shown_ != None && shown_ != next && PixmapHolds(shown_, shown_rows_)) ours.push_back(shown_);
-    const std::string& ours_beside = !shown_file_.empty() ? shown_file_ : own_file ? *own_file : leftover_file_;
-    const bool leftover_ours = SameFolder(leftover_file_, ours_beside);
-    if (leftover_ != None && leftover_ != next && leftover_ != shown_ && leftover_ours &&
-        PixmapHolds(leftover_, leftover_rows_)) {
+    if (leftover_ != None && leftover_ != next && leftover_ != shown_ && PixmapHolds(leftover_, leftover_rows_)) {
       ours.push_back(leftover_);
     }
     return ours;
@@ -460,14 +459,16 @@ class TX11Desktop final : public TDesktop {
     return true;
   }
 
-  void WritePixmapProperty(Atom property, Pixmap pixmap) {
-    if (pixmap == None) {
+  void WritePixmapProperty(Atom property, Pixmap pixmap) { WriteIdProperty(property, XA_PIXMAP, pixmap); }
+
+  void WriteIdProperty(Atom property, Atom type, unsigned long id) {
+    if (id == None) {
       XDeleteProperty(display_, root_, property);
       return;
     }
-    const unsigned long value = pixmap;
-    XChangeProperty(display_, root_, property, XA_PIXMAP, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&value), 1);
+    const unsigned long value = id;
+    XChangeProperty(display_, root_, property, type, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&value),
+                    1);
   }
 
   // The root's picture properties as one whole: a copy of another user's
@@ -479,6 +480,7 @@ class TX11Desktop final : public TDesktop {
     std::optional<unsigned long> Esetroot;
     std::optional<unsigned long> OwnPixmap;
     std::string OwnFile;
+    std::optional<unsigned long> Owner;
   };
   TRootProperties ReadRootProperties() {
     TRootProperties root;
@@ -488,21 +490,32 @@ class TX11Desktop final : public TDesktop {
     root.Esetroot = ReadPixmapProperty(esetroot_atom_);
     root.OwnPixmap = ReadPixmapProperty(own_pixmap_atom_);
     root.OwnFile = ReadTextProperty(own_file_atom_);
+    root.Owner = ReadPixmapProperty(owner_atom_, XA_WINDOW);
     XUngrabServer(display_);
     XFlush(display_);
     return root;
   }
 
-  std::optional<unsigned long> ReadPixmapProperty(Atom property) {
+  // Whether window is a copy's owner window (see the constructor) on a
+  // connection still open: a killed copy's went with its connection.
+  bool IsOwnerWindow(unsigned long window) {
+    ResetX11Error();
+    XWindowAttributes attributes{};
+    const Status status = XGetWindowAttributes(display_, window, &attributes);
+    return status != 0 && LastX11Error() == Success && attributes.c_class == InputOnly && attributes.width == 1 &&
+           attributes.height == 1;
+  }
+
+  std::optional<unsigned long> ReadPixmapProperty(Atom property, Atom expected = XA_PIXMAP) {
     Atom type = None;
     int format = 0;
     unsigned long count = 0;
     unsigned long after = 0;
     unsigned char* data = nullptr;
     std::optional<unsigned long> value;
-    if (XGetWindowProperty(display_, root_, property, 0, 1, False, XA_PIXMAP, &type, &format, &count, &after,
+    if (XGetWindowProperty(display_, root_, property, 0, 1, False, expected, &type, &format, &count, &after,
                            &data) == Success &&
-        data && type == XA_PIXMAP && format == 32 && count == 1) {
+        data && type == expected && format == 32 && count == 1) {
       // Format 32 arrives as an array of long, whatever the size of long.
       value = *reinterpret_cast<const unsigned long*>(data);
     }
@@ -599,6 +612,7 @@ class TX11Desktop final : public TDesktop {
   Atom setroot_atom_;
   Atom own_pixmap_atom_;
   Atom own_file_atom_;
+  Atom owner_atom_;
   Atom utf8_atom_;
   // False on a server whose visual cannot take a frame.
   bool frames_shown_ = true;
@@ -607,6 +621,8 @@ class TX11Desktop final : public TDesktop {
   bool layout_event_ = false;
   // A root picture property changed.
   bool wallpaper_event_ = false;
+  // Our window, named beside our frames (see the constructor).
+  Window owner_ = None;
   // Our retained pixmap that the root shows now, and its file.
   Pixmap shown_ = None;
   std::string shown_file_;
@@ -618,7 +634,6 @@ class TX11Desktop final : public TDesktop {
   std::vector<uint32_t> shown_rows_;
   // The retained pixmap of a killed run, found on the root at the start.
   Pixmap leftover_ = None;
-  std::string leftover_file_;
   std::vector<uint32_t> leftover_rows_;
   // The files that frames of dayarc's found on the root were named by.
   std::set<std::string> dayarc_frames_;

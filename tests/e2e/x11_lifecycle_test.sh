@@ -4,8 +4,9 @@
 #   the first keeps one retained pixmap and one client over many frames;
 # - SIGTERM, SIGINT and SIGHUP each hand back the root pixmap there was
 #   before the start and remove the file;
-# - after kill -9 and a restart, a stop still hands back the user's
-#   pixmap, not the neutral background;
+# - after kill -9 and a restart (also from another folder), a stop still
+#   hands back the user's pixmap, not the neutral background, and frees
+#   the killed run's;
 # - when the X server dies, the copy ends at once through its exit path,
 #   and a new server with a new copy keeps the new copy's file.
 #   x11_lifecycle_test.sh DAYARC X11_ROOT_TOOL COMPARE_ROOT
@@ -18,7 +19,8 @@ start_xvfb 1366x768x24
 install_program "$dayarc"
 mkdir "$work/temp"
 unset XDG_CURRENT_DESKTOP
-file="$work/temp/Wallpaper.bmp"
+temp="$work/temp"
+file="$temp/Wallpaper.bmp"
 state="$XDG_STATE_HOME/dayarc/previous-wallpaper"
 
 # The user's picture before the start: magenta, published like Esetroot does.
@@ -26,7 +28,7 @@ user=$("$root_tool" pixmap ff00ff) || fail "cannot make the user's pixmap"
 "$root_tool" publish "$user" && "$root_tool" background "$user" || fail "cannot set the user's background"
 
 start() {
-  (cd "$work" && exec env TMPDIR="$work/temp" "$program" >>"$work/stdout" 2>>"$work/stderr") &
+  (cd "$work" && exec env TMPDIR="$temp" "$program" >>"$work/stdout" 2>>"$work/stderr") &
   pid=$!
   pids+=($pid)
 }
@@ -113,6 +115,23 @@ next_frame
 x_resources_come_to "$running" || fail "after a restart: clients, pixmaps $(x_resources), not $running"
 stop_politely TERM
 x_resources_come_to "$baseline" || fail "after kill and restart: clients, pixmaps $(x_resources), not $baseline"
+
+# Killed, and started again from another folder (a session without the
+# runtime folder of before): the killed run's frame is no picture of the
+# user's and its pixmap is freed all the same.
+start_and_wait
+kill -KILL $pid
+wait $pid 2>/dev/null
+mkdir "$work/temp-2"
+temp="$work/temp-2" file="$work/temp-2/Wallpaper.bmp"
+start_and_wait
+next_frame
+x_resources_come_to "$running" || fail "after a restart from another folder: clients, pixmaps $(x_resources), not $running"
+stop_politely TERM
+x_resources_come_to "$baseline" ||
+  fail "after kill and a restart from another folder: clients, pixmaps $(x_resources), not $baseline"
+! grep -q "wallpaper was changed" "$work/stderr" || fail "a killed run's frame was taken for the user's: $(cat "$work/stderr")"
+temp="$work/temp" file="$work/temp/Wallpaper.bmp"
 
 # The X server dies under a running copy.
 start_and_wait
