@@ -145,6 +145,14 @@ static void DayBackgroundRowFast(const TDayBackground& params, int32_t y, uint8_
   const V::W sky_inner = ColorLanes(scene_colors::SKY_AT_INNER_RADIUS);
   const V::W sky_beyond = ColorLanes(scene_colors::SKY_BEYOND);
   const V::W ray_light = ColorLanes(scene_colors::RAY_LIGHT);
+  // The sky's 255 a and b - a beyond the inner radius, and what they gain
+  // inside it, modulo 2^16.
+  const V::W base_beyond = V::Mul16(sky_inner, V::Set16(255));
+  const V::W base_step = V::Sub16(V::Mul16(sky_at_sun, V::Set16(255)), base_beyond);
+  const V::W span_beyond = V::Sub16(sky_beyond, sky_inner);
+  const V::W span_step = V::Sub16(V::Sub16(sky_inner, sky_at_sun), span_beyond);
+  const V::W core_keep = V::Set16(255 - 120);
+  const V::W core_light = V::Mul16(ray_light, V::Set16(120));
   // The ray weight is trunc(t) with t = 24 (9 - |p - 10|), limited to 0 to
   // 120; it can only come out differently from the reference where t lies
   // this close to an integer from 1 to 120.
@@ -221,39 +229,44 @@ static void DayBackgroundRowFast(const TDayBackground& params, int32_t y, uint8_
       GlowExact(dx0, dy2, r1, r12, &sky_w, &inside);
     }
 
-    // Rays.
-    V::I ray;
-    if (kind == RAY_GAP) {
-      ray = V::Set1(0);
-    } else if (kind == RAY_CORE) {
-      ray = V::Set1(120);
-    } else {
-      const V::F p = RayPhase(dxf, dyf);
-      const V::F t = V::MulF(V::SetF(24.0f), V::SubF(V::SetF(9.0f), V::AbsF(V::SubF(p, V::SetF(10.0f)))));
-      const V::F near_step = V::LessF(V::AbsF(V::SubF(t, V::FromI(V::RoundF(t)))), t_margin);
-      const V::F in_ramp =
-          V::AndF(V::GreaterF(t, V::SetF(1.0f - margin)), V::LessF(t, V::SetF(120.0f + margin)));
-      const int unsure = V::MaskF(V::AndF(near_step, in_ramp));
-      ray = V::TruncF(V::MinF(V::MaxF(t, V::SetF(0.0f)), V::SetF(120.0f)));
-      if (unsure != 0) {
-        alignas(32) int32_t lanes[V::N];
-        V::Store(lanes, ray);
-        for (int k = 0; k < V::N; ++k) {
-          if (unsure & (1 << k)) lanes[k] = static_cast<int32_t>(DayRayWeight(dx0 + k, dy));
-        }
-        ray = V::Load(lanes);
-      }
-    }
-
+    // The sky, (a (255 - w) + b w) >> 8 with a and b by the side of the
+    // inner radius, as (255 a + (b - a) w) >> 8: the same 16 bits modulo
+    // 2^16, and the true sum never reaches 2^16.
     const V::W in_l = V::LowLanes(inside);
     const V::W in_h = V::HighLanes(inside);
-    const V::W sky_l = BlendLanes(V::Select16(in_l, sky_at_sun, sky_inner), V::Select16(in_l, sky_inner, sky_beyond),
-                                  WeightLow(sky_w));
-    const V::W sky_h = BlendLanes(V::Select16(in_h, sky_at_sun, sky_inner), V::Select16(in_h, sky_inner, sky_beyond),
-                                  WeightHigh(sky_w));
-    const V::W out_l = BlendLanes(sky_l, ray_light, WeightLow(ray));
-    const V::W out_h = BlendLanes(sky_h, ray_light, WeightHigh(ray));
-    V::Store(row, V::Pack(out_l, out_h));
+    const V::W sky_l = V::Shr8(V::Add16(V::Add16(base_beyond, V::And(in_l, base_step)),
+                                        V::Mul16(V::Add16(span_beyond, V::And(in_l, span_step)), WeightLow(sky_w))));
+    const V::W sky_h = V::Shr8(V::Add16(V::Add16(base_beyond, V::And(in_h, base_step)),
+                                        V::Mul16(V::Add16(span_beyond, V::And(in_h, span_step)), WeightHigh(sky_w))));
+
+    // Rays: in a gap or a core the same blend with a constant weight,
+    // shortened.
+    if (kind == RAY_GAP) {
+      // Weight 0 leaves (255 v) >> 8: v - 1, and 0 for 0.
+      V::Store(row, V::DecrementBytes(V::Pack(sky_l, sky_h)));
+      continue;
+    }
+    if (kind == RAY_CORE) {
+      // (135 v + 120 l) >> 8 with 120 l once per row.
+      V::Store(row, V::Pack(V::Shr8(V::Add16(V::Mul16(sky_l, core_keep), core_light)),
+                            V::Shr8(V::Add16(V::Mul16(sky_h, core_keep), core_light))));
+      continue;
+    }
+    const V::F p = RayPhase(dxf, dyf);
+    const V::F t = V::MulF(V::SetF(24.0f), V::SubF(V::SetF(9.0f), V::AbsF(V::SubF(p, V::SetF(10.0f)))));
+    const V::F near_step = V::LessF(V::AbsF(V::SubF(t, V::FromI(V::RoundF(t)))), t_margin);
+    const V::F in_ramp = V::AndF(V::GreaterF(t, V::SetF(1.0f - margin)), V::LessF(t, V::SetF(120.0f + margin)));
+    const int unsure = V::MaskF(V::AndF(near_step, in_ramp));
+    V::I ray = V::TruncF(V::MinF(V::MaxF(t, V::SetF(0.0f)), V::SetF(120.0f)));
+    if (unsure != 0) {
+      alignas(32) int32_t lanes[V::N];
+      V::Store(lanes, ray);
+      for (int k = 0; k < V::N; ++k) {
+        if (unsure & (1 << k)) lanes[k] = static_cast<int32_t>(DayRayWeight(dx0 + k, dy));
+      }
+      ray = V::Load(lanes);
+    }
+    V::Store(row, V::Pack(BlendLanes(sky_l, ray_light, WeightLow(ray)), BlendLanes(sky_h, ray_light, WeightHigh(ray))));
   }
   for (; x < width; ++x, row += 4) {
     const TColor c = DayBackgroundPixel(params, x, y);

@@ -233,6 +233,37 @@ TEST_P(KernelTest, DayBackgroundRowsOfAnEightKFrame) {
   }
 }
 
+// In a ray gap or core the fast rows blend the sky and the ray in shorter
+// forms of their own: every glow weight, inside the inner radius and beyond
+// it, under both, row by row. The sun in the corner of a frame that reaches
+// past the last outer step, its glow wide enough for weight 0 to reach the
+// diagonal pixel in a core; the weights come from the reference formulas.
+TEST_P(KernelTest, DayBackgroundRowsMeetEveryGlowWeightInGapsAndCores) {
+  const int32_t size = 1400;
+  const TDayBackground params = DayBackgroundFor(size, 640, 0, 0);
+  // Which (side, weight) each ray weight has met, by 256 side + weight.
+  std::set<uint32_t> met[2];
+  for (int32_t y = 0; y < size; ++y) {
+    for (int32_t x = 0; x < size; ++x) {
+      const uint32_t ray = DayRayWeight(x, y);
+      if (ray != 0 && ray != 120) continue;
+      const double d = std::sqrt(static_cast<double>(int64_t{x} * x + int64_t{y} * y));
+      const bool inside = d < params.r1;
+      const double outer = std::min((d - params.r1) * 255 / (params.r1 + params.r2), 255.0);
+      const auto weight = static_cast<uint32_t>(inside ? d * 255 / params.r1 : outer);
+      met[ray == 0 ? 0 : 1].insert((inside ? 0 : 256) + weight);
+    }
+    ASSERT_TRUE(DayRowMatches(Fast(), params, y)) << "row " << y;
+  }
+  // Inside, d < r1 keeps the weight below 255.
+  std::set<uint32_t> every;
+  for (uint32_t w = 0; w < 512; ++w) {
+    if (w != 255) every.insert(w);
+  }
+  EXPECT_EQ(met[0], every) << "under a gap";
+  EXPECT_EQ(met[1], every) << "under a core";
+}
+
 TEST_P(KernelTest, NightBackgroundRowsAroundTheMoon) {
   for (const int64_t moon_width : {int64_t{0}, int64_t{1}, int64_t{2}, int64_t{256}, int64_t{273}}) {
     for (const TRowCase& c : ROW_CASES) {
