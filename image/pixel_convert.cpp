@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "image/pixel_convert_rows.h"
+
 namespace dayarc {
 
 const char* PixelFormatName(TPixelFormat format) {
@@ -44,37 +46,67 @@ void ConvertPixels(const uint8_t* src, TPixelFormat src_format, uint8_t* dst, TP
     if (src != dst) std::memmove(dst, src, static_cast<size_t>(count) * static_cast<size_t>(src_bpp));
     return;
   }
-  // The bitmap writer's conversion runs once per frame over every pixel;
-  // it gets its own loop, which gives the same bytes as the general one.
+  // The bitmap writer's conversion runs once per frame over every pixel, and
+  // resampling a photograph goes through RGBA and back: these get their own
+  // loops, which give the same bytes as the general one.
   if (src_format == TPixelFormat::Rgba && dst_format == TPixelFormat::Bgr) {
-    for (int32_t i = 0; i < count; ++i, src += 4, dst += 3) {
-      dst[0] = src[2];
-      dst[1] = src[1];
-      dst[2] = src[0];
-    }
+    ConvertRowsFor(ActiveSimdLevel()).RgbaToBgr(src, dst, count);
     return;
   }
-  // Resampling the canvas photograph goes through RGBA and back.
   if (src_format == TPixelFormat::Rgb && dst_format == TPixelFormat::Rgba) {
-    for (int32_t i = 0; i < count; ++i, src += 3, dst += 4) {
-      dst[0] = src[0];
-      dst[1] = src[1];
-      dst[2] = src[2];
-      dst[3] = 255;
-    }
+    ConvertRowsFor(ActiveSimdLevel()).RgbToRgba(src, dst, count);
     return;
   }
   if (src_format == TPixelFormat::Rgba && dst_format == TPixelFormat::Rgb) {
-    for (int32_t i = 0; i < count; ++i, src += 4, dst += 3) {
-      dst[0] = src[0];
-      dst[1] = src[1];
-      dst[2] = src[2];
-    }
+    ConvertRowsFor(ActiveSimdLevel()).RgbaToRgb(src, dst, count);
     return;
   }
   for (int32_t i = 0; i < count; ++i, src += src_bpp, dst += dst_bpp) {
     EncodePixel(dst, dst_format, DecodePixel(src, src_format));
   }
+}
+
+void RgbaToBgrReference(const uint8_t* src, uint8_t* dst, int32_t count) {
+  for (int32_t i = 0; i < count; ++i, src += 4, dst += 3) {
+    dst[0] = src[2];
+    dst[1] = src[1];
+    dst[2] = src[0];
+  }
+}
+
+void RgbToRgbaReference(const uint8_t* src, uint8_t* dst, int32_t count) {
+  for (int32_t i = 0; i < count; ++i, src += 3, dst += 4) {
+    dst[0] = src[0];
+    dst[1] = src[1];
+    dst[2] = src[2];
+    dst[3] = 255;
+  }
+}
+
+void RgbaToRgbReference(const uint8_t* src, uint8_t* dst, int32_t count) {
+  for (int32_t i = 0; i < count; ++i, src += 4, dst += 3) {
+    dst[0] = src[0];
+    dst[1] = src[1];
+    dst[2] = src[2];
+  }
+}
+
+const TConvertRows& ConvertRowsFor(TSimdLevel level) {
+  static const auto tables = [] {
+    struct TTables {
+      TConvertRows level[3];
+    } t{};
+    // SSE2 alone has no byte shuffle worth the trouble here: its table is the
+    // reference's. A level's own code is not entered on a machine without it.
+    const int supported = static_cast<int>(SupportedSimdLevel());
+    for (int i = 0; i < 3; ++i) {
+      t.level[i] = {RgbToRgbaReference, RgbaToRgbReference, RgbaToBgrReference};
+      if (i >= 2 && supported >= 2) FillAvx2ConvertRows(t.level[i]);
+    }
+    return t;
+  }();
+  if (level > SupportedSimdLevel()) level = SupportedSimdLevel();
+  return tables.level[static_cast<int>(level)];
 }
 
 }  // namespace dayarc

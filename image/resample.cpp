@@ -134,14 +134,25 @@ void LerpDownReference(const float* upper, const float* lower, float fraction, s
   for (std::size_t i = 0; i < count; ++i) out[i] = ToChannel(Lerp(upper[i], lower[i], fraction));
 }
 
-const TResampleKernels& ResampleKernels() {
-  static const TResampleKernels kernels = [] {
-    TResampleKernels k{LerpAcrossReference, LerpDownReference};
-    FillSse2ResampleKernels(k);
-    return k;
+const TResampleKernels& ResampleKernelsFor(TSimdLevel level) {
+  static const auto tables = [] {
+    struct TTables {
+      TResampleKernels level[3];
+    } t{};
+    // A level's own code is not even entered on a machine without it.
+    const int supported = static_cast<int>(SupportedSimdLevel());
+    for (int i = 0; i < 3; ++i) {
+      t.level[i] = {LerpAcrossReference, LerpDownReference};
+      if (i >= 1 && supported >= 1) FillSse2ResampleKernels(t.level[i]);
+      if (i >= 2 && supported >= 2) FillAvx2ResampleKernels(t.level[i]);
+    }
+    return t;
   }();
-  return kernels;
+  if (level > SupportedSimdLevel()) level = SupportedSimdLevel();
+  return tables.level[static_cast<int>(level)];
 }
+
+const TResampleKernels& ResampleKernels() { return ResampleKernelsFor(ActiveSimdLevel()); }
 
 namespace {
 

@@ -1,11 +1,13 @@
 // The two inner loops of the row-by-row resampler, kept plain as the
-// reference beside a faster form of each (resample_sse2.cpp) that must give
-// the same bytes; SSE2 is part of every x86-64 processor, so the faster form
-// is taken wherever it was built.
+// reference beside faster forms of each (resample_sse2.cpp,
+// resample_avx2.cpp) that must give the same bytes, one table per
+// instruction-set level, chosen as the layers' pixel loops are.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#include "render/simd_level.h"
 
 namespace dayarc {
 
@@ -22,10 +24,14 @@ struct TResampleKernels {
   void (*Down)(const float* upper, const float* lower, float fraction, std::size_t count, uint8_t* out);
 };
 
+// The table of the level in use, and that of a level (or of the widest one
+// the machine has below it).
 const TResampleKernels& ResampleKernels();
+const TResampleKernels& ResampleKernelsFor(TSimdLevel level);
 
 void LerpAcrossReference(const uint8_t* line, const TSamplePosition* columns, int32_t count, float* out);
 void LerpDownReference(const float* upper, const float* lower, float fraction, std::size_t count, uint8_t* out);
 void FillSse2ResampleKernels(TResampleKernels& kernels);
+void FillAvx2ResampleKernels(TResampleKernels& kernels);
 
 }  // namespace dayarc

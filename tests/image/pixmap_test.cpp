@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "image/pixel_convert.h"
+#include "image/pixel_convert_rows.h"
+#include "render/simd_level.h"
 
 namespace dayarc {
 namespace {
@@ -141,6 +146,48 @@ TEST(PixelConvertTest, RgbaToBgrTakesBytesTwoOneZero) {
   const uint8_t expected[] = {3, 2, 1, 7, 6, 5};
   EXPECT_EQ(0, std::memcmp(bgr, expected, sizeof(expected)));
 }
+
+// Each level's conversion loops against the general one through the colour
+// word, for runs around the sixteen pixels a step of the fast ones, with a
+// guard after the run that none may touch.
+class TConvertLevelTest : public ::testing::TestWithParam<TSimdLevel> {};
+
+TEST_P(TConvertLevelTest, RowsMatchTheColourWordConversion) {
+  if (GetParam() > SupportedSimdLevel()) GTEST_SKIP() << SimdLevelName(GetParam()) << " is not offered";
+  const TConvertRows& rows = ConvertRowsFor(GetParam());
+  struct Case {
+    TPixelFormat from, to;
+    void (*convert)(const uint8_t*, uint8_t*, int32_t);
+  };
+  const Case cases[] = {
+      {FORMAT_RGB, FORMAT_RGBA, rows.RgbToRgba},
+      {FORMAT_RGBA, FORMAT_RGB, rows.RgbaToRgb},
+      {FORMAT_RGBA, FORMAT_BGR, rows.RgbaToBgr},
+  };
+  const int32_t counts[] = {0, 1, 2, 5, 15, 16, 17, 31, 32, 33, 47, 48, 49, 100, 1366, 1920};
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> byte(0, 255);
+  for (const Case& c : cases) {
+    const int from_bpp = BytesPerPixel(c.from);
+    const int to_bpp = BytesPerPixel(c.to);
+    for (const int32_t count : counts) {
+      std::vector<uint8_t> src(static_cast<std::size_t>(count * from_bpp));
+      for (uint8_t& b : src) b = static_cast<uint8_t>(byte(random));
+      std::vector<uint8_t> expected(static_cast<std::size_t>(count * to_bpp) + 16, 0xCD);
+      for (int32_t i = 0; i < count; ++i) {
+        EncodePixel(expected.data() + i * to_bpp, c.to, DecodePixel(src.data() + i * from_bpp, c.from));
+      }
+      std::vector<uint8_t> got(expected.size(), 0xCD);
+      c.convert(src.data(), got.data(), count);
+      EXPECT_EQ(got, expected) << PixelFormatName(c.from) << " -> " << PixelFormatName(c.to) << ", " << count;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, TConvertLevelTest, ::testing::ValuesIn(ALL_SIMD_LEVELS),
+                         [](const ::testing::TestParamInfo<TSimdLevel>& info) {
+                           return std::string(SimdLevelName(info.param));
+                         });
 
 }  // namespace
 }  // namespace dayarc

@@ -6,9 +6,13 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <stdexcept>
 #include <vector>
+
+#include "image/resample_rows.h"
+#include "render/simd_level.h"
 
 namespace dayarc {
 namespace {
@@ -139,7 +143,12 @@ namespace {
 
 // The filter written out pixel by pixel, as plainly as it reads: the
 // reference that the row-caching implementation must match byte for byte.
-PPixmap ReferenceResample(const TPixmap& source, int32_t width, int32_t height) {
+// Only the top-left crop_width x crop_height of the result is worked out
+// when those are given.
+PPixmap ReferenceResample(const TPixmap& source, int32_t width, int32_t height, int32_t crop_width = 0,
+                          int32_t crop_height = 0) {
+  if (crop_width == 0) crop_width = width;
+  if (crop_height == 0) crop_height = height;
   auto position = [](int32_t j, int32_t from, int32_t to, int32_t& base, int32_t& next, float& fraction) {
     const float ratio = static_cast<float>(from) / static_cast<float>(to);
     const float u = (static_cast<float>(j) + 0.5f) * ratio - 0.5f;
@@ -156,12 +165,12 @@ PPixmap ReferenceResample(const TPixmap& source, int32_t width, int32_t height) 
     }
     next = base + 1 < from ? base + 1 : base;
   };
-  PPixmap out = TPixmap::Create(width, height, FORMAT_RGBA, 4);
-  for (int32_t y = 0; y < height; ++y) {
+  PPixmap out = TPixmap::Create(crop_width, crop_height, FORMAT_RGBA, 4);
+  for (int32_t y = 0; y < crop_height; ++y) {
     int32_t y0, y1;
     float fy;
     position(y, source.height, height, y0, y1, fy);
-    for (int32_t x = 0; x < width; ++x) {
+    for (int32_t x = 0; x < crop_width; ++x) {
       int32_t x0, x1;
       float fx;
       position(x, source.width, width, x0, x1, fx);
@@ -227,12 +236,31 @@ std::string CaseName(TPixelFormat format, const TCropCase& c) {
   return ::testing::AssertionSuccess();
 }
 
+// Selects a level for the test's duration, or skips the test.
+class TResampleLevelTest : public ::testing::TestWithParam<TSimdLevel> {
+ protected:
+  void SetUp() override {
+    if (GetParam() > SupportedSimdLevel()) {
+      GTEST_SKIP() << SimdLevelName(GetParam()) << " is not offered by this machine";
+    }
+    previous_ = ActiveSimdLevel();
+    ASSERT_TRUE(UseSimdLevel(GetParam()));
+  }
+  void TearDown() override { UseSimdLevel(previous_); }
+
+ private:
+  TSimdLevel previous_ = TSimdLevel::Scalar;
+};
+
+std::string LevelName(const ::testing::TestParamInfo<TSimdLevel>& info) { return SimdLevelName(info.param); }
+
 // Fed row by row, the filter gives the bytes of the whole-image form, also
 // when only the top-left part is kept; sources and sizes with odd shapes.
-TEST(ResampleTest, RowByRowMatchesTheWholeImage) {
+TEST_P(TResampleLevelTest, RowByRowMatchesTheWholeImage) {
   const TCropCase cases[] = {
       {1, 1, 1, 1, 1, 1},     {1, 1, 5, 3, 5, 3},     {7, 5, 3, 2, 3, 2},      {7, 5, 7, 5, 4, 3},
       {33, 17, 67, 35, 67, 1}, {67, 40, 13, 11, 13, 11}, {200, 150, 61, 200, 50, 150}, {9, 300, 9, 7, 9, 7},
+      {3, 5, 1920, 1080, 1920, 1080}, {1920, 1080, 1366, 768, 1366, 768},
   };
   uint32_t seed = 1;
   for (const TPixelFormat format : {FORMAT_RGBA, FORMAT_RGB, FORMAT_GREY}) {
@@ -256,7 +284,7 @@ TEST(ResampleTest, RowByRowMatchesTheWholeImage) {
 
 // In bands run in any order, the filter gives the bytes of the row-by-row
 // form: every band once, rows past a band's end left to the next.
-TEST(ResampleTest, BandsInAnyOrderMatchRowByRow) {
+TEST_P(TResampleLevelTest, BandsInAnyOrderMatchRowByRow) {
   const TCropCase cases[] = {
       {1, 1, 5, 3, 5, 3},       {7, 5, 7, 5, 4, 3},       {20, 13, 61, 100, 61, 100}, {33, 17, 67, 35, 67, 1},
       {67, 40, 13, 11, 13, 11}, {9, 30, 90, 97, 45, 65}, {16, 9, 16, 9, 16, 9},
@@ -281,6 +309,99 @@ TEST(ResampleTest, BandsInAnyOrderMatchRowByRow) {
     }
   }
 }
+
+// Fractions where rounding is most likely to part: none, the smallest,
+// values just below one, and random ones.
+std::vector<float> Fractions(std::mt19937& random, std::size_t count) {
+  const float special[] = {0.0f, 1e-7f, 0.5f, 0.99999994f, 0.9999f, 0.25f, 0.75f};
+  std::uniform_real_distribution<float> any(0.0f, 1.0f);
+  std::vector<float> fractions(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    fractions[i] = i % 3 == 0 ? special[(i / 3) % std::size(special)] : any(random);
+    if (fractions[i] >= 1.0f) fractions[i] = 0.99999994f;
+  }
+  return fractions;
+}
+
+// Each level's two loops against the reference, for counts around the
+// widths of the vectors and with columns that go back, repeat and jump.
+TEST_P(TResampleLevelTest, KernelsMatchTheReference) {
+  const TResampleKernels& fast = ResampleKernelsFor(GetParam());
+  const int32_t counts[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 33, 64, 67, 1366, 1920};
+  std::mt19937 random(2024);
+  std::uniform_int_distribution<int> byte(0, 255);
+  for (const int32_t count : counts) {
+    const int32_t source_width = count + 5;
+    std::vector<uint8_t> line(static_cast<std::size_t>(source_width) * 4);
+    for (uint8_t& b : line) b = static_cast<uint8_t>(byte(random));
+    // Extremes next to each other, where the difference is largest.
+    if (source_width >= 2) {
+      std::fill(line.begin(), line.begin() + 4, uint8_t{255});
+      std::fill(line.begin() + 4, line.begin() + 8, uint8_t{0});
+    }
+    std::uniform_int_distribution<int32_t> column(0, source_width - 1);
+    const std::vector<float> fractions = Fractions(random, static_cast<std::size_t>(count));
+    std::vector<TSamplePosition> columns(static_cast<std::size_t>(count));
+    for (int32_t x = 0; x < count; ++x) {
+      const int32_t base = x % 4 == 3 ? 0 : column(random);
+      columns[static_cast<std::size_t>(x)] = {base, base + 1 < source_width ? base + 1 : base,
+                                              fractions[static_cast<std::size_t>(x)]};
+    }
+    const std::size_t floats = static_cast<std::size_t>(count) * 4;
+    // One float past the end, which neither may write.
+    std::vector<float> expected(floats + 1, -1.0f);
+    std::vector<float> got(floats + 1, -1.0f);
+    LerpAcrossReference(line.data(), columns.data(), count, expected.data());
+    fast.Across(line.data(), columns.data(), count, got.data());
+    ASSERT_EQ(0, std::memcmp(got.data(), expected.data(), (floats + 1) * sizeof(float))) << "across, " << count;
+
+    // Rows filtered across from other rows, and the extremes of the range.
+    std::vector<float> upper(floats);
+    std::vector<float> lower(floats);
+    std::uniform_real_distribution<float> value(0.0f, 255.0f);
+    for (std::size_t i = 0; i < floats; ++i) {
+      upper[i] = i % 5 == 0 ? 255.0f : value(random);
+      lower[i] = i % 7 == 0 ? 0.0f : (i % 11 == 0 ? 255.0f : value(random));
+      // Past either end, where the reference limits the value.
+      if (i % 13 == 0) upper[i] = -3.75f;
+      if (i % 17 == 0) lower[i] = 300.25f;
+    }
+    for (const float fraction : Fractions(random, 8)) {
+      std::vector<uint8_t> expected_bytes(floats + 1, 0xCD);
+      std::vector<uint8_t> got_bytes(floats + 1, 0xCD);
+      LerpDownReference(upper.data(), lower.data(), fraction, floats, expected_bytes.data());
+      fast.Down(upper.data(), lower.data(), fraction, floats, got_bytes.data());
+      ASSERT_EQ(0, std::memcmp(got_bytes.data(), expected_bytes.data(), floats + 1))
+          << "down, " << count << " pixels, fraction " << fraction;
+    }
+  }
+}
+
+// Row by row and in bands, against the filter written out pixel by pixel,
+// for frame-sized results and crops of them.
+TEST_P(TResampleLevelTest, FrameSizesMatchThePlainFilter) {
+  const TCropCase cases[] = {
+      {1, 1, 1, 1, 1, 1},           {3, 5, 1920, 1080, 1920, 1080}, {1920, 1080, 7680, 4320, 7680, 3},
+      {1920, 1080, 7680, 4320, 101, 77}, {2000, 1100, 1920, 1080, 1920, 40}, {1280, 853, 1921, 1279, 1921, 33},
+  };
+  const TBandRunner in_order = [](const void*, int32_t bands, const std::function<void(int32_t)>& work) {
+    for (int32_t band = 0; band < bands; ++band) work(band);
+  };
+  uint32_t seed = 99;
+  for (const TCropCase& c : cases) {
+    const PPixmap source = TPixmap::Create(c.source_w, c.source_h, FORMAT_RGBA, 4);
+    FillWithNoise(*source, seed);
+    const PPixmap plain = ReferenceResample(*source, c.w, c.h, c.crop_w, c.crop_h);
+    const std::unique_ptr<TRowDecoder> rows = OpenRowDecoder(source);
+    const PPixmap streamed = ResampleRows(*rows, c.w, c.h, c.crop_w, c.crop_h);
+    const PPixmap banded = ResampleBands(*source, c.w, c.h, c.crop_w, c.crop_h, in_order, nullptr);
+    const std::string name = CaseName(FORMAT_RGBA, c);
+    ASSERT_TRUE(SameRows(*streamed, *plain, c.crop_w, c.crop_h)) << name;
+    ASSERT_TRUE(SameRows(*banded, *plain, c.crop_w, c.crop_h)) << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, TResampleLevelTest, ::testing::ValuesIn(ALL_SIMD_LEVELS), LevelName);
 
 }  // namespace
 }  // namespace dayarc
