@@ -8,8 +8,8 @@
 
 #include "app/frame_set.h"
 #include "assets/builtin_resources.h"
+#include "image/simd_level.h"
 #include "render/paint_threads.h"
-#include "render/simd_level.h"
 #include "render/wallpaper_generator.h"
 #include "solar/solar_clock.h"
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "render/simd_level.h"
+#include "image/simd_level.h"
 
 namespace dayarc {
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "render/simd_level.h"
+#include "image/simd_level.h"
 
 namespace dayarc {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "image/color.h"
-#include "render/simd_level.h"
+#include "image/simd_level.h"
 
 namespace dayarc {
 

@@ -10,7 +10,7 @@
 
 #include "image/pixel_convert.h"
 #include "image/pixel_convert_rows.h"
-#include "render/simd_level.h"
+#include "image/simd_level.h"
 
 namespace dayarc {
 namespace {

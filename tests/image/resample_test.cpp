@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "image/resample_rows.h"
-#include "render/simd_level.h"
+#include "image/simd_level.h"
 
 namespace dayarc {
 namespace {

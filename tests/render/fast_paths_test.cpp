@@ -18,11 +18,11 @@
 
 #include "assets/builtin_resources.h"
 #include "image/resource_store.h"
+#include "image/simd_level.h"
 #include "render/frame_painter.h"
 #include "render/paint_threads.h"
 #include "render/render_kernels.h"
 #include "render/scene_choice.h"
-#include "render/simd_level.h"
 #include "render/wallpaper_generator.h"
 #include "scene_fixtures.h"
 #include "solar/degrees.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "image/simd_level.h"
 #include "render/frame_painter.h"
-#include "render/simd_level.h"
 #include "render/wallpaper_generator.h"
 
 namespace dayarc {

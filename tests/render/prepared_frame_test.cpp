@@ -14,10 +14,10 @@
 
 #include "assets/builtin_resources.h"
 #include "image/resource_store.h"
+#include "image/simd_level.h"
 #include "render/generator_images.h"
 #include "render/paint_threads.h"
 #include "render/scene_choice.h"
-#include "render/simd_level.h"
 #include "render/wallpaper_generator.h"
 
 namespace dayarc {

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
+#include "image/simd_level.h"
 #include "render/paint_threads.h"
 #include "render/scene_choice.h"
-#include "render/simd_level.h"
 #include "solar/solar_clock.h"
 
 namespace dayarc::render_tool {
