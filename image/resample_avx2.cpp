@@ -18,7 +18,8 @@ inline __m256 TwoPixels(const uint8_t* p, const uint8_t* q) {
   int32_t second;
   __builtin_memcpy(&first, p, 4);
   __builtin_memcpy(&second, q, 4);
-  return _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_unpacklo_epi32(_mm_cvtsi32_si128(first), _mm_cvtsi32_si128(second))));
+  const __m128i both = _mm_unpacklo_epi32(_mm_cvtsi32_si128(first), _mm_cvtsi32_si128(second));
+  return _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(both));
 }
 
 void LerpAcross(const uint8_t* line, const TSamplePosition* columns, int32_t count, float* out) {
