@@ -92,21 +92,14 @@ void RgbaToRgbReference(const uint8_t* src, uint8_t* dst, int32_t count) {
 }
 
 const TConvertRows& ConvertRowsFor(TSimdLevel level) {
-  static const auto tables = [] {
-    struct TTables {
-      TConvertRows level[3];
-    } t{};
-    // SSE2 alone has no byte shuffle worth the trouble here: its table is the
-    // reference's. A level's own code is not entered on a machine without it.
-    const int supported = static_cast<int>(SupportedSimdLevel());
-    for (int i = 0; i < 3; ++i) {
-      t.level[i] = {RgbToRgbaReference, RgbaToRgbReference, RgbaToBgrReference};
-      if (i >= 2 && supported >= 2) FillAvx2ConvertRows(t.level[i]);
-    }
-    return t;
-  }();
-  if (level > SupportedSimdLevel()) level = SupportedSimdLevel();
-  return tables.level[static_cast<int>(level)];
+  // SSE2 alone has no byte shuffle worth the trouble here: its table is the
+  // reference's.
+  static const auto tables = MakeSimdTables<TConvertRows>([](TSimdLevel usable) {
+    TConvertRows rows{RgbToRgbaReference, RgbaToRgbReference, RgbaToBgrReference};
+    if (usable >= TSimdLevel::Avx2) FillAvx2ConvertRows(rows);
+    return rows;
+  });
+  return SimdTableFor(tables, level);
 }
 
 }  // namespace dayarc

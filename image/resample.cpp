@@ -135,21 +135,13 @@ void LerpDownReference(const float* upper, const float* lower, float fraction, s
 }
 
 const TResampleKernels& ResampleKernelsFor(TSimdLevel level) {
-  static const auto tables = [] {
-    struct TTables {
-      TResampleKernels level[3];
-    } t{};
-    // A level's own code is not even entered on a machine without it.
-    const int supported = static_cast<int>(SupportedSimdLevel());
-    for (int i = 0; i < 3; ++i) {
-      t.level[i] = {LerpAcrossReference, LerpDownReference};
-      if (i >= 1 && supported >= 1) FillSse2ResampleKernels(t.level[i]);
-      if (i >= 2 && supported >= 2) FillAvx2ResampleKernels(t.level[i]);
-    }
-    return t;
-  }();
-  if (level > SupportedSimdLevel()) level = SupportedSimdLevel();
-  return tables.level[static_cast<int>(level)];
+  static const auto tables = MakeSimdTables<TResampleKernels>([](TSimdLevel usable) {
+    TResampleKernels kernels{LerpAcrossReference, LerpDownReference};
+    if (usable >= TSimdLevel::Sse2) FillSse2ResampleKernels(kernels);
+    if (usable >= TSimdLevel::Avx2) FillAvx2ResampleKernels(kernels);
+    return kernels;
+  });
+  return SimdTableFor(tables, level);
 }
 
 const TResampleKernels& ResampleKernels() { return ResampleKernelsFor(ActiveSimdLevel()); }

@@ -3,6 +3,10 @@
 // the processor and the system (which must save the wide registers) offer.
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <iterator>
 #include <optional>
 #include <string_view>
 
@@ -18,6 +22,28 @@ std::optional<TSimdLevel> ParseSimdLevel(std::string_view name);
 
 // The widest level this processor and system support.
 TSimdLevel SupportedSimdLevel();
+
+// A table of loops for each level, made once by make(level), which puts in
+// the code of every level up to that one, lowest first. A level the machine
+// lacks gets the table of the widest one it has, so that its code is not
+// even entered.
+template <typename Table>
+using TSimdTables = std::array<Table, std::size(ALL_SIMD_LEVELS)>;
+
+template <typename Table, typename Make>
+TSimdTables<Table> MakeSimdTables(Make make) {
+  TSimdTables<Table> tables{};
+  for (const TSimdLevel level : ALL_SIMD_LEVELS) {
+    tables[static_cast<std::size_t>(level)] = make(std::min(level, SupportedSimdLevel()));
+  }
+  return tables;
+}
+
+// The table of level, or of the widest level the machine has below it.
+template <typename Table>
+const Table& SimdTableFor(const TSimdTables<Table>& tables, TSimdLevel level) {
+  return tables[static_cast<std::size_t>(std::min(level, SupportedSimdLevel()))];
+}
 
 // The level the pixel loops use: the supported one, capped by the value of
 // DAYARC_SIMD (cap, or nullptr when unset). An unknown cap is an error whose

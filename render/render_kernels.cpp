@@ -3,23 +3,14 @@
 namespace dayarc {
 
 const TRenderKernels& RenderKernelsFor(TSimdLevel level) {
-  // One table per level, each filled once: the scalar entries first, then
-  // those of every level up to this one, lowest first.
-  static const auto tables = [] {
-    struct TTables {
-      TRenderKernels level[3];
-    } t{};
-    // A level's own code is not even entered on a machine without it.
-    const int supported = static_cast<int>(SupportedSimdLevel());
-    for (int i = 0; i < 3; ++i) {
-      FillScalarKernels(t.level[i]);
-      if (i >= 1 && supported >= 1) FillSse2Kernels(t.level[i]);
-      if (i >= 2 && supported >= 2) FillAvx2Kernels(t.level[i]);
-    }
-    return t;
-  }();
-  if (level > SupportedSimdLevel()) level = SupportedSimdLevel();
-  return tables.level[static_cast<int>(level)];
+  static const auto tables = MakeSimdTables<TRenderKernels>([](TSimdLevel usable) {
+    TRenderKernels kernels{};
+    FillScalarKernels(kernels);
+    if (usable >= TSimdLevel::Sse2) FillSse2Kernels(kernels);
+    if (usable >= TSimdLevel::Avx2) FillAvx2Kernels(kernels);
+    return kernels;
+  });
+  return SimdTableFor(tables, level);
 }
 
 const TRenderKernels& RenderKernels() { return RenderKernelsFor(ActiveSimdLevel()); }
