@@ -11,6 +11,7 @@
 #include "image/pixel_convert.h"
 #include "image/pixel_convert_rows.h"
 #include "image/simd_level.h"
+#include "tests/support/simd_level_test.h"
 
 namespace dayarc {
 namespace {
@@ -150,10 +151,9 @@ TEST(PixelConvertTest, RgbaToBgrTakesBytesTwoOneZero) {
 // Each level's conversion loops against the general one through the colour
 // word, for runs around the sixteen pixels a step of the fast ones, with a
 // guard after the run that none may touch.
-class TConvertLevelTest : public ::testing::TestWithParam<TSimdLevel> {};
+using TConvertLevelTest = testing_support::TSimdLevelTest;
 
 TEST_P(TConvertLevelTest, RowsMatchTheColourWordConversion) {
-  if (GetParam() > SupportedSimdLevel()) GTEST_SKIP() << SimdLevelName(GetParam()) << " is not offered";
   const TConvertRows& rows = ConvertRowsFor(GetParam());
   struct Case {
     TPixelFormat from, to;
@@ -185,9 +185,7 @@ TEST_P(TConvertLevelTest, RowsMatchTheColourWordConversion) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, TConvertLevelTest, ::testing::ValuesIn(ALL_SIMD_LEVELS),
-                         [](const ::testing::TestParamInfo<TSimdLevel>& info) {
-                           return std::string(SimdLevelName(info.param));
-                         });
+                         testing_support::SimdLevelTestName);
 
 }  // namespace
 }  // namespace dayarc

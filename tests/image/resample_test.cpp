@@ -13,6 +13,7 @@
 
 #include "image/resample_rows.h"
 #include "image/simd_level.h"
+#include "tests/support/simd_level_test.h"
 
 namespace dayarc {
 namespace {
@@ -236,23 +237,7 @@ std::string CaseName(TPixelFormat format, const TCropCase& c) {
   return ::testing::AssertionSuccess();
 }
 
-// Selects a level for the test's duration, or skips the test.
-class TResampleLevelTest : public ::testing::TestWithParam<TSimdLevel> {
- protected:
-  void SetUp() override {
-    if (GetParam() > SupportedSimdLevel()) {
-      GTEST_SKIP() << SimdLevelName(GetParam()) << " is not offered by this machine";
-    }
-    previous_ = ActiveSimdLevel();
-    ASSERT_TRUE(UseSimdLevel(GetParam()));
-  }
-  void TearDown() override { UseSimdLevel(previous_); }
-
- private:
-  TSimdLevel previous_ = TSimdLevel::Scalar;
-};
-
-std::string LevelName(const ::testing::TestParamInfo<TSimdLevel>& info) { return SimdLevelName(info.param); }
+using TResampleLevelTest = testing_support::TSimdLevelTest;
 
 // Fed row by row, the filter gives the bytes of the whole-image form, also
 // when only the top-left part is kept; sources and sizes with odd shapes.
@@ -401,7 +386,8 @@ TEST_P(TResampleLevelTest, FrameSizesMatchThePlainFilter) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, TResampleLevelTest, ::testing::ValuesIn(ALL_SIMD_LEVELS), LevelName);
+INSTANTIATE_TEST_SUITE_P(Levels, TResampleLevelTest, ::testing::ValuesIn(ALL_SIMD_LEVELS),
+                         testing_support::SimdLevelTestName);
 
 }  // namespace
 }  // namespace dayarc

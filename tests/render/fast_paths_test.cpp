@@ -26,33 +26,23 @@
 #include "render/wallpaper_generator.h"
 #include "scene_fixtures.h"
 #include "solar/degrees.h"
+#include "tests/support/simd_level_test.h"
 
 namespace dayarc {
 namespace {
 
 const TRenderKernels& Reference() { return RenderKernelsFor(TSimdLevel::Scalar); }
 
-// Selects a level for the test's duration, or skips the test.
-class TLevelTest : public ::testing::TestWithParam<TSimdLevel> {
+class TLevelTest : public testing_support::TSimdLevelTest {
  protected:
-  void SetUp() override {
-    if (GetParam() > SupportedSimdLevel()) {
-      GTEST_SKIP() << SimdLevelName(GetParam()) << " is not offered by this machine";
-    }
-    previous_ = ActiveSimdLevel();
-    ASSERT_TRUE(UseSimdLevel(GetParam()));
-  }
   void TearDown() override {
-    UseSimdLevel(previous_);
+    TSimdLevelTest::TearDown();
     SetPaintThreads(0);
   }
   const TRenderKernels& Fast() const { return RenderKernelsFor(GetParam()); }
-
- private:
-  TSimdLevel previous_ = TSimdLevel::Scalar;
 };
 
-std::string LevelName(const ::testing::TestParamInfo<TSimdLevel>& info) { return SimdLevelName(info.param); }
+constexpr auto LevelName = testing_support::SimdLevelTestName;
 
 std::vector<uint8_t> RandomBytes(std::mt19937& random, std::size_t size) {
   std::vector<uint8_t> bytes(size);
