@@ -176,9 +176,10 @@ class TX11Desktop final : public TDesktop {
         // either way not a picture the user chose.
         dayarc_frames_.insert(file);
         // A killed run's pixmap is ours to free; a live copy frees its own.
-        // Its last frame is still in the file, unless that has gone.
+        // Its last frame is still in the file, unless that has gone; read
+        // once for each pixmap found.
         const bool held = root.Owner && *root.Owner != owner_ && IsOwnerWindow(*root.Owner);
-        if (!held) {
+        if (!held && leftover_ != *root_pixmap) {
           if (const PPixmap frame = LoadBitmap(file)) {
             leftover_ = *root_pixmap;
             leftover_rows_ = EdgeRowsOnThisServer(*frame);
@@ -490,7 +491,7 @@ class TX11Desktop final : public TDesktop {
     root.Esetroot = ReadPixmapProperty(esetroot_atom_);
     root.OwnPixmap = ReadPixmapProperty(own_pixmap_atom_);
     root.OwnFile = ReadTextProperty(own_file_atom_);
-    root.Owner = ReadPixmapProperty(owner_atom_, XA_WINDOW);
+    root.Owner = ReadIdProperty(owner_atom_, XA_WINDOW);
     XUngrabServer(display_);
     XFlush(display_);
     return root;
@@ -506,7 +507,9 @@ class TX11Desktop final : public TDesktop {
            attributes.height == 1;
   }
 
-  std::optional<unsigned long> ReadPixmapProperty(Atom property, Atom expected = XA_PIXMAP) {
+  std::optional<unsigned long> ReadPixmapProperty(Atom property) { return ReadIdProperty(property, XA_PIXMAP); }
+
+  std::optional<unsigned long> ReadIdProperty(Atom property, Atom expected) {
     Atom type = None;
     int format = 0;
     unsigned long count = 0;
