@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -427,10 +428,18 @@ struct TOwnServer {
       _exit(127);
     }
     close(fds[1]);
-    char number[16] = {};
-    const ssize_t got = server.Pid > 0 ? read(fds[0], number, sizeof(number) - 1) : -1;
+    // Xvfb writes the number and its newline in two writes, and ends when
+    // the second finds the pipe closed: read on to the newline.
+    std::string number;
+    char c = 0;
+    while (server.Pid > 0 && number.size() < 16) {
+      const ssize_t got = read(fds[0], &c, 1);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0 || c == '\n') break;
+      number += c;
+    }
     close(fds[0]);
-    if (got > 0) server.Display = ":" + std::string(number, static_cast<std::size_t>(got) - (number[got - 1] == '\n'));
+    if (c == '\n' && !number.empty()) server.Display = ":" + number;
     return server;
   }
 
