@@ -20,6 +20,7 @@ void FillAvx2Kernels(TRenderKernels& table) {
   table.DimRun = avx2_kernels::DimRunFast;
   table.CanvasRgbRun = avx2_kernels::CanvasRgbRunFast;
   table.RayPhaseRow = avx2_kernels::RayPhaseRowFast;
+  table.RayRampRow = avx2_kernels::RayRampRowFast;
 }
 
 }  // namespace dayarc

@@ -142,6 +142,15 @@ TDayBackground DayBackgroundFor(int32_t width, int32_t scale_width, int32_t sun_
       params.ray_edge_deg[i] = deg;
       params.ray_edge_cot[i] = std::cos(deg * DEG_TO_RAD) / std::sin(deg * DEG_TO_RAD);
       params.ray_between[i] = between[e];
+      params.ray_ramp_between[i] = static_cast<int8_t>(e == 0 ? 2 * ray : e == 2 ? 2 * ray + 1 : -1);
+    }
+    // A ramp's weight 24 (p - 1) rises through 60 at its middle; the other
+    // one's 24 (19 - p) falls.
+    for (int side = 0; side < 2; ++side) {
+      const double middle = (36.0 * ray + (side == 0 ? 3.5 : 16.5)) * DEG_TO_RAD;
+      params.ray_ramp_cos[2 * ray + side] = static_cast<float>(std::cos(middle));
+      params.ray_ramp_sin[2 * ray + side] = static_cast<float>(std::sin(middle));
+      params.ray_ramp_slope[2 * ray + side] = static_cast<float>((side == 0 ? 24 : -24) * RAD_TO_DEG);
     }
   }
   return params;
@@ -186,6 +195,7 @@ void FillScalarKernels(TRenderKernels& table) {
   table.DimRun = DimRunReference;
   table.CanvasRgbRun = CanvasRgbRunReference;
   table.RayPhaseRow = nullptr;
+  table.RayRampRow = nullptr;
 }
 
 }  // namespace dayarc

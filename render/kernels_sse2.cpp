@@ -20,6 +20,7 @@ void FillSse2Kernels(TRenderKernels& table) {
   table.DimRun = sse2_kernels::DimRunFast;
   table.CanvasRgbRun = sse2_kernels::CanvasRgbRunFast;
   table.RayPhaseRow = sse2_kernels::RayPhaseRowFast;
+  table.RayRampRow = sse2_kernels::RayRampRowFast;
 }
 
 }  // namespace dayarc

@@ -32,6 +32,16 @@ struct TDayBackground {
   double ray_edge_deg[RAY_EDGES] = {};
   double ray_edge_cot[RAY_EDGES] = {};
   int8_t ray_between[RAY_EDGES] = {};
+  // Which ramp lies between edge i and edge i + 1, or -1; and the middle
+  // direction of each ramp (rising 3.5 and falling 16.5 degrees into a
+  // ray's sector) as float cosine and sine, with the ray weight's change
+  // per radian away from it there (+-24 180 / pi). Only the fast rows read
+  // them.
+  static constexpr int RAY_RAMPS = 20;
+  int8_t ray_ramp_between[RAY_EDGES] = {};
+  float ray_ramp_cos[RAY_RAMPS] = {};
+  float ray_ramp_sin[RAY_RAMPS] = {};
+  float ray_ramp_slope[RAY_RAMPS] = {};
 };
 
 // What lies between two ray edges: weight 0, weight 120, or the ramp
@@ -86,6 +96,11 @@ struct TRenderKernels {
   // from the sun, as the fast day rows estimate it (the reference leaves
   // it null); only the test of its error bound reads it.
   void (*RayPhaseRow)(int32_t dx0, int32_t dy, int32_t count, float* out);
+  // The direction, in degrees from ramp's middle, of count pixels of a row
+  // from dx0 on, as the fast day rows estimate it within a ramp; NaN where
+  // the pixel lies beyond RAY_RAMP_REACH of it. Only the test of its error
+  // bound reads it.
+  void (*RayRampRow)(const TDayBackground& params, int ramp, int32_t dx0, int32_t dy, int32_t count, float* out);
 };
 
 // The most the fast rows' ray phase may be off the reference's, in degrees.
@@ -99,6 +114,25 @@ struct TRenderKernels {
 // 90 and 180, the sector's 36 and the weight's own steps round by at most
 // 2.3e-5 more: 1.1e-4 degrees, under this bound.
 inline constexpr float RAY_PHASE_ERROR_DEG = 1.5e-4f;
+
+// The most the fast rows' direction within a ramp may be off, in degrees.
+// There they rotate the pixel's offset (dx, dy), exact in float, by the
+// ramp's middle direction, u = dx c + dy s and v = dy c - dx s with c, s
+// the float cosine and sine, and take atan(v / u) from z - z^3 / 3 +
+// z^5 / 5 wherever |z| <= tan 5 degrees. With u = 2^-24 and R the
+// pixel's distance: c and s and the four products each round by 2^-24 of
+// a term, and |dx| |s| + |dy| |c| <= R, so v is within 2.1 2^-24 R and u
+// (at least 0.996 R) within 3 2^-24 R; with the division, z is within
+// 2.5 2^-24 = 1.5e-7. The series leaves out at most z^7 / 7 < 5.4e-9 and
+// its evaluation rounds by 1.2e-8 more: 1.7e-7 radians, 9.6e-6 degrees.
+// The weight's scale (24 180 / pi, itself rounded), its product and the
+// sum with 60 at the middle round by 1.9e-5 of a weight step, 7.8e-7
+// degrees; the reference's own double rounding is below 1e-12. 1.1e-5 in
+// all, under this bound.
+inline constexpr float RAY_RAMP_ERROR_DEG = 2.5e-5f;
+// The widest |v / u| the ramp series is used for: tan 5 degrees, a little
+// under.
+inline constexpr float RAY_RAMP_REACH = 0.0874f;
 
 // The table of the level in use (ActiveSimdLevel).
 const TRenderKernels& RenderKernels();

@@ -81,6 +81,27 @@ static inline __attribute__((always_inline)) V::F RayPhase(V::F dx, V::F dy) {
   return V::AddF(phase, V::AndF(V::LessF(phase, V::SetF(0.0f)), V::SetF(36.0f)));
 }
 
+// The ray weight before its truncation, 60 + slope atan(v / u), within a
+// ramp: (u, v) is the pixel's offset turned by the ramp's middle direction
+// (c, s), and atan comes from z - z^3 / 3 + z^5 / 5 (see
+// RAY_RAMP_ERROR_DEG). *reached tells whether every lane lies within
+// RAY_RAMP_REACH of the middle and on its side of the sun; where one does
+// not, the estimate means nothing.
+static inline __attribute__((always_inline)) V::F RampWeight(V::F dx, V::F dy, float c, float s, float slope,
+                                                            bool* reached) {
+  const V::F cv = V::SetF(c);
+  const V::F sv = V::SetF(s);
+  const V::F u = V::AddF(V::MulF(dx, cv), V::MulF(dy, sv));
+  const V::F v = V::SubF(V::MulF(dy, cv), V::MulF(dx, sv));
+  const V::F z = V::DivF(v, u);
+  // NaN (the sun's own pixel) and a direction behind the sun fail here.
+  *reached = V::MaskF(V::AndF(V::GreaterF(u, V::SetF(0.0f)), V::LessF(V::AbsF(z), V::SetF(RAY_RAMP_REACH)))) ==
+             (1 << V::N) - 1;
+  const V::F z2 = V::MulF(z, z);
+  const V::F series = V::AddF(V::SetF(1.0f), V::MulF(z2, V::AddF(V::SetF(-1.0f / 3), V::MulF(z2, V::SetF(0.2f)))));
+  return V::AddF(V::SetF(60.0f), V::MulF(V::SetF(slope), V::MulF(z, series)));
+}
+
 // d * 255 / r1 inside the inner radius; min((d - r1) * 255 / (r1 + r2), 255)
 // beyond it.
 static inline __attribute__((always_inline)) V::D SkyWeight(V::D d, V::D inside, V::D r1, V::D r12) {
@@ -155,9 +176,10 @@ static void DayBackgroundRowFast(const TDayBackground& params, int32_t y, uint8_
   const V::W core_light = V::Mul16(ray_light, V::Set16(120));
   // The ray weight is trunc(t) with t = 24 (9 - |p - 10|), limited to 0 to
   // 120; it can only come out differently from the reference where t lies
-  // this close to an integer from 1 to 120.
-  const float margin = 24.0f * RAY_PHASE_ERROR_DEG;
-  const V::F t_margin = V::SetF(margin);
+  // this close to an integer from 1 to 120: by the phase from its arc
+  // tangent, or by the ramp's own series.
+  const float phase_margin = 24.0f * RAY_PHASE_ERROR_DEG;
+  const float ramp_margin = 24.0f * RAY_RAMP_ERROR_DEG;
 
   // Along a row the direction from the sun turns one way only, so the row
   // falls into stretches between the columns where it crosses a ray edge;
@@ -166,6 +188,7 @@ static void DayBackgroundRowFast(const TDayBackground& params, int32_t y, uint8_
   // more than any rounding here or in the reference.
   double crossing[TDayBackground::RAY_EDGES];
   int8_t stretch[TDayBackground::RAY_EDGES + 1];
+  int8_t ramp_of[TDayBackground::RAY_EDGES + 1];
   int crossings = -1;  // no stretches: every pixel takes the ramp's way
   const int32_t edge_limit = 1 << 15;
   if (dy != 0 && dy > -edge_limit && dy < edge_limit && params.sun_x > -edge_limit && params.sun_x < edge_limit &&
@@ -175,17 +198,21 @@ static void DayBackgroundRowFast(const TDayBackground& params, int32_t y, uint8_
     crossings = 0;
     // Both ways the row starts right beside 180 degrees.
     stretch[0] = params.ray_between[below - 1];
+    ramp_of[0] = params.ray_ramp_between[below - 1];
     if (dy > 0) {
       // Below the sun the direction falls from 180 towards 0 degrees.
       for (int e = below - 1; e >= 0; --e) {
+        const int between = e == 0 ? TDayBackground::RAY_EDGES - 1 : e - 1;
         crossing[crossings] = params.sun_x + dy * params.ray_edge_cot[e];
-        stretch[++crossings] = params.ray_between[e == 0 ? TDayBackground::RAY_EDGES - 1 : e - 1];
+        stretch[++crossings] = params.ray_between[between];
+        ramp_of[crossings] = params.ray_ramp_between[between];
       }
     } else {
       // Above it the direction rises from 180 towards 360 degrees.
       for (int e = below; e < TDayBackground::RAY_EDGES; ++e) {
         crossing[crossings] = params.sun_x + dy * params.ray_edge_cot[e];
         stretch[++crossings] = params.ray_between[e];
+        ramp_of[crossings] = params.ray_ramp_between[e];
       }
     }
   }
@@ -196,11 +223,17 @@ static void DayBackgroundRowFast(const TDayBackground& params, int32_t y, uint8_
     const int32_t dx0 = x - params.sun_x;
     const V::F dxf = V::AddF(V::SetF(static_cast<float>(dx0)), V::IotaF());
     int8_t kind = RAY_RAMP;
+    // The ramp whose series may serve the step: the one the step starts in,
+    // or the one after its first edge. Whether every pixel of the step lies
+    // within its reach is for RampWeight to tell.
+    int ramp = -1;
     if (crossings >= 0) {
       while (next_crossing < crossings && crossing[next_crossing] <= x) ++next_crossing;
       const bool clear_before = next_crossing == 0 || x - crossing[next_crossing - 1] >= 1.0;
       const bool clear_after = next_crossing == crossings || crossing[next_crossing] - (x + V::N - 1) >= 1.0;
       if (clear_before && clear_after) kind = stretch[next_crossing];
+      ramp = ramp_of[next_crossing];
+      if (ramp < 0 && next_crossing < crossings) ramp = ramp_of[next_crossing + 1];
     }
 
     // Glow.
@@ -252,8 +285,18 @@ static void DayBackgroundRowFast(const TDayBackground& params, int32_t y, uint8_
                             V::Shr8(V::Add16(V::Mul16(sky_h, core_keep), core_light))));
       continue;
     }
-    const V::F p = RayPhase(dxf, dyf);
-    const V::F t = V::MulF(V::SetF(24.0f), V::SubF(V::SetF(9.0f), V::AbsF(V::SubF(p, V::SetF(10.0f)))));
+    bool reached = false;
+    V::F t;
+    if (ramp >= 0) {
+      t = RampWeight(dxf, dyf, params.ray_ramp_cos[ramp], params.ray_ramp_sin[ramp], params.ray_ramp_slope[ramp],
+                     &reached);
+    }
+    if (!reached) {
+      const V::F p = RayPhase(dxf, dyf);
+      t = V::MulF(V::SetF(24.0f), V::SubF(V::SetF(9.0f), V::AbsF(V::SubF(p, V::SetF(10.0f)))));
+    }
+    const float margin = reached ? ramp_margin : phase_margin;
+    const V::F t_margin = V::SetF(margin);
     const V::F near_step = V::LessF(V::AbsF(V::SubF(t, V::FromI(V::RoundF(t)))), t_margin);
     const V::F in_ramp = V::AndF(V::GreaterF(t, V::SetF(1.0f - margin)), V::LessF(t, V::SetF(120.0f + margin)));
     const int unsure = V::MaskF(V::AndF(near_step, in_ramp));
@@ -351,6 +394,21 @@ static void RayPhaseRowFast(int32_t dx0, int32_t dy, int32_t count, float* out) 
     alignas(32) float lanes[V::N];
     V::StoreF(lanes, RayPhase(V::AddF(V::SetF(static_cast<float>(dx0 + i)), V::IotaF()), dyf));
     for (int k = 0; k < V::N && i + k < count; ++k) out[i + k] = lanes[k];
+  }
+}
+
+// The ramp weights before truncation of count pixels of one row, NaN for
+// each step not within the ramp's reach, for the test of the error bound.
+static void RayRampRowFast(const TDayBackground& params, int ramp, int32_t dx0, int32_t dy, int32_t count,
+                           float* out) {
+  const V::F dyf = V::SetF(static_cast<float>(dy));
+  for (int32_t i = 0; i < count; i += V::N) {
+    alignas(32) float lanes[V::N];
+    bool reached = false;
+    V::StoreF(lanes, RampWeight(V::AddF(V::SetF(static_cast<float>(dx0 + i)), V::IotaF()), dyf,
+                                params.ray_ramp_cos[ramp], params.ray_ramp_sin[ramp], params.ray_ramp_slope[ramp],
+                                &reached));
+    for (int k = 0; k < V::N && i + k < count; ++k) out[i + k] = reached ? lanes[k] : __builtin_nanf("");
   }
 }
 

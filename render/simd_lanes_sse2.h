@@ -64,6 +64,7 @@ struct V {
   static F AddF(F a, F b) { return _mm_add_ps(a, b); }
   static F SubF(F a, F b) { return _mm_sub_ps(a, b); }
   static F MulF(F a, F b) { return _mm_mul_ps(a, b); }
+  static F DivF(F a, F b) { return _mm_div_ps(a, b); }
   static F RcpF(F a) { return _mm_rcp_ps(a); }
   static F SqrtF(F a) { return _mm_sqrt_ps(a); }
   static F MinF(F a, F b) { return _mm_min_ps(a, b); }

@@ -136,6 +136,48 @@ TEST_P(KernelTest, RayPhaseStaysWithinItsErrorBound) {
   EXPECT_LT(worst, RAY_PHASE_ERROR_DEG / 2) << "worst error " << worst << " degrees";
 }
 
+// Within a ramp the fast rows turn the pixel's offset by the ramp's middle
+// direction and take a short series; their weight before truncation stays
+// within its stated bound of the exact one for every ramp, over the pixels
+// of a large frame around the sun and of rows far from it, and the series
+// reaches the pixels it is meant for.
+TEST_P(KernelTest, RayRampWeightStaysWithinItsErrorBound) {
+  if (!Fast().RayRampRow) GTEST_SKIP() << "the reference has no estimate of its own";
+  const TDayBackground params = DayBackgroundFor(1920, 1920, 0, 0);
+  const double bound = 24.0 * RAY_RAMP_ERROR_DEG;
+  double worst = 0;
+  for (int ramp = 0; ramp < TDayBackground::RAY_RAMPS; ++ramp) {
+    const double middle = 36.0 * (ramp / 2) + (ramp % 2 == 0 ? 3.5 : 16.5);
+    int64_t reached = 0;
+    int64_t ramp_pixels = 0;
+    std::vector<float> weights(4200);
+    const auto check_row = [&](int32_t dx0, int32_t dy) {
+      Fast().RayRampRow(params, ramp, dx0, dy, 4200, weights.data());
+      for (int32_t i = 0; i < 4200; ++i) {
+        const int32_t dx = dx0 + i;
+        double offset = std::atan2(static_cast<double>(dy), static_cast<double>(dx)) * RAD_TO_DEG - middle;
+        offset -= 360 * std::round(offset / 360);
+        const bool in_ramp = std::fabs(offset) <= 2.5 && (dx != 0 || dy != 0);
+        ramp_pixels += in_ramp;
+        const float w = weights[static_cast<std::size_t>(i)];
+        if (std::isnan(w)) continue;
+        // Where the series is used at all, the pixel lies within its reach.
+        ASSERT_LE(std::fabs(offset), 5.0) << "ramp " << ramp << " (" << dx << ", " << dy << ")";
+        reached += in_ramp;
+        const double exact = 60 + (ramp % 2 == 0 ? 24 : -24) * offset;
+        worst = std::max(worst, std::fabs(w - exact));
+      }
+    };
+    for (int32_t dy = -2100; dy <= 2100; dy += 7) check_row(-2100, dy);
+    for (const int32_t dy : {-32000, -17001, 17001, 32000}) {
+      for (int32_t dx0 = -32000; dx0 < 32000; dx0 += 4200) check_row(dx0, dy);
+    }
+    // Only steps that straddle more than a ramp's reach go without it.
+    EXPECT_GT(reached, ramp_pixels * 95 / 100) << "ramp " << ramp;
+  }
+  EXPECT_LT(worst, bound / 2) << "worst error " << worst << " of a weight step";
+}
+
 struct TRowCase {
   int32_t width, height, body_x, body_y;
 };
