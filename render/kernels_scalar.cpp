@@ -41,6 +41,42 @@ uint32_t PixelBytes(TColor c) {
   return word;
 }
 
+// The glow index of squared distance D: the weight and the side of the
+// inner radius exactly as DayBackgroundPixel forms them.
+int GlowIndex(const TDayBackground& params, int64_t D) {
+  const double r1 = params.r1;
+  const double r2 = params.r2;
+  const double d = std::sqrt(static_cast<double>(D));
+  if (d < r1) return static_cast<int>(static_cast<uint32_t>(d * 255 / r1));
+  return 256 + static_cast<int>(static_cast<uint32_t>(std::min((d - r1) * 255 / (r1 + r2), 255.0)));
+}
+
+// The smallest D from lo on whose glow index is g or more, or
+// GLOW_STEP_LIMIT + 1. The index never falls as D grows (the square root,
+// the products and the quotients are all monotonic), so a search finds it;
+// it starts from the step the weight's formula puts it at, which is a few
+// values off at most.
+int64_t GlowStep(const TDayBackground& params, int g, int64_t lo) {
+  const int64_t limit = TDayBackground::GLOW_STEP_LIMIT;
+  if (GlowIndex(params, limit) < g) return limit + 1;
+  const double r1 = params.r1;
+  const double d = g < 256 ? g * r1 / 255 : r1 + (g - 256) * (r1 + params.r2) / 255;
+  const int64_t guess = static_cast<int64_t>(std::min(d * d, static_cast<double>(limit)));
+  int64_t low = lo;  // index below g before low, or low == lo
+  int64_t high = limit;  // index g or more at high
+  if (guess - 4 > low && GlowIndex(params, guess - 4) < g) low = guess - 4;
+  if (guess + 4 >= low && guess + 4 < high && GlowIndex(params, guess + 4) >= g) high = guess + 4;
+  while (low < high) {
+    const int64_t middle = low + (high - low) / 2;
+    if (GlowIndex(params, middle) >= g) {
+      high = middle;
+    } else {
+      low = middle + 1;
+    }
+  }
+  return low;
+}
+
 }  // namespace
 
 // Ten rays, one per 36 degree sector, centred on 10 + 36k degrees clockwise
@@ -131,6 +167,16 @@ TDayBackground DayBackgroundFor(int32_t width, int32_t scale_width, int32_t sun_
   while (edge > 0 && std::sqrt(static_cast<double>(edge - 1)) >= params.r1) --edge;
   while (std::sqrt(static_cast<double>(edge)) < params.r1) ++edge;
   params.inner_edge = edge;
+  int64_t step = 0;
+  for (int g = 0; g < TDayBackground::GLOW_INDEXES + TDayBackground::GLOW_STEP_PAD; ++g) {
+    if (g < TDayBackground::GLOW_INDEXES && step <= TDayBackground::GLOW_STEP_LIMIT) {
+      step = GlowStep(params, g, step);
+    } else {
+      step = TDayBackground::GLOW_STEP_LIMIT + 1;
+    }
+    params.glow_steps[g] =
+        step > TDayBackground::GLOW_STEP_LIMIT ? TDayBackground::GLOW_BEYOND : static_cast<int32_t>(step);
+  }
   // The weight 24 (9 - |p - 10|), limited to 0 to 120, is 0 below
   // p = 1 + 1/24 and above 19 - 1/24, and 120 from 6 to 14.
   const double edges[4] = {1 + 1.0 / 24, 6, 14, 19 - 1.0 / 24};
@@ -179,11 +225,14 @@ TNightBackground NightBackgroundFor(int32_t width, int32_t height, int32_t scale
   }
   params.haze_pixel_table.resize(params.haze.size());
   for (std::size_t i = 0; i < params.haze.size(); ++i) params.haze_pixel_table[i] = PixelBytes(params.haze[i]);
-  params.halo_pixel_table.resize(params.halo.size());
+  params.halo_pixel_table.resize(params.halo.size() + TNightBackground::HALO_PAD, 0);
   for (std::size_t i = 0; i < params.halo.size(); ++i) params.halo_pixel_table[i] = PixelBytes(params.halo[i]);
   params.haze_pixels = params.haze_pixel_table.data();
   params.halo_pixels = params.halo_pixel_table.data();
   params.halo_size = static_cast<int32_t>(params.halo.size());
+  while (params.haze_flat_end < width && params.haze_pixels[params.haze_flat_end] == params.haze_pixels[0]) {
+    ++params.haze_flat_end;
+  }
   return params;
 }
 

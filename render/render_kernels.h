@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "image/color.h"
@@ -23,6 +24,18 @@ struct TDayBackground {
   // The smallest squared distance whose square root is not below r1: the
   // inner rule holds exactly below it. Only the fast rows read it.
   int64_t inner_edge = 0;
+  // The glow as steps of the squared distance D from the sun: the glow
+  // index of D is 256 + the outer weight beyond the inner radius and the
+  // inner weight inside it, and glow_steps[g] the smallest D whose index
+  // is g or more (GLOW_BEYOND where no D up to GLOW_STEP_LIMIT has one),
+  // each found with the reference's own operations. Only the fast rows
+  // read them.
+  static constexpr int GLOW_INDEXES = 512;
+  static constexpr int GLOW_STEP_PAD = 8;
+  static constexpr int32_t GLOW_BEYOND = std::numeric_limits<int32_t>::max();
+  // The largest D of a pixel closer than 2^15 columns and rows.
+  static constexpr int64_t GLOW_STEP_LIMIT = 2 * ((int64_t{1} << 15) - 1) * ((int64_t{1} << 15) - 1);
+  int32_t glow_steps[GLOW_INDEXES + GLOW_STEP_PAD] = {};
   // The directions, in degrees clockwise from the right, where a ray's
   // weight leaves 0, reaches 120, leaves 120 and is 0 again, for all ten
   // rays in ascending order, with their cotangents; ray_between[i] tells
@@ -65,12 +78,17 @@ struct TNightBackground {
   // l of each distance below halo.size(); from there on l is 0.
   std::vector<TColor> halo;
   // The same two tables as the bytes of RGBA pixels, read by the fast rows
-  // through these plain pointers.
+  // through these plain pointers; the halo's is followed by HALO_PAD
+  // entries of 0, for the pixels just beyond it.
+  static constexpr int HALO_PAD = 8;
   std::vector<uint32_t> haze_pixel_table;
   std::vector<uint32_t> halo_pixel_table;
   const uint32_t* haze_pixels = nullptr;
   const uint32_t* halo_pixels = nullptr;
   int32_t halo_size = 0;
+  // How many columns from the left share column 0's haze (all of them left
+  // of the haze band): there each row is one colour outside the halo.
+  int32_t haze_flat_end = 0;
 
   TNightBackground() = default;
   // The pointers follow the tables when they move; a copy would not.

@@ -218,9 +218,39 @@ static void DayBackgroundRowFast(const TDayBackground& params, int32_t y, uint8_
   }
   int next_crossing = 0;
 
+  // The glow by its steps of the squared distance, where every pixel of
+  // the row is closer than 2^15 columns and rows: D of each pixel as an
+  // exact 32-bit integer, carried from step to step by adding (dx + N)^2 -
+  // dx^2, and the glow index of the step's last pixel followed along the
+  // row.
+  const int32_t near = 1 << 15;
+  const bool glow_stepped = dy > -near && dy < near && params.sun_x < near && params.sun_x > width - near;
+  const int32_t* glow_steps = params.glow_steps;
+  V::I d2_next = V::Set1(0);
+  V::I d2_gain = V::Set1(0);
+  if (glow_stepped) {
+    alignas(32) int32_t lanes_d2[V::N];
+    alignas(32) int32_t lanes_gain[V::N];
+    for (int k = 0; k < V::N; ++k) {
+      const int32_t dx = k - params.sun_x;
+      lanes_d2[k] = dx * dx + dy * dy;
+      lanes_gain[k] = 2 * V::N * dx + V::N * V::N;
+    }
+    d2_next = V::Load(lanes_d2);
+    d2_gain = V::Load(lanes_gain);
+  }
+  const V::I gain_step = V::Set1(2 * V::N * V::N);
+  int glow_index = 0;
+  // How many steps of the glow index a step of pixels may span here; more
+  // (right beside the sun, or on a small frame) takes the roots.
+  constexpr int GLOW_SPAN = 3;
+
   int32_t x = 0;
   for (; x + V::N <= width; x += V::N, row += 4 * V::N) {
     const int32_t dx0 = x - params.sun_x;
+    const V::I d2 = d2_next;
+    d2_next = V::Add32(d2_next, d2_gain);
+    d2_gain = V::Add32(d2_gain, gain_step);
     const V::F dxf = V::AddF(V::SetF(static_cast<float>(dx0)), V::IotaF());
     int8_t kind = RAY_RAMP;
     // The ramp whose series may serve the step: the one the step starts in,
@@ -239,13 +269,43 @@ static void DayBackgroundRowFast(const TDayBackground& params, int32_t y, uint8_
     // Glow.
     V::I sky_w;
     V::I inside;
+    bool stepped = false;
+    const int32_t last_dx = dx0 + V::N - 1;
+    if (glow_stepped && (dx0 >= 0 || last_dx <= 0)) {
+      // D grows along the step right of the sun and falls left of it.
+      const int64_t last_d2 = int64_t{last_dx} * last_dx + dy_squared;
+      while (last_d2 < glow_steps[glow_index]) --glow_index;
+      while (last_d2 >= glow_steps[glow_index + 1]) ++glow_index;
+      const int64_t first_d2 = int64_t{dx0} * dx0 + dy_squared;
+      V::I index = V::Set1(glow_index);
+      if (dx0 >= 0) {
+        // Each pixel's index is the last one's less the steps above its D.
+        if (glow_index < GLOW_SPAN || first_d2 >= glow_steps[glow_index - GLOW_SPAN]) {
+          for (int k = 0; k < GLOW_SPAN; ++k) {
+            index = V::Add32(index, V::Greater32(V::Set1(glow_steps[glow_index - k > 0 ? glow_index - k : 0]), d2));
+          }
+          stepped = true;
+        }
+      } else if (first_d2 < glow_steps[glow_index + GLOW_SPAN + 1]) {
+        // Each pixel's index is the last one's plus the steps up to its D.
+        index = V::Add32(index, V::Set1(GLOW_SPAN));
+        for (int k = 1; k <= GLOW_SPAN; ++k) index = V::Add32(index, V::Greater32(V::Set1(glow_steps[glow_index + k]), d2));
+        stepped = true;
+      }
+      if (stepped) {
+        sky_w = V::And(index, V::Set1(255));
+        inside = V::Greater32(V::Set1(256), index);
+      }
+    }
     // The squared distances of a step grow towards one of its ends; below
     // 2^24 every one of them is an exact float (on a 7680x4320 frame most
     // of the frame, though rarely a whole row).
     const int64_t first_dx = dx0;
-    const int64_t last_dx = int64_t{dx0} + V::N - 1;
-    const int64_t far_dx2 = first_dx * first_dx > last_dx * last_dx ? first_dx * first_dx : last_dx * last_dx;
-    if (far_dx2 + dy_squared < float_exact) {
+    const int64_t final_dx = int64_t{dx0} + V::N - 1;
+    const int64_t far_dx2 = first_dx * first_dx > final_dx * final_dx ? first_dx * first_dx : final_dx * final_dx;
+    if (stepped) {
+      // The glow is known.
+    } else if (far_dx2 + dy_squared < float_exact) {
       const V::F d2 = V::AddF(V::MulF(dxf, dxf), dy2f);
       const V::F in_f = V::LessF(d2, inner_edge);
       const V::F d = V::SqrtF(d2);
@@ -338,6 +398,15 @@ static void NightBackgroundRowFast(const TNightBackground& params, int32_t y, ui
   // Inside the halo exactly when dist = trunc(sqrt(D)) < halo_size, that is
   // when the integer D is below halo_size squared.
   const V::D halo_edge = V::SetD(static_cast<double>(params.halo_size) * params.halo_size);
+  // Inside a halo of at most 4096 pixels D is below 2^24, an exact float,
+  // and so is halo_size^2. trunc(sqrtf(D)) is then trunc(sqrt(D)): a D from
+  // k^2 to (k + 1)^2 - 1 has its root more than 1 / (2 (k + 1)) >= 2^-13
+  // under k + 1, and half a float step there is at most 2^-13, so it never
+  // rounds up to k + 1. Beyond the halo the sum may round, but never below
+  // 2^24.
+  const bool halo_in_float = params.halo_size <= 4096;
+  const V::F dy2f = V::SetF(static_cast<float>(dy) * static_cast<float>(dy));
+  const V::F halo_edge_f = V::SetF(static_cast<float>(params.halo_size) * static_cast<float>(params.halo_size));
   static const uint32_t no_halo = 0;
   const uint32_t* halo = params.halo_size > 0 ? params.halo_pixels : &no_halo;
   const uint32_t* haze = params.haze_pixels;
@@ -349,29 +418,52 @@ static void NightBackgroundRowFast(const TNightBackground& params, int32_t y, ui
     halo_begin = int64_t{params.moon_x} - params.halo_size;
     halo_end = int64_t{params.moon_x} + params.halo_size + 1;
   }
-  const V::W zero = V::Set16(0);
+  // Left of the haze band and outside the halo the row is one colour; with
+  // no halo l is 0, which leaves (255 f) >> 8: f - 1, and 0 for 0.
+  const V::W flat_e = V::Low(V::Set1(width > 0 ? static_cast<int32_t>(haze[0]) : 0));
+  const V::W flat_f = BlendLanes(gradient, flat_e, V::Alpha16(flat_e));
+  const V::I flat = V::DecrementBytes(V::Pack(flat_f, flat_f));
+  const int32_t flat_end = params.haze_flat_end;
 
   int32_t x = 0;
   for (; x + V::N <= width; x += V::N, row += 4 * V::N) {
+    const bool clear_of_halo = x + V::N <= halo_begin || x >= halo_end;
+    if (clear_of_halo && x + V::N <= flat_end) {
+      V::Store(row, flat);
+      continue;
+    }
     const V::I e = V::Load(haze + x);
     const V::W e_l = V::Low(e);
     const V::W e_h = V::High(e);
     const V::W f_l = BlendLanes(gradient, e_l, V::Alpha16(e_l));
     const V::W f_h = BlendLanes(gradient, e_h, V::Alpha16(e_h));
 
-    if (x + V::N <= halo_begin || x >= halo_end) {
-      // No halo: l is 0, which leaves (255 f) >> 8.
-      V::Store(row, V::Pack(BlendLanes(f_l, zero, zero), BlendLanes(f_h, zero, zero)));
+    if (clear_of_halo) {
+      V::Store(row, V::DecrementBytes(V::Pack(f_l, f_h)));
       continue;
     }
     const int32_t dx0 = x - params.moon_x;
-    const V::D dx_lo = V::AddD(V::SetD(dx0), V::IotaD());
-    const V::D dx_hi = V::AddD(dx_lo, V::SetD(V::N / 2));
-    const V::D sq_lo = V::AddD(V::MulD(dx_lo, dx_lo), dy2);
-    const V::D sq_hi = V::AddD(V::MulD(dx_hi, dx_hi), dy2);
-    const V::I inside = V::MaskD(V::LessD(sq_lo, halo_edge), V::LessD(sq_hi, halo_edge));
-    const V::I dist = V::And(V::TruncD(V::SqrtD(sq_lo), V::SqrtD(sq_hi)), inside);
-    const V::I l = V::And(V::Gather(halo, dist), inside);
+    V::I inside;
+    V::I dist;
+    if (halo_in_float) {
+      const V::F dxf = V::AddF(V::SetF(static_cast<float>(dx0)), V::IotaF());
+      const V::F sq = V::AddF(V::MulF(dxf, dxf), dy2f);
+      inside = V::AsI(V::LessF(sq, halo_edge_f));
+      dist = V::TruncF(V::SqrtF(sq));
+    } else {
+      const V::D dx_lo = V::AddD(V::SetD(dx0), V::IotaD());
+      const V::D dx_hi = V::AddD(dx_lo, V::SetD(V::N / 2));
+      const V::D sq_lo = V::AddD(V::MulD(dx_lo, dx_lo), dy2);
+      const V::D sq_hi = V::AddD(V::MulD(dx_hi, dx_hi), dy2);
+      inside = V::MaskD(V::LessD(sq_lo, halo_edge), V::LessD(sq_hi, halo_edge));
+      dist = V::TruncD(V::SqrtD(sq_lo), V::SqrtD(sq_hi));
+    }
+    // Beyond the halo the distance counts as halo_size, whose entry is 0:
+    // that is the least of the true distance and halo_size, so the
+    // distances of a step still lie within N - 1 of one another, as the
+    // roots of pixels at most N - 1 apart do.
+    dist = V::Or(V::And(inside, dist), V::AndNot(inside, V::Set1(params.halo_size)));
+    const V::I l = V::GatherNear(halo, dist);
     const V::W l_l = V::Low(l);
     const V::W l_h = V::High(l);
     V::Store(row, V::Pack(BlendLanes(f_l, l_l, V::Alpha16(l_l)), BlendLanes(f_h, l_h, V::Alpha16(l_h))));

@@ -25,6 +25,9 @@ struct V {
   static I Or(I a, I b) { return _mm256_or_si256(a, b); }
   static I And(I a, I b) { return _mm256_and_si256(a, b); }
   static I AndNot(I a, I b) { return _mm256_andnot_si256(a, b); }
+  static I Add32(I a, I b) { return _mm256_add_epi32(a, b); }
+  // All ones in each lane where a > b (signed 32 bits), 0 elsewhere.
+  static I Greater32(I a, I b) { return _mm256_cmpgt_epi32(a, b); }
   // Whether every pixel's byte 3 (its alpha) is 0.
   static bool AlphaAllZero(I v) {
     return _mm256_testz_si256(v, _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u))) != 0;
@@ -61,8 +64,17 @@ struct V {
                                             0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
     return _mm256_shuffle_epi8(both, spread);
   }
-  static I Gather(const uint32_t* table, I index) {
-    return _mm256_i32gather_epi32(reinterpret_cast<const int*>(table), index, 4);
+  // table[index] of each lane, where a step's indexes lie within N - 1 of
+  // one another and N entries from the lowest may be read: one load from
+  // the lowest and a permutation, since a gather is many times slower on
+  // some processors.
+  static I GatherNear(const uint32_t* table, I index) {
+    __m256i low = _mm256_min_epi32(index, _mm256_permute2x128_si256(index, index, 1));
+    low = _mm256_min_epi32(low, _mm256_shuffle_epi32(low, 0x4E));
+    low = _mm256_min_epi32(low, _mm256_shuffle_epi32(low, 0xB1));
+    const int32_t base = _mm256_cvtsi256_si32(low);
+    const __m256i entries = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table + base));
+    return _mm256_permutevar8x32_epi32(entries, _mm256_sub_epi32(index, low));
   }
 
   static void StoreF(float* p, F a) { _mm256_storeu_ps(p, a); }

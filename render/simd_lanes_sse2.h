@@ -22,6 +22,9 @@ struct V {
   static I Or(I a, I b) { return _mm_or_si128(a, b); }
   static I And(I a, I b) { return _mm_and_si128(a, b); }
   static I AndNot(I a, I b) { return _mm_andnot_si128(a, b); }
+  static I Add32(I a, I b) { return _mm_add_epi32(a, b); }
+  // All ones in each lane where a > b (signed 32 bits), 0 elsewhere.
+  static I Greater32(I a, I b) { return _mm_cmpgt_epi32(a, b); }
   // Whether every pixel's byte 3 (its alpha) is 0.
   static bool AlphaAllZero(I v) {
     const __m128i alpha = _mm_and_si128(v, _mm_set1_epi32(static_cast<int32_t>(0xFF000000u)));
@@ -51,7 +54,8 @@ struct V {
     return _mm_setr_epi32(t[0] | t[1] << 8 | t[2] << 16, t[3] | t[4] << 8 | t[5] << 16,
                           t[6] | t[7] << 8 | t[8] << 16, t[9] | t[10] << 8 | t[11] << 16);
   }
-  static I Gather(const uint32_t* table, I index) {
+  // table[index] of each lane (see simd_lanes_avx2.h).
+  static I GatherNear(const uint32_t* table, I index) {
     alignas(16) int32_t i[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(i), index);
     return _mm_setr_epi32(static_cast<int32_t>(table[i[0]]), static_cast<int32_t>(table[i[1]]),

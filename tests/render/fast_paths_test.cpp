@@ -314,6 +314,29 @@ TEST_P(KernelTest, NightBackgroundRowsAroundTheMoon) {
   }
 }
 
+// Up to a halo 4096 pixels wide the fast rows take its distances from
+// float roots, beyond it from double ones: halos either side of that
+// size, with rows through the moon and across the halo's far reach, where
+// the squared distances come closest to 2^24.
+TEST_P(KernelTest, NightBackgroundRowsOfTheLargestHalos) {
+  std::set<bool> float_roots;
+  for (const int64_t moon_width : {int64_t{2736}, int64_t{2737}, int64_t{2738}}) {
+    const int32_t width = 8300;
+    const TNightBackground params = NightBackgroundFor(width, 8300, width, 4150, 4150, moon_width);
+    float_roots.insert(params.halo_size <= 4096);
+    std::vector<uint8_t> expected(4 * static_cast<std::size_t>(width));
+    std::vector<uint8_t> actual(expected.size());
+    for (const int32_t dy : {0, 1, 2, 3, 17, 640, 2048, 2895, 4000, 4094, 4095, 4096}) {
+      for (const int32_t y : {4150 + dy, 4150 - dy}) {
+        Reference().NightBackgroundRow(params, y, expected.data());
+        Fast().NightBackgroundRow(params, y, actual.data());
+        ASSERT_EQ(actual, expected) << "moon " << moon_width << " wide, halo " << params.halo_size << ", row " << y;
+      }
+    }
+  }
+  EXPECT_EQ(float_roots, (std::set<bool>{false, true})) << "the halos lie on both sides of 4096";
+}
+
 INSTANTIATE_TEST_SUITE_P(Levels, KernelTest, ::testing::ValuesIn(ALL_SIMD_LEVELS), LevelName);
 
 // --- Whole frames ------------------------------------------------------------
