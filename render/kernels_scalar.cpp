@@ -177,6 +177,13 @@ TDayBackground DayBackgroundFor(int32_t width, int32_t scale_width, int32_t sun_
     params.glow_steps[g] =
         step > TDayBackground::GLOW_STEP_LIMIT ? TDayBackground::GLOW_BEYOND : static_cast<int32_t>(step);
   }
+  for (int g = 0; g < TDayBackground::GLOW_INDEXES; ++g) {
+    const auto w = static_cast<uint32_t>(g & 255);
+    const TColor sky = g < 256 ? Blend(SKY_AT_SUN, SKY_AT_INNER_RADIUS, w) : Blend(SKY_AT_INNER_RADIUS, SKY_BEYOND, w);
+    params.glow_sky_pixels[g] = PixelBytes(sky);
+    params.glow_gap_pixels[g] = PixelBytes(Blend(sky, RAY_LIGHT, 0));
+    params.glow_core_pixels[g] = PixelBytes(Blend(sky, RAY_LIGHT, 120));
+  }
   // The weight 24 (9 - |p - 10|), limited to 0 to 120, is 0 below
   // p = 1 + 1/24 and above 19 - 1/24, and 120 from 6 to 14.
   const double edges[4] = {1 + 1.0 / 24, 6, 14, 19 - 1.0 / 24};

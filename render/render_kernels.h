@@ -36,6 +36,12 @@ struct TDayBackground {
   // The largest D of a pixel closer than 2^15 columns and rows.
   static constexpr int64_t GLOW_STEP_LIMIT = 2 * ((int64_t{1} << 15) - 1) * ((int64_t{1} << 15) - 1);
   int32_t glow_steps[GLOW_INDEXES + GLOW_STEP_PAD] = {};
+  // The pixel of each glow index as the bytes of an RGBA pixel: its sky in
+  // a ray's gap (weight 0), in a ray's core (weight 120), and the sky
+  // alone, each followed by GLOW_STEP_PAD entries of 0.
+  uint32_t glow_gap_pixels[GLOW_INDEXES + GLOW_STEP_PAD] = {};
+  uint32_t glow_core_pixels[GLOW_INDEXES + GLOW_STEP_PAD] = {};
+  uint32_t glow_sky_pixels[GLOW_INDEXES + GLOW_STEP_PAD] = {};
   // The directions, in degrees clockwise from the right, where a ray's
   // weight leaves 0, reaches 120, leaves 120 and is 0 again, for all ten
   // rays in ascending order, with their cotangents; ray_between[i] tells

@@ -269,7 +269,9 @@ static void DayBackgroundRowFast(const TDayBackground& params, int32_t y, uint8_
     // Glow.
     V::I sky_w;
     V::I inside;
+    V::I sky;
     bool stepped = false;
+    int glow_base = 0;  // the lowest glow index of the step, when stepped
     const int32_t last_dx = dx0 + V::N - 1;
     if (glow_stepped && (dx0 >= 0 || last_dx <= 0)) {
       // D grows along the step right of the sun and falls left of it.
@@ -284,17 +286,30 @@ static void DayBackgroundRowFast(const TDayBackground& params, int32_t y, uint8_
           for (int k = 0; k < GLOW_SPAN; ++k) {
             index = V::Add32(index, V::Greater32(V::Set1(glow_steps[glow_index - k > 0 ? glow_index - k : 0]), d2));
           }
+          glow_base = glow_index > GLOW_SPAN ? glow_index - GLOW_SPAN : 0;
           stepped = true;
         }
       } else if (first_d2 < glow_steps[glow_index + GLOW_SPAN + 1]) {
         // Each pixel's index is the last one's plus the steps up to its D.
         index = V::Add32(index, V::Set1(GLOW_SPAN));
         for (int k = 1; k <= GLOW_SPAN; ++k) index = V::Add32(index, V::Greater32(V::Set1(glow_steps[glow_index + k]), d2));
+        glow_base = glow_index;
         stepped = true;
       }
       if (stepped) {
-        sky_w = V::And(index, V::Set1(255));
-        inside = V::Greater32(V::Set1(256), index);
+        // The step's pixels by their glow index, from the tables of the
+        // sky and of the sky under a gap or a core, which hold the
+        // reference's own blends.
+        const V::I offset = V::Sub32(index, V::Set1(glow_base));
+        if (kind == RAY_GAP) {
+          V::Store(row, V::Lookup(params.glow_gap_pixels + glow_base, offset));
+          continue;
+        }
+        if (kind == RAY_CORE) {
+          V::Store(row, V::Lookup(params.glow_core_pixels + glow_base, offset));
+          continue;
+        }
+        sky = V::Lookup(params.glow_sky_pixels + glow_base, offset);
       }
     }
     // The squared distances of a step grow towards one of its ends; below
@@ -325,12 +340,19 @@ static void DayBackgroundRowFast(const TDayBackground& params, int32_t y, uint8_
     // The sky, (a (255 - w) + b w) >> 8 with a and b by the side of the
     // inner radius, as (255 a + (b - a) w) >> 8: the same 16 bits modulo
     // 2^16, and the true sum never reaches 2^16.
-    const V::W in_l = V::LowLanes(inside);
-    const V::W in_h = V::HighLanes(inside);
-    const V::W sky_l = V::Shr8(V::Add16(V::Add16(base_beyond, V::And(in_l, base_step)),
-                                        V::Mul16(V::Add16(span_beyond, V::And(in_l, span_step)), WeightLow(sky_w))));
-    const V::W sky_h = V::Shr8(V::Add16(V::Add16(base_beyond, V::And(in_h, base_step)),
-                                        V::Mul16(V::Add16(span_beyond, V::And(in_h, span_step)), WeightHigh(sky_w))));
+    V::W sky_l;
+    V::W sky_h;
+    if (stepped) {
+      sky_l = V::Low(sky);
+      sky_h = V::High(sky);
+    } else {
+      const V::W in_l = V::LowLanes(inside);
+      const V::W in_h = V::HighLanes(inside);
+      sky_l = V::Shr8(V::Add16(V::Add16(base_beyond, V::And(in_l, base_step)),
+                               V::Mul16(V::Add16(span_beyond, V::And(in_l, span_step)), WeightLow(sky_w))));
+      sky_h = V::Shr8(V::Add16(V::Add16(base_beyond, V::And(in_h, base_step)),
+                               V::Mul16(V::Add16(span_beyond, V::And(in_h, span_step)), WeightHigh(sky_w))));
+    }
 
     // Rays: in a gap or a core the same blend with a constant weight,
     // shortened.

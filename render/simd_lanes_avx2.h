@@ -26,6 +26,7 @@ struct V {
   static I And(I a, I b) { return _mm256_and_si256(a, b); }
   static I AndNot(I a, I b) { return _mm256_andnot_si256(a, b); }
   static I Add32(I a, I b) { return _mm256_add_epi32(a, b); }
+  static I Sub32(I a, I b) { return _mm256_sub_epi32(a, b); }
   // All ones in each lane where a > b (signed 32 bits), 0 elsewhere.
   static I Greater32(I a, I b) { return _mm256_cmpgt_epi32(a, b); }
   // Whether every pixel's byte 3 (its alpha) is 0.
@@ -75,6 +76,12 @@ struct V {
     const int32_t base = _mm256_cvtsi256_si32(low);
     const __m256i entries = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table + base));
     return _mm256_permutevar8x32_epi32(entries, _mm256_sub_epi32(index, low));
+  }
+
+  // table[offset] of each lane, offsets 0 to N - 1: one load and a
+  // permutation.
+  static I Lookup(const uint32_t* table, I offset) {
+    return _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(table)), offset);
   }
 
   static void StoreF(float* p, F a) { _mm256_storeu_ps(p, a); }

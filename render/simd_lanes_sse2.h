@@ -23,6 +23,7 @@ struct V {
   static I And(I a, I b) { return _mm_and_si128(a, b); }
   static I AndNot(I a, I b) { return _mm_andnot_si128(a, b); }
   static I Add32(I a, I b) { return _mm_add_epi32(a, b); }
+  static I Sub32(I a, I b) { return _mm_sub_epi32(a, b); }
   // All ones in each lane where a > b (signed 32 bits), 0 elsewhere.
   static I Greater32(I a, I b) { return _mm_cmpgt_epi32(a, b); }
   // Whether every pixel's byte 3 (its alpha) is 0.
@@ -61,6 +62,9 @@ struct V {
     return _mm_setr_epi32(static_cast<int32_t>(table[i[0]]), static_cast<int32_t>(table[i[1]]),
                           static_cast<int32_t>(table[i[2]]), static_cast<int32_t>(table[i[3]]));
   }
+
+  // table[offset] of each lane, offsets 0 to N - 1.
+  static I Lookup(const uint32_t* table, I offset) { return GatherNear(table, offset); }
 
   static void StoreF(float* p, F a) { _mm_storeu_ps(p, a); }
   static F SetF(float v) { return _mm_set1_ps(v); }
