@@ -267,9 +267,7 @@ static void DayBackgroundRowFast(const TDayBackground& params, int32_t y, uint8_
     }
 
     // Glow.
-    V::I sky_w;
-    V::I inside;
-    V::I sky;
+    V::I sky = V::Set1(0);
     bool stepped = false;
     int glow_base = 0;  // the lowest glow index of the step, when stepped
     const int32_t last_dx = dx0 + V::N - 1;
@@ -312,40 +310,39 @@ static void DayBackgroundRowFast(const TDayBackground& params, int32_t y, uint8_
         sky = V::Lookup(params.glow_sky_pixels + glow_base, offset);
       }
     }
-    // The squared distances of a step grow towards one of its ends; below
-    // 2^24 every one of them is an exact float (on a 7680x4320 frame most
-    // of the frame, though rarely a whole row).
-    const int64_t first_dx = dx0;
-    const int64_t final_dx = int64_t{dx0} + V::N - 1;
-    const int64_t far_dx2 = first_dx * first_dx > final_dx * final_dx ? first_dx * first_dx : final_dx * final_dx;
-    if (stepped) {
-      // The glow is known.
-    } else if (far_dx2 + dy_squared < float_exact) {
-      const V::F d2 = V::AddF(V::MulF(dxf, dxf), dy2f);
-      const V::F in_f = V::LessF(d2, inner_edge);
-      const V::F d = V::SqrtF(d2);
-      const V::F w = V::MinF(
-          V::SelectF(in_f, V::MulF(d, inner_scale), V::MulF(V::SubF(d, r1f), outer_scale)), V::SetF(256.0f));
-      const V::F off = V::AbsF(V::SubF(w, V::FromI(V::RoundF(w))));
-      if (V::MaskF(V::AndF(V::LessF(off, glow_margin), V::LessF(w, V::SetF(255.5f)))) != 0) {
-        GlowExact(dx0, dy2, r1, r12, &sky_w, &inside);
-      } else {
-        sky_w = V::TruncF(V::MinF(w, V::SetF(255.0f)));
-        inside = V::AsI(in_f);
-      }
-    } else {
-      GlowExact(dx0, dy2, r1, r12, &sky_w, &inside);
-    }
-
-    // The sky, (a (255 - w) + b w) >> 8 with a and b by the side of the
-    // inner radius, as (255 a + (b - a) w) >> 8: the same 16 bits modulo
-    // 2^16, and the true sum never reaches 2^16.
     V::W sky_l;
     V::W sky_h;
     if (stepped) {
       sky_l = V::Low(sky);
       sky_h = V::High(sky);
     } else {
+      V::I sky_w;
+      V::I inside;
+      // The squared distances of a step grow towards one of its ends; below
+      // 2^24 every one of them is an exact float (on a 7680x4320 frame most
+      // of the frame, though rarely a whole row).
+      const int64_t first_dx = dx0;
+      const int64_t final_dx = int64_t{dx0} + V::N - 1;
+      const int64_t far_dx2 = first_dx * first_dx > final_dx * final_dx ? first_dx * first_dx : final_dx * final_dx;
+      if (far_dx2 + dy_squared < float_exact) {
+        const V::F d2 = V::AddF(V::MulF(dxf, dxf), dy2f);
+        const V::F in_f = V::LessF(d2, inner_edge);
+        const V::F d = V::SqrtF(d2);
+        const V::F w = V::MinF(
+            V::SelectF(in_f, V::MulF(d, inner_scale), V::MulF(V::SubF(d, r1f), outer_scale)), V::SetF(256.0f));
+        const V::F off = V::AbsF(V::SubF(w, V::FromI(V::RoundF(w))));
+        if (V::MaskF(V::AndF(V::LessF(off, glow_margin), V::LessF(w, V::SetF(255.5f)))) != 0) {
+          GlowExact(dx0, dy2, r1, r12, &sky_w, &inside);
+        } else {
+          sky_w = V::TruncF(V::MinF(w, V::SetF(255.0f)));
+          inside = V::AsI(in_f);
+        }
+      } else {
+        GlowExact(dx0, dy2, r1, r12, &sky_w, &inside);
+      }
+      // The sky, (a (255 - w) + b w) >> 8 with a and b by the side of the
+      // inner radius, as (255 a + (b - a) w) >> 8: the same 16 bits modulo
+      // 2^16, and the true sum never reaches 2^16.
       const V::W in_l = V::LowLanes(inside);
       const V::W in_h = V::HighLanes(inside);
       sky_l = V::Shr8(V::Add16(V::Add16(base_beyond, V::And(in_l, base_step)),
