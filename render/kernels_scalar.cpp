@@ -41,9 +41,10 @@ uint32_t PixelBytes(TColor c) {
   return word;
 }
 
-// The glow index of squared distance D: the weight and the side of the
-// inner radius exactly as DayBackgroundPixel forms them.
-int GlowIndex(const TDayBackground& params, int64_t D) {
+// The glow of squared distance D from the sun as one index: the inner
+// weight inside the inner radius, 256 + the outer weight beyond it. The
+// reference pixel and the fast rows' tables both take the glow from here.
+int GlowIndex(const TDayBackground& params, uint64_t D) {
   const double r1 = params.r1;
   const double r2 = params.r2;
   const double d = std::sqrt(static_cast<double>(D));
@@ -51,14 +52,19 @@ int GlowIndex(const TDayBackground& params, int64_t D) {
   return 256 + static_cast<int>(static_cast<uint32_t>(std::min((d - r1) * 255 / (r1 + r2), 255.0)));
 }
 
-// The smallest D from lo on whose glow index is g or more, or
-// GLOW_STEP_LIMIT + 1. The index never falls as D grows (the square root,
-// the products and the quotients are all monotonic), so a search finds it;
-// it starts from the step the weight's formula puts it at, which is a few
-// values off at most.
+// The sky of a glow index.
+TColor GlowSky(int g) {
+  const auto w = static_cast<uint32_t>(g & 255);
+  return g < 256 ? Blend(SKY_AT_SUN, SKY_AT_INNER_RADIUS, w) : Blend(SKY_AT_INNER_RADIUS, SKY_BEYOND, w);
+}
+
+// The smallest D from lo on whose glow index is g or more, for a g that
+// GLOW_STEP_LIMIT reaches. The index never falls as D grows (the square
+// root, the products and the quotients are all monotonic), so a search
+// finds it; it starts from the step the weight's formula puts it at, which
+// is a few values off at most.
 int64_t GlowStep(const TDayBackground& params, int g, int64_t lo) {
   const int64_t limit = TDayBackground::GLOW_STEP_LIMIT;
-  if (GlowIndex(params, limit) < g) return limit + 1;
   const double r1 = params.r1;
   const double d = g < 256 ? g * r1 / 255 : r1 + (g - 256) * (r1 + params.r2) / 255;
   const int64_t guess = static_cast<int64_t>(std::min(d * d, static_cast<double>(limit)));
@@ -91,15 +97,7 @@ uint32_t DayRayWeight(int64_t dx, int64_t dy) {
 }
 
 TColor DayBackgroundPixel(const TDayBackground& params, int32_t x, int32_t y) {
-  const double r1 = params.r1;
-  const double r2 = params.r2;
-  const double d = std::sqrt(static_cast<double>(SquaredDistance(x, y, params.sun_x, params.sun_y)));
-  TColor sky;
-  if (d < r1) {
-    sky = Blend(SKY_AT_SUN, SKY_AT_INNER_RADIUS, static_cast<uint32_t>(d * 255 / r1));
-  } else {
-    sky = Blend(SKY_AT_INNER_RADIUS, SKY_BEYOND, static_cast<uint32_t>(std::min((d - r1) * 255 / (r1 + r2), 255.0)));
-  }
+  const TColor sky = GlowSky(GlowIndex(params, SquaredDistance(x, y, params.sun_x, params.sun_y)));
   const uint32_t ray = DayRayWeight(static_cast<int64_t>(x) - params.sun_x, static_cast<int64_t>(y) - params.sun_y);
   return Blend(sky, RAY_LIGHT, ray);
 }
@@ -167,19 +165,20 @@ TDayBackground DayBackgroundFor(int32_t width, int32_t scale_width, int32_t sun_
   while (edge > 0 && std::sqrt(static_cast<double>(edge - 1)) >= params.r1) --edge;
   while (std::sqrt(static_cast<double>(edge)) < params.r1) ++edge;
   params.inner_edge = edge;
+  // The highest index a pixel closer than 2^15 columns and rows reaches;
+  // the steps above it lie beyond every such pixel.
+  const int top = GlowIndex(params, TDayBackground::GLOW_STEP_LIMIT);
   int64_t step = 0;
   for (int g = 0; g < TDayBackground::GLOW_INDEXES + TDayBackground::GLOW_STEP_PAD; ++g) {
-    if (g < TDayBackground::GLOW_INDEXES && step <= TDayBackground::GLOW_STEP_LIMIT) {
+    if (g <= top) {
       step = GlowStep(params, g, step);
+      params.glow_steps[g] = static_cast<int32_t>(step);
     } else {
-      step = TDayBackground::GLOW_STEP_LIMIT + 1;
+      params.glow_steps[g] = TDayBackground::GLOW_BEYOND;
     }
-    params.glow_steps[g] =
-        step > TDayBackground::GLOW_STEP_LIMIT ? TDayBackground::GLOW_BEYOND : static_cast<int32_t>(step);
   }
   for (int g = 0; g < TDayBackground::GLOW_INDEXES; ++g) {
-    const auto w = static_cast<uint32_t>(g & 255);
-    const TColor sky = g < 256 ? Blend(SKY_AT_SUN, SKY_AT_INNER_RADIUS, w) : Blend(SKY_AT_INNER_RADIUS, SKY_BEYOND, w);
+    const TColor sky = GlowSky(g);
     params.glow_sky_pixels[g] = PixelBytes(sky);
     params.glow_gap_pixels[g] = PixelBytes(Blend(sky, RAY_LIGHT, 0));
     params.glow_core_pixels[g] = PixelBytes(Blend(sky, RAY_LIGHT, 120));

@@ -120,10 +120,11 @@ struct TRenderKernels {
   // from the sun, as the fast day rows estimate it (the reference leaves
   // it null); only the test of its error bound reads it.
   void (*RayPhaseRow)(int32_t dx0, int32_t dy, int32_t count, float* out);
-  // The direction, in degrees from ramp's middle, of count pixels of a row
-  // from dx0 on, as the fast day rows estimate it within a ramp; NaN where
-  // the pixel lies beyond RAY_RAMP_REACH of it. Only the test of its error
-  // bound reads it.
+  // The ray weight before its truncation of count pixels of a row from dx0
+  // on, dy from the sun, as the fast day rows estimate it from the series
+  // of one ramp; NaN for each step of pixels that does not lie within
+  // RAY_RAMP_REACH of that ramp's middle. Only the test of its error bound
+  // reads it.
   void (*RayRampRow)(const TDayBackground& params, int ramp, int32_t dx0, int32_t dy, int32_t count, float* out);
 };
 
