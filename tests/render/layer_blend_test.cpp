@@ -7,31 +7,21 @@
 
 #include <algorithm>
 #include <random>
-#include <string>
 #include <vector>
 
 #include "image/simd_level.h"
 #include "render/frame_painter.h"
 #include "render/wallpaper_generator.h"
+#include "tests/support/simd_level_test.h"
 
 namespace dayarc {
 namespace {
 
 const TRenderKernels& Reference() { return RenderKernelsFor(TSimdLevel::Scalar); }
 
-class LayerBlendTest : public ::testing::TestWithParam<TSimdLevel> {
+class LayerBlendTest : public testing_support::TSimdLevelTest {
  protected:
-  void SetUp() override {
-    if (GetParam() > SupportedSimdLevel()) {
-      GTEST_SKIP() << SimdLevelName(GetParam()) << " is not offered by this machine";
-    }
-    previous_ = ActiveSimdLevel();
-  }
-  void TearDown() override { UseSimdLevel(previous_); }
   const TRenderKernels& Fast() const { return RenderKernelsFor(GetParam()); }
-
- private:
-  TSimdLevel previous_ = TSimdLevel::Scalar;
 };
 
 std::vector<uint8_t> RandomBytes(std::mt19937& random, std::size_t size) {
@@ -144,9 +134,8 @@ TEST_P(LayerBlendTest, AWholeLayerGivesTheBytesOfBlendPixmap) {
   }
 }
 
-std::string LevelName(const ::testing::TestParamInfo<TSimdLevel>& info) { return SimdLevelName(info.param); }
-
-INSTANTIATE_TEST_SUITE_P(Levels, LayerBlendTest, ::testing::ValuesIn(ALL_SIMD_LEVELS), LevelName);
+INSTANTIATE_TEST_SUITE_P(Levels, LayerBlendTest, ::testing::ValuesIn(ALL_SIMD_LEVELS),
+                         testing_support::SimdLevelTestName);
 
 }  // namespace
 }  // namespace dayarc
